@@ -1,0 +1,19 @@
+// The site table (fort.3): the number of sites, then one line per site with its
+// longitude, latitude and depth.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "records/stream.h"
+#include "run/grid.h"
+
+namespace velmo {
+
+using SiteArray = std::array<double, kMaxSite>;
+
+// Reads the table from `unit3`; stops the run with "too many sites" or
+// "error in fort.3".
+void SITE(Stream& unit3, std::int32_t& NSITE, SiteArray& SLON, SiteArray& SLAT, SiteArray& SDEP);
+
+}  // namespace velmo

@@ -1,0 +1,21 @@
+// Spectrum records: a real function of frequency with a title.
+//
+// Lines: header "(I5,F10.6,I5)" (skipped integer, DFREC, NFREC); title "(20A4)";
+// values "(5F15.8)".
+#pragma once
+
+#include <cstdint>
+
+#include "records/stream.h"
+#include "records/title.h"
+#include "run/grid.h"
+
+namespace velmo {
+
+// Reads one record into SVAL(1..NFREC) without clearing the rest of SVAL; at most
+// kNhalf values are stored (a surplus is read, converted and dropped). ISTAT as
+// for RDATA4.
+void RSPEC4(Stream& IUNIT, Title& TITLE, double& DFREC, std::int32_t& NFREC, HalfSpectrum& SVAL,
+            std::int32_t& ISTAT);
+
+}  // namespace velmo

@@ -1,0 +1,64 @@
+// A text file (or the console input) bound to a unit number.
+//
+// A stream is always positioned at the start of a line between operations. Lines
+// read end at LF; a CR right before the LF is dropped; a last line without LF is
+// still a line; lines may have any length. Lines written end with CR LF. An
+// output stream is opened without truncation: the first line written cuts the
+// file at its start, so a stream that is never written keeps the old content.
+// Every write is checked; a write that fails ends the run with FATAL_ERROR naming
+// the unit and the file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace velmo {
+
+class Stream {
+ public:
+  Stream(int unit, std::string name);
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Opens the named file for reading; a missing file is created empty first.
+  // An empty name or a file that cannot be opened ends the run (FATAL_ERROR).
+  void open_input();
+  // Opens the named file for writing (created when missing, not truncated).
+  void open_output();
+  // Binds the stream to an already open FILE* (standard input, test fixtures);
+  // the stream does not close it.
+  void attach(std::FILE* file);
+  // Reads from an in-memory text (tests, fuzz targets).
+  void attach_text(std::string text);
+
+  // The next line without its line end; false when no line is left.
+  bool read_line(std::string& line);
+  // The next read starts again at the first line.
+  void rewind();
+  // Appends one line and its CR LF; flushes and checks at each end_record().
+  void write_line(std::string_view text);
+  // Flushes what has been written and checks that it reached the file.
+  void end_record();
+
+  int unit() const { return unit_; }
+  const std::string& name() const { return name_; }
+  // Device and inode of the open file (to tell two names of one file apart).
+  bool identity(dev_t& dev, ino_t& ino) const;
+
+ private:
+  int unit_;
+  std::string name_;
+  std::FILE* file_ = nullptr;
+  bool owned_ = false;
+  bool written_ = false;  // first write truncates
+  std::string text_;      // attach_text() source
+  std::size_t text_pos_ = 0;
+  bool in_memory_ = false;
+  [[noreturn]] void write_failed(int err) const;
+};
+
+}  // namespace velmo

@@ -1,0 +1,52 @@
+// The parameter file (unit 101) and the per-site lines of fort.4 (unit 4).
+//
+// Parameter file: a medium line "(9F8.3)" (RHO, BETA, Q0, QN), then any number of
+// areas of three lines: A "(9F8.3)" (HLON HLAT HDEP FLEN FWID HX HY STRIKE DIP),
+// B "(9F8.3)" (M0 VR TAU TSHIFT) and C "(3I5)" (NL NW NSUP). The list ends where
+// the file ends in place of a line A. The file is read afresh, from its first
+// line, for every site.
+#pragma once
+
+#include <cstdint>
+
+#include "records/stream.h"
+
+namespace velmo {
+
+struct Medium {
+  double RHO = 0.0, BETA = 0.0, Q0 = 0.0, QN = 0.0;
+};
+
+struct Area {
+  int number = 0;  // 1 for the first area of the file
+  double HLON = 0.0, HLAT = 0.0, HDEP = 0.0, FLEN = 0.0, FWID = 0.0, HX = 0.0, HY = 0.0;
+  double STRIKE = 0.0, DIP = 0.0;
+  double M0 = 0.0;  // replaced by the element moment EM0 once the area is read
+  double VR = 0.0, TAU = 0.0, TSHIFT = 0.0;
+  std::int32_t NL = 0, NW = 0, NSUP = 0;
+  double EM0 = 0.0, EAREA = 0.0, FC = 0.0;  // derived
+};
+
+struct SiteParameters {
+  double SFAC = 0.0, TNL = 0.0, FRATIO = 0.0, DAMP = 0.0;
+};
+
+// Reads the site's fort.4 line; TNL, FRATIO and DAMP are set to 0.0 first.
+void READ_SITE_PARAMETERS(Stream& unit4, SiteParameters& site);
+
+// One pass over the parameter file: the constructor rewinds the stream and reads
+// the medium line; next() reads, checks and derives the following area and
+// returns false once the file ends where an area line A is expected.
+class ParameterPass {
+ public:
+  explicit ParameterPass(Stream& unit101);
+  const Medium& medium() const { return medium_; }
+  bool next(Area& area);
+
+ private:
+  Stream& in_;
+  Medium medium_;
+  int count_ = 0;
+};
+
+}  // namespace velmo

@@ -1,0 +1,2 @@
+// velmo: strong-motion synthesis for a scenario earthquake.
+int main() { return 0; }
