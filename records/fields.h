@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,22 +42,34 @@ class Layout {
 // One group of consecutive items.
 struct Item {
   enum Kind { Int, Real, Text } kind;
-  void* data;          // int32_t*, double* or char*
-  std::size_t count;   // number of items (fields) in the group
-  std::size_t len;     // Text: characters per item; otherwise 0
+  void* data;         // int32_t*, double* or char*
+  std::size_t count;  // number of items (fields) in the group
+  std::size_t len;    // Text: characters per item; otherwise 0
 };
 
-inline Item item(std::int32_t& v) { return {Item::Int, &v, 1, 0}; }
-inline Item item(double& v) { return {Item::Real, &v, 1, 0}; }
-inline Item item(std::span<std::int32_t> v) { return {Item::Int, v.data(), v.size(), 0}; }
-inline Item item(std::span<double> v) { return {Item::Real, v.data(), v.size(), 0}; }
+inline Item item(std::int32_t& v) {
+  return {Item::Int, &v, 1, 0};
+}
+inline Item item(double& v) {
+  return {Item::Real, &v, 1, 0};
+}
+inline Item item(std::span<std::int32_t> v) {
+  return {Item::Int, v.data(), v.size(), 0};
+}
+inline Item item(std::span<double> v) {
+  return {Item::Real, v.data(), v.size(), 0};
+}
 // `count` text items of `len` characters each, stored back to back in `chars`.
 inline Item text_items(char* chars, std::size_t count, std::size_t len) {
   return {Item::Text, chars, count, len};
 }
 // Sources for writing (the data is only read).
-inline Item value(const std::int32_t& v) { return item(const_cast<std::int32_t&>(v)); }
-inline Item value(const double& v) { return item(const_cast<double&>(v)); }
+inline Item value(const std::int32_t& v) {
+  return item(const_cast<std::int32_t&>(v));
+}
+inline Item value(const double& v) {
+  return item(const_cast<double&>(v));
+}
 inline Item values(std::span<const std::int32_t> v) {
   return {Item::Int, const_cast<std::int32_t*>(v.data()), v.size(), 0};
 }
@@ -82,13 +95,22 @@ void WRITE_FIELDS(Stream& stream, const Layout& layout, std::initializer_list<It
 void WRITE_FIELDS(Stream& stream, const Layout& layout, std::span<const Item> items);
 
 // The diagnostic of an unreturned outcome, e.g.
-// "end of file during read, unit 3, file fort.3".
+//   end of file during read: unit 3, file "fort.3"
+//   input conversion error: unit 101, file "param.dat", line 5, columns 9-16, field "abc"
+// The second form, with the field's text and first column (1-based), is the one
+// READ_FIELDS uses; without them the diagnostic names the line only.
 [[noreturn]] void fail_read(const Stream& stream, ReadOutcome outcome);
+[[noreturn]] void fail_read(const Stream& stream, ReadOutcome outcome, std::string_view field,
+                            std::size_t first_column);
 
 // Field conversions on their own (used by READ_FIELDS/WRITE_FIELDS and the tests).
+// The parsers return false on a conversion error; `value` is then unspecified.
+// A real field spelling a non-finite value ("NaN", "Infinity") is a conversion
+// error, and so is one whose value lies beyond the largest double; one whose
+// magnitude is below the smallest subnormal reads as a zero of its sign.
 bool parse_int_field(std::string_view text, std::int32_t& value);
 bool parse_real_field(std::string_view text, int d, double& value);
-void format_int_field(std::int32_t value, int w, std::string& out);      // appends w characters
-void format_real_field(double value, int w, int d, std::string& out);    // appends w characters
+void format_int_field(std::int32_t value, int w, std::string& out);    // appends w characters
+void format_real_field(double value, int w, int d, std::string& out);  // appends w characters
 
 }  // namespace velmo
