@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "records/fields.h"
 #include "records/stream.h"
 #include "records/title.h"
 #include "run/grid.h"
@@ -26,5 +28,12 @@ void RDATA4(Stream& IUNIT, Title& TITLE, double& DTREC, std::int32_t& IHD2, std:
 void WDATA4(Stream& IUNIT, const Title& TITLE, double DTREC, std::int32_t IHD2, std::int32_t NDATA,
             std::int32_t IHD4, const IntHeader& IHEAD, const RealHeader& RHEAD, const Series& WAVE,
             std::int32_t IHD1);
+
+// The value block shared by waveform and spectrum records: COUNT values read with
+// "(5F15.8)" (ceil(COUNT/5) lines, one line when COUNT <= 0). The first
+// DEST.size() values go to DEST in order; any further ones are read and converted
+// like the others, then dropped, so the stream ends at the line after the block.
+// Only end of file is returned; a conversion error ends the run.
+ReadOutcome READ_VALUE_BLOCK(Stream& IUNIT, std::span<double> DEST, std::int32_t COUNT);
 
 }  // namespace velmo
