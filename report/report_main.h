@@ -1,0 +1,18 @@
+// velmo-report from its arguments to its exit status.
+//
+// On success the path of index.html is written to `out` as one line and the
+// status is 0. Any failure writes one line "velmo-report: WHERE: what" to `err`
+// (WHERE is FILE:LINE for bad input, the path for a file that cannot be read or
+// written) and returns 1, with no report left at the target directory that
+// was not there before.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace velmo

@@ -1,0 +1,477 @@
+#include "report/svg_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+
+namespace velmo {
+
+namespace {
+
+constexpr int kLeft = 74;  // room for the y tick labels and the y axis title
+constexpr int kRight = 18;
+constexpr int kTop = 30;     // room for the title
+constexpr int kBottom = 46;  // room for the x tick labels and the x axis title
+constexpr int kLegendRow = 17;
+
+std::string num(double v) {  // a pixel coordinate
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+
+// The decimals that show a multiple of `step` exactly (step = 1, 2 or 5 × 10^k).
+int decimals_for(double step) {
+  const int e = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+  return std::max(0, -e);
+}
+
+std::string fixed(double v, int decimals) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);  // no "-0"
+  return s;
+}
+
+std::string log_label(double v) {
+  const int e = static_cast<int>(std::lround(std::log10(v)));
+  if (e >= -4 && e <= 5) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f",
+                  std::max(0, -static_cast<int>(std::floor(std::log10(v) + 1e-9))), v);
+    return buf;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0e", v);
+  return buf;
+}
+
+double nice_step(double range, int target) {
+  const double raw = range / target;
+  const double p = std::pow(10.0, std::floor(std::log10(raw)));
+  const double f = raw / p;
+  return (f < 1.5 ? 1.0 : f < 3.5 ? 2.0 : f < 7.5 ? 5.0 : 10.0) * p;
+}
+
+struct Range {
+  double lo, hi;
+};
+
+Range data_range(const Plot& plot, bool x_axis) {
+  const bool log = (x_axis ? plot.x_scale : plot.y_scale) == AxisScale::Log;
+  double lo = INFINITY;
+  double hi = -INFINITY;
+  for (const PlotSeries& s : plot.series) {
+    const std::vector<double>& v = x_axis ? s.x : s.y;
+    const std::vector<double>& other = x_axis ? s.y : s.x;
+    const bool other_log = (x_axis ? plot.y_scale : plot.x_scale) == AxisScale::Log;
+    for (std::size_t i = 0; i < v.size() && i < other.size(); ++i) {
+      if (!std::isfinite(v[i]) || (log && v[i] <= 0.0)) continue;
+      if (!std::isfinite(other[i]) || (other_log && other[i] <= 0.0)) continue;
+      lo = std::min(lo, v[i]);
+      hi = std::max(hi, v[i]);
+    }
+  }
+  for (const PlotMark& m : plot.marks) {
+    const double v = x_axis ? m.x : m.y;
+    if (!std::isfinite(v) || (log && v <= 0.0)) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  return {lo, hi};
+}
+
+Range axis_range(const Plot& plot, bool x_axis) {
+  const bool log = (x_axis ? plot.x_scale : plot.y_scale) == AxisScale::Log;
+  double lo = x_axis ? plot.x_min : plot.y_min;
+  double hi = x_axis ? plot.x_max : plot.y_max;
+  const Range d = data_range(plot, x_axis);
+  const bool have = d.lo <= d.hi;
+  if (log) {
+    if (std::isnan(lo)) lo = have ? std::pow(10.0, std::floor(std::log10(d.lo) + 1e-9)) : 0.1;
+    if (std::isnan(hi)) hi = have ? std::pow(10.0, std::ceil(std::log10(d.hi) - 1e-9)) : 10.0;
+    if (!(hi > lo)) hi = lo * 10.0;
+    return {lo, hi};
+  }
+  if (!x_axis && plot.y_symmetric && std::isnan(lo) && std::isnan(hi)) {
+    double m = have ? std::max(std::fabs(d.lo), std::fabs(d.hi)) : 0.0;
+    if (!(m > 0.0)) m = 1.0;
+    const double step = nice_step(2.0 * m, 6);
+    m = std::ceil(m / step - 1e-9) * step;
+    return {-m, m};
+  }
+  double dlo = have ? d.lo : 0.0;
+  double dhi = have ? d.hi : 1.0;
+  if (!std::isnan(lo)) dlo = lo;
+  if (!std::isnan(hi)) dhi = hi;
+  if (!(dhi > dlo)) {
+    const double pad = dlo == 0.0 ? 1.0 : std::fabs(dlo) * 0.1;
+    dlo -= pad;
+    dhi += pad;
+  }
+  const double step = nice_step(dhi - dlo, 6);
+  if (std::isnan(lo)) lo = std::floor(dlo / step + 1e-9) * step;
+  if (std::isnan(hi)) hi = std::ceil(dhi / step - 1e-9) * step;
+  return {lo, hi};
+}
+
+class Mapper {
+ public:
+  Mapper(AxisScale scale, Range r, double p0, double p1)
+      : log_(scale == AxisScale::Log), p0_(p0), p1_(p1) {
+    lo_ = log_ ? std::log10(r.lo) : r.lo;
+    hi_ = log_ ? std::log10(r.hi) : r.hi;
+  }
+  bool valid(double v) const { return std::isfinite(v) && (!log_ || v > 0.0); }
+  double operator()(double v) const {
+    const double t = ((log_ ? std::log10(v) : v) - lo_) / (hi_ - lo_);
+    return std::clamp(p0_ + t * (p1_ - p0_), -1e5, 1e5);
+  }
+
+ private:
+  bool log_;
+  double p0_, p1_, lo_, hi_;
+};
+
+// Points of one series in pixels, split where a point cannot be shown, and
+// thinned to the extremes of each pixel column when there are many.
+std::vector<std::vector<std::pair<double, double>>> polylines(const PlotSeries& s, const Mapper& mx,
+                                                              const Mapper& my, double x0,
+                                                              double x1, int plot_width) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  const std::size_t n = std::min(s.x.size(), s.y.size());
+  const bool thin = n > static_cast<std::size_t>(2 * plot_width);
+  std::vector<std::pair<double, double>> cur;
+  long column = -1;
+  std::pair<double, double> lo{}, hi{};
+  std::size_t lo_i = 0, hi_i = 0;
+  auto flush_column = [&] {
+    if (column < 0) return;
+    if (lo_i <= hi_i) {
+      cur.push_back(lo);
+      if (hi_i != lo_i) cur.push_back(hi);
+    } else {
+      cur.push_back(hi);
+      cur.push_back(lo);
+    }
+    column = -1;
+  };
+  auto end_line = [&] {
+    flush_column();
+    if (cur.size() >= 1) out.push_back(std::move(cur));
+    cur.clear();
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!mx.valid(s.x[i]) || !my.valid(s.y[i])) {
+      end_line();
+      continue;
+    }
+    // Points well outside the x range are dropped (the clip hides the rest).
+    const double px = mx(s.x[i]);
+    const double py = my(s.y[i]);
+    if (px < x0 - 2.0 * plot_width || px > x1 + 2.0 * plot_width) {
+      end_line();
+      continue;
+    }
+    if (!thin) {
+      cur.emplace_back(px, py);
+      continue;
+    }
+    const long c = static_cast<long>(std::floor(px));
+    if (c != column) {
+      flush_column();
+      column = c;
+      lo = hi = {px, py};
+      lo_i = hi_i = i;
+    } else {
+      if (py > lo.second) {  // pixel y grows downwards: "lo" is the smallest value
+        lo = {px, py};
+        lo_i = i;
+      }
+      if (py < hi.second) {
+        hi = {px, py};
+        hi_i = i;
+      }
+    }
+  }
+  end_line();
+  return out;
+}
+
+bool utf8_continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// At most `max` characters of `text` (UTF-8), the last one "…" when cut.
+std::string fit_text(const std::string& text, std::size_t max) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (utf8_continuation(static_cast<unsigned char>(text[i]))) continue;
+    if (++chars == max && max > 0) {
+      std::size_t rest = i + 1;
+      while (rest < text.size() && utf8_continuation(static_cast<unsigned char>(text[rest])))
+        ++rest;
+      if (rest < text.size()) return text.substr(0, i) + "…";
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string xml_escape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        case '\'':
+          out += "&#39;";
+          break;
+        default:
+          out += (c < 0x20 && c != '\t') || c == 0x7F ? '?' : static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    // A well-formed UTF-8 sequence of a character XML allows, or one '?'.
+    int len = c >= 0xC2 && c <= 0xDF   ? 2
+              : c >= 0xE0 && c <= 0xEF ? 3
+              : c >= 0xF0 && c <= 0xF4 ? 4
+                                       : 0;
+    bool ok = len > 0 && i + static_cast<std::size_t>(len) <= text.size();
+    std::uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (int k = 1; ok && k < len; ++k) {
+      const unsigned char d = static_cast<unsigned char>(text[i + k]);
+      ok = utf8_continuation(d);
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (ok) {
+      const std::uint32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+      ok = cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE &&
+           cp != 0xFFFF && !(cp >= 0x80 && cp <= 0x9F);
+    }
+    if (ok) {
+      out.append(text, i, static_cast<std::size_t>(len));
+      i += static_cast<std::size_t>(len);
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::vector<Tick> linear_ticks(double lo, double hi) {
+  std::vector<Tick> ticks;
+  if (!(hi > lo)) return ticks;
+  const double step = nice_step(hi - lo, 6);
+  const int decimals = decimals_for(step);
+  const double first = std::ceil(lo / step - 1e-9);
+  for (double k = first;; k += 1.0) {
+    const double v = k * step;
+    if (v > hi + step * 1e-9) break;
+    ticks.push_back({v, fixed(v, decimals)});
+  }
+  return ticks;
+}
+
+std::vector<Tick> log_ticks(double lo, double hi) {
+  std::vector<Tick> ticks;
+  if (!(lo > 0.0) || !(hi > lo)) return ticks;
+  const int e0 = static_cast<int>(std::floor(std::log10(lo) + 1e-9));
+  const int e1 = static_cast<int>(std::ceil(std::log10(hi) - 1e-9));
+  const bool label_125 = std::log10(hi / lo) <= 3.0 + 1e-9;
+  const int decade_step = std::max(1, (e1 - e0 + 7) / 8);  // at most about 8 labelled decades
+  for (int e = e0; e <= e1; ++e) {
+    const double base = std::pow(10.0, e);
+    for (int m = 1; m <= 9; ++m) {
+      const double v = m * base;
+      if (v < lo * (1.0 - 1e-9) || v > hi * (1.0 + 1e-9)) continue;
+      const bool labelled =
+          (m == 1 && (e - e0) % decade_step == 0) || (label_125 && (m == 2 || m == 5));
+      ticks.push_back({v, labelled ? log_label(v) : std::string()});
+    }
+  }
+  return ticks;
+}
+
+std::string render_svg(const Plot& plot, bool standalone) {
+  int legend_entries = 0;
+  for (const PlotSeries& s : plot.series)
+    if (!s.label.empty()) ++legend_entries;
+  const int columns = std::max(1, plot.legend_columns);
+  const int legend_rows = (legend_entries + columns - 1) / columns;
+  const int legend_h = legend_rows > 0 ? legend_rows * kLegendRow + 8 : 0;
+  const int w = plot.width;
+  const int h = plot.height + legend_h;
+  const double x0 = kLeft, x1 = w - kRight, y0 = kTop, y1 = plot.height - kBottom;
+
+  const Range rx = axis_range(plot, true);
+  const Range ry = axis_range(plot, false);
+  const Mapper mx(plot.x_scale, rx, x0, x1);
+  const Mapper my(plot.y_scale, ry, y1, y0);
+  const std::string clip = plot.id + "-clip";
+
+  std::ostringstream o;
+  if (standalone) o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
+    << "\" viewBox=\"0 0 " << w << ' ' << h << "\" font-family=\"DejaVu Sans, Arial, sans-serif\""
+    << " font-size=\"12\" role=\"img\" aria-label=\"" << xml_escape(plot.title) << "\">\n";
+  o << "<title>" << xml_escape(plot.title) << "</title>\n";
+  o << "<rect width=\"" << w << "\" height=\"" << h << "\" fill=\"#ffffff\"/>\n";
+  o << "<defs><clipPath id=\"" << xml_escape(clip) << "\"><rect x=\"" << num(x0) << "\" y=\""
+    << num(y0) << "\" width=\"" << num(x1 - x0) << "\" height=\"" << num(y1 - y0)
+    << "\"/></clipPath></defs>\n";
+  o << "<text x=\"" << num(x0) << "\" y=\"18\" font-size=\"13\" font-weight=\"bold\">"
+    << xml_escape(plot.title) << "</text>\n";
+
+  // Shaded intervals under everything else.
+  for (const PlotBand& b : plot.bands) {
+    if (!mx.valid(b.x0) || !mx.valid(b.x1)) continue;
+    const double a = std::clamp(mx(b.x0), x0, x1), c = std::clamp(mx(b.x1), x0, x1);
+    if (c <= a) continue;
+    o << "<rect x=\"" << num(a) << "\" y=\"" << num(y0) << "\" width=\"" << num(c - a)
+      << "\" height=\"" << num(y1 - y0) << "\" fill=\"#f3e3b5\" fill-opacity=\"0.6\"/>\n";
+    if (!b.label.empty()) {
+      o << "<rect x=\"" << num(x1 - 12) << "\" y=\"9\" width=\"12\" height=\"11\""
+        << " fill=\"#f3e3b5\" stroke=\"#c9a94a\" stroke-width=\"0.5\"/>\n";
+      o << "<text x=\"" << num(x1 - 17) << "\" y=\"18\" text-anchor=\"end\" font-size=\"11\""
+        << " fill=\"#6b5000\">" << xml_escape(b.label) << "</text>\n";
+    }
+  }
+
+  // Grid, ticks and tick labels.
+  const std::vector<Tick> xt =
+      plot.x_scale == AxisScale::Log ? log_ticks(rx.lo, rx.hi) : linear_ticks(rx.lo, rx.hi);
+  const std::vector<Tick> yt =
+      plot.y_scale == AxisScale::Log ? log_ticks(ry.lo, ry.hi) : linear_ticks(ry.lo, ry.hi);
+  o << "<g stroke-width=\"1\">\n";
+  for (const Tick& t : xt) {
+    const double px = mx(t.value);
+    o << "<line x1=\"" << num(px) << "\" y1=\"" << num(y0) << "\" x2=\"" << num(px) << "\" y2=\""
+      << num(y1) << "\" stroke=\"" << (t.label.empty() ? "#f0f0f0" : "#dddddd") << "\"/>\n";
+    o << "<line x1=\"" << num(px) << "\" y1=\"" << num(y1) << "\" x2=\"" << num(px) << "\" y2=\""
+      << num(y1 + (t.label.empty() ? 3 : 5)) << "\" stroke=\"#444444\"/>\n";
+  }
+  for (const Tick& t : yt) {
+    const double py = my(t.value);
+    o << "<line x1=\"" << num(x0) << "\" y1=\"" << num(py) << "\" x2=\"" << num(x1) << "\" y2=\""
+      << num(py) << "\" stroke=\"" << (t.label.empty() ? "#f0f0f0" : "#dddddd") << "\"/>\n";
+    o << "<line x1=\"" << num(x0 - (t.label.empty() ? 3 : 5)) << "\" y1=\"" << num(py) << "\" x2=\""
+      << num(x0) << "\" y2=\"" << num(py) << "\" stroke=\"#444444\"/>\n";
+  }
+  o << "</g>\n<g fill=\"#222222\">\n";
+  for (const Tick& t : xt)
+    if (!t.label.empty())
+      o << "<text x=\"" << num(mx(t.value)) << "\" y=\"" << num(y1 + 18)
+        << "\" text-anchor=\"middle\">" << xml_escape(t.label) << "</text>\n";
+  for (const Tick& t : yt)
+    if (!t.label.empty())
+      o << "<text x=\"" << num(x0 - 8) << "\" y=\"" << num(my(t.value) + 4)
+        << "\" text-anchor=\"end\">" << xml_escape(t.label) << "</text>\n";
+  o << "</g>\n";
+
+  // Axis titles.
+  o << "<text x=\"" << num((x0 + x1) / 2) << "\" y=\"" << num(y1 + 37)
+    << "\" text-anchor=\"middle\" fill=\"#222222\">" << xml_escape(plot.x_label) << "</text>\n";
+  o << "<text transform=\"translate(16," << num((y0 + y1) / 2)
+    << ") rotate(-90)\" text-anchor=\"middle\" fill=\"#222222\">" << xml_escape(plot.y_label)
+    << "</text>\n";
+
+  // The zero line of a linear y axis that crosses zero.
+  if (plot.y_scale == AxisScale::Linear && ry.lo < 0.0 && ry.hi > 0.0)
+    o << "<line x1=\"" << num(x0) << "\" y1=\"" << num(my(0.0)) << "\" x2=\"" << num(x1)
+      << "\" y2=\"" << num(my(0.0)) << "\" stroke=\"#999999\" stroke-width=\"1\"/>\n";
+
+  // The data.
+  bool drawn = false;
+  o << "<g clip-path=\"url(#" << xml_escape(clip)
+    << ")\" fill=\"none\" stroke-linejoin=\"round\">\n";
+  for (const PlotSeries& s : plot.series) {
+    for (const auto& line : polylines(s, mx, my, x0, x1, static_cast<int>(x1 - x0))) {
+      drawn = true;
+      if (line.size() >= 2 && s.width > 0.0) {
+        o << "<polyline stroke=\"" << xml_escape(s.color) << "\" stroke-width=\"" << s.width
+          << "\"";
+        if (!s.dash.empty()) o << " stroke-dasharray=\"" << xml_escape(s.dash) << "\"";
+        o << " points=\"";
+        for (std::size_t i = 0; i < line.size(); ++i)
+          o << (i ? " " : "") << num(line[i].first) << ',' << num(line[i].second);
+        o << "\"/>\n";
+      }
+      if (s.dots || line.size() == 1)
+        for (const auto& p : line)
+          o << "<circle cx=\"" << num(p.first) << "\" cy=\"" << num(p.second)
+            << "\" r=\"2.5\" fill=\"" << xml_escape(s.color) << "\" stroke=\"none\"/>\n";
+    }
+  }
+  o << "</g>\n";
+  if (!drawn && !plot.empty_note.empty())
+    o << "<text x=\"" << num((x0 + x1) / 2) << "\" y=\"" << num((y0 + y1) / 2)
+      << "\" text-anchor=\"middle\" fill=\"#888888\">" << xml_escape(plot.empty_note)
+      << "</text>\n";
+
+  // Labelled points.
+  for (const PlotMark& m : plot.marks) {
+    if (!mx.valid(m.x) || !my.valid(m.y)) continue;
+    const double px = mx(m.x), py = my(m.y);
+    if (px < x0 - 1 || px > x1 + 1) continue;
+    const bool right = px > x0 + 0.62 * (x1 - x0);
+    const double ty = std::clamp(py + (py < y0 + 16 ? 14 : -6), y0 + 12, y1 - 4);
+    o << "<circle cx=\"" << num(px) << "\" cy=\"" << num(py)
+      << "\" r=\"3.5\" fill=\"#d62728\" stroke=\"#ffffff\" stroke-width=\"1\"/>\n";
+    o << "<text x=\"" << num(px + (right ? -7 : 7)) << "\" y=\"" << num(ty) << "\" text-anchor=\""
+      << (right ? "end" : "start") << "\" font-size=\"11\" fill=\"#b01c1c\" stroke=\"#ffffff\""
+      << " stroke-width=\"3\" paint-order=\"stroke\">" << xml_escape(m.text) << "</text>\n";
+  }
+
+  // Frame.
+  o << "<rect x=\"" << num(x0) << "\" y=\"" << num(y0) << "\" width=\"" << num(x1 - x0)
+    << "\" height=\"" << num(y1 - y0) << "\" fill=\"none\" stroke=\"#444444\"/>\n";
+
+  // Legend below the axis title.
+  if (legend_rows > 0) {
+    const double col_w = (x1 - x0) / columns;
+    int k = 0;
+    for (const PlotSeries& s : plot.series) {
+      if (s.label.empty()) continue;
+      const double lx = x0 + (k % columns) * col_w;
+      const double ly = plot.height + (k / columns) * kLegendRow + 4;
+      if (s.width > 0.0) {
+        o << "<line x1=\"" << num(lx) << "\" y1=\"" << num(ly) << "\" x2=\"" << num(lx + 26)
+          << "\" y2=\"" << num(ly) << "\" stroke=\"" << xml_escape(s.color) << "\" stroke-width=\""
+          << std::max(2.0, s.width) << "\"";
+        if (!s.dash.empty()) o << " stroke-dasharray=\"" << xml_escape(s.dash) << "\"";
+        o << "/>\n";
+      }
+      if (s.dots)
+        o << "<circle cx=\"" << num(lx + 13) << "\" cy=\"" << num(ly) << "\" r=\"3\" fill=\""
+          << xml_escape(s.color) << "\"/>\n";
+      o << "<text x=\"" << num(lx + 32) << "\" y=\"" << num(ly + 4) << "\" font-size=\"11\">"
+        << xml_escape(fit_text(s.label, static_cast<std::size_t>((col_w - 40) / 6.5)))
+        << "</text>\n";
+      ++k;
+    }
+  }
+  o << "</svg>\n";
+  return o.str();
+}
+
+}  // namespace velmo
