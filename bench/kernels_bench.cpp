@@ -1,0 +1,131 @@
+// Times one FFT of 32768 points in each direction and one NONLINEARITY call, and, as a
+// yardstick, FFTW's in-place complex transform of the same size planned with
+// FFTW_MEASURE, single thread. Each timed iteration starts from the same input (the copy
+// is not timed). The summary at the end gives the ratio ours / FFTW per direction (the
+// medians with --benchmark_repetitions=N).
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "records/stop.h"
+#include "spectral/fft.h"
+#include "spectral/nonlinearity.h"
+
+namespace {
+
+using velmo::Cplx;
+using velmo::kNfft;
+using velmo::Spectrum;
+
+std::unique_ptr<Spectrum> random_input(unsigned seed) {
+  auto x = std::make_unique<Spectrum>();
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (Cplx& c : *x) c = {u(gen), u(gen)};
+  return x;
+}
+
+void velmo_fft(benchmark::State& state, int ind) {
+  const auto in = random_input(1);
+  auto x = std::make_unique<Spectrum>(*in);
+  velmo::FFT(kNfft, *x, ind);  // builds the tables outside the timing
+  for (auto _ : state) {
+    state.PauseTiming();
+    *x = *in;
+    state.ResumeTiming();
+    velmo::FFT(kNfft, *x, ind);
+    benchmark::DoNotOptimize(x->data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void fftw_measure(benchmark::State& state, int sign) {
+  const auto in = random_input(1);
+  fftw_complex* a = fftw_alloc_complex(kNfft);
+  fftw_plan plan = fftw_plan_dft_1d(kNfft, a, a, sign, FFTW_MEASURE);  // overwrites a
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(a, in->data(), sizeof(Spectrum));
+    state.ResumeTiming();
+    fftw_execute(plan);
+    benchmark::DoNotOptimize(a);
+    benchmark::ClobberMemory();
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(a);
+}
+
+// A spectrum of unit magnitude in every element, onset 20 s into the record, so that
+// almost every sample of every band goes through the decay.
+void velmo_nonlinearity(benchmark::State& state) {
+  const auto in = random_input(2);
+  auto x = std::make_unique<Spectrum>(*in);
+  for (auto _ : state) {
+    state.PauseTiming();
+    *x = *in;
+    state.ResumeTiming();
+    velmo::NONLINEARITY(*x, 20.0, 0.8, 0.05, velmo::DT);
+    benchmark::DoNotOptimize(x->data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Console output as usual, then the ratios of our transform to FFTW's.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  // With repetitions the median stands for the benchmark; otherwise its one run.
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const double us =
+          run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.run_type == Run::RT_Iteration ||
+          (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
+        micros_[run.run_name.str()] = us;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto ratio = [this](const char* ours, const char* theirs, const char* what) {
+      const auto a = micros_.find(ours), b = micros_.find(theirs);
+      if (a == micros_.end() || b == micros_.end()) return;
+      std::printf("FFT 32768 %-8s ours %8.1f us, FFTW_MEASURE %8.1f us, ratio %.2f\n", what,
+                  a->second, b->second, a->second / b->second);
+    };
+    ratio("velmo_FFT/forward", "fftw_measure/forward", "forward");
+    ratio("velmo_FFT/inverse", "fftw_measure/backward", "inverse");
+    const auto nl = micros_.find("velmo_NONLINEARITY");
+    if (nl != micros_.end()) std::printf("NONLINEARITY one call %.1f ms\n", nl->second / 1e3);
+  }
+
+ private:
+  std::map<std::string, double> micros_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RegisterBenchmark("velmo_FFT/forward", velmo_fft, -1)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("fftw_measure/forward", fftw_measure, FFTW_FORWARD)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("velmo_FFT/inverse", velmo_fft, 1)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("fftw_measure/backward", fftw_measure, FFTW_BACKWARD)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("velmo_NONLINEARITY", velmo_nonlinearity)
+      ->Unit(benchmark::kMillisecond);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
