@@ -1,6 +1,7 @@
 #include "records/stream.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ void Stream::close() {
   owned_ = false;
   truncate_on_write_ = false;
   written_ = false;
+  committed_ = 0;
   in_memory_ = false;
   text_.clear();
   text_pos_ = 0;
@@ -56,6 +58,14 @@ void Stream::open_failed(int err) const {
 }
 
 void Stream::write_failed(int err) const {
+  // What reached the file of the record being written is dropped, and so is what
+  // is still buffered (the exit would otherwise try to write it again).
+  if (file_ && owned_) {
+    ::__fpurge(file_);
+    const int fd = ::fileno(file_);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)!::ftruncate(fd, committed_);
+  }
   FATAL_ERROR("cannot write unit " + std::to_string(unit_) + ", file \"" + name_ +
               "\": " + std::strerror(err));
 }
@@ -194,6 +204,8 @@ void Stream::end_record() {
   if (in_memory_ || !file_) return;
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) write_failed(errno ? errno : EIO);
+  const off_t end = ::ftello(file_);
+  if (end >= 0) committed_ = end;
 }
 
 bool Stream::identity(dev_t& dev, ino_t& ino) const {

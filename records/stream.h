@@ -6,7 +6,8 @@
 // output stream is opened without truncation: the first line written cuts the
 // file at its start, so a stream that is never written keeps the old content.
 // Every write is checked; a write that fails ends the run with FATAL_ERROR naming
-// the unit and the file.
+// the unit and the file, after cutting a regular file back to the end of its last
+// complete record (end_record()), so that no partial record is left behind.
 //
 // File names are used with their leading and trailing blanks removed. Lines are
 // numbered from 1 (line_number() is the line read last, 0 before the first) so
@@ -68,7 +69,8 @@ class Stream {
   bool owned_ = false;
   bool truncate_on_write_ = false;  // open_output(): the first write cuts the file
   bool written_ = false;
-  std::string text_;  // attach_text() source
+  off_t committed_ = 0;  // end of the last record flushed by end_record()
+  std::string text_;     // attach_text() source
   std::size_t text_pos_ = 0;
   bool in_memory_ = false;
   std::string out_text_;  // lines written to an in-memory stream
