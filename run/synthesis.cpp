@@ -1,31 +1,83 @@
 #include "run/synthesis.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <iostream>
+#include <vector>
+
+#include "records/fields.h"
 #include "records/spectrum_record.h"
 #include "records/stop.h"
 #include "records/waveform_record.h"
 #include "run/element_spectrum.h"
-#include "run/grid.h"
 #include "run/parameter_file.h"
+#include "run/thread_pool.h"
+#include "source/coord.h"
 #include "source/fault_summation.h"
-#include "source/source_spectrum.h"
 #include "source/superposition.h"
 #include "spectral/fft.h"
-#include "spectral/nonlinearity.h"
 
 namespace velmo {
 
 namespace {
 
-constexpr double R0 = 1.0;                             // reference distance, km
-constexpr double FTC = 10.0;                           // centre of the high-cut taper, Hz
-constexpr double FTW = static_cast<double>(0.2f);      // relative half-width of the taper
+constexpr double R0 = 1.0;                               // reference distance, km
+constexpr double FTC = 10.0;                             // centre of the high-cut taper, Hz
+constexpr double FTW = static_cast<double>(0.2f);        // relative half-width of the taper
 constexpr double RATIO_LO = static_cast<double>(0.99f);  // accepted step ratio of a record
 constexpr double RATIO_HI = static_cast<double>(1.01f);
 constexpr std::int32_t IHD1 = 0;
 
+// SOURCESPECTRUM's constants.
+constexpr double RTP = static_cast<double>(0.63f);      // average S-wave radiation coefficient
+constexpr double FSURF = 2.0;                           // free-surface amplification
+constexpr double FMAX = 6.0;                            // high-frequency cut-off, Hz
+constexpr double PCUT = 1.0;                            // exponent of the cut-off
+constexpr double SCL20 = static_cast<double>(1.0E20f);  // unit conversion to cm·s
+
+// NONLINEARITY's bands.
+constexpr double NL_F1 = static_cast<double>(0.1f);   // lower edge of the first band, Hz
+constexpr double NL_DFB = static_cast<double>(0.1f);  // width of a band, Hz
+constexpr double NL_F2 = 10.0;                        // upper frequency, Hz
+constexpr int NB = static_cast<int>((NL_F2 - NL_F1) / NL_DFB);
+static_assert(NB == 98);
+
+// Sizes of the schedule.
+constexpr int kAreaBatch = 4;          // areas read ahead and worked on together
+constexpr int kLightChunk = 1024;      // task of a few operations per frequency element
+constexpr int kSum1Chunk = 64;         // task of SUM1, (NSUP − 1)·100 terms per element
+constexpr int kPathBlock = 1024;       // elements of an area whose path terms are held at once
+constexpr int kCorrCache = 32;         // SUM1 results kept for the run
+constexpr int kWeightBlock = 1 << 16;  // SUM1 term weights held at once
+constexpr int kSumParts = 16;          // parts of a nonlinear sum, handed from band to band
+constexpr int kPart = kNfft / kSumParts;
+
 bool ratio_outside(double step, double grid_step) {
   const double ratio = step / grid_step;
   return ratio < RATIO_LO || ratio > RATIO_HI;
+}
+
+bool same_bits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+int tasks(int n, int chunk) {
+  return (n + chunk - 1) / chunk;
+}
+
+// The elements first..last (1-based) of task i, chunks of `chunk` from lo to hi.
+struct Range {
+  int first, last;
+};
+Range chunk_of(int i, int chunk, int lo, int hi) {
+  const int first = lo + i * chunk;
+  return {first, std::min(hi, first + chunk - 1)};
 }
 
 }  // namespace
@@ -33,70 +85,665 @@ bool ratio_outside(double step, double grid_step) {
 // Everything a site works on; reserved once for the run. Values the readers leave
 // untouched on a failure carry over from the previous site.
 struct Synthesis::Work {
-  SiteParameters site;
-  Title TITLE{};
-  double DFSP = 0.0;
-  std::int32_t NFSP = 0;
-  HalfSpectrum SITAMP{};
-  double DTOBS = 0.0;
-  std::int32_t IHD2 = 0, NDATA = 0, IHD4 = 0;
-  IntHeader IHEAD{};
-  RealHeader RHEAD{};
-  Series OBS{};
-  Spectrum OBSSP{};
-  HalfSpectrum OBSAMP{}, OBSSM{};
-  HalfSpectrum ACCSP{};
-  Spectrum ELSP{}, CORR{}, GSUM{}, SYNSP{};
+  explicit Work(int threads) : pool(threads) {}
+  ThreadPool pool;
+
+  // A site's inputs and what follows from its record alone. The next site's are read
+  // while this one is worked on (the reads change nothing else and any error they meet
+  // is raised when that site comes).
+  struct SiteInput {
+    SiteParameters site;
+    Title TITLE{};
+    double DFSP = 0.0;
+    std::int32_t NFSP = 0;
+    HalfSpectrum SITAMP{};
+    double DTOBS = 0.0;
+    std::int32_t IHD2 = 0, NDATA = 0, IHD4 = 0;
+    IntHeader IHEAD{};
+    RealHeader RHEAD{};
+    Series OBS{};
+    std::int32_t status1 = 0, status2 = 0;
+    // The record spectrum and the smoothed amplitude, made ahead with the reads.
+    bool spectrum = false;
+    Spectrum OBSSP{};
+    HalfSpectrum OBSAMP{}, OBSTERM{}, OBSSM{};
+    std::exception_ptr error;  // what the reads ahead met
+  };
+  std::unique_ptr<SiteInput> in = std::make_unique<SiteInput>();
+  std::unique_ptr<SiteInput> ahead = std::make_unique<SiteInput>();
+  int ahead_site = 0;  // the site `ahead` holds, 0 for none
+  Background reader;
+  FftWork reader_fft;  // the reader's transforms
+  FftWork site_fft;    // the site's own transforms, on the calling thread
+  RunFiles* files = nullptr;
+
+  Spectrum SYNSP{};
   Series SYN{};
-  Area area;
+  std::string lines[kMaxThreads];  // the record's value lines, a part per task
+
+  // Run-wide: the delay factor exp(−iω·TLAG); SOURCESPECTRUM's frequency, ω and
+  // cut-off divisor (f/FMAX)^PCUT + 1.0 on its own frequency step 1/TW.
+  std::vector<Cplx> DELAY = std::vector<Cplx>(kNhalf);
+  HalfSpectrum SS_F{}, SS_W{}, SS_CUT{};
+
+  // The medium's tables: SOURCESPECTRUM's attenuation exp(−(((ω·R0)/2)/Q)/BETA) with
+  // Q = f^QN·Q0 on its grid, and SUM2's Q on the grid ω/2/π.
+  bool medium_valid = false;
+  double M_BETA = 0.0, M_Q0 = 0.0, M_QN = 0.0;
+  HalfSpectrum SS_ATT{}, SUM2Q{};
+
+  // SUM1 for each (TAU, NSUP) met, the first kCorrCache of them.
+  struct CorrEntry {
+    double TAU;
+    int NSUP;
+    std::vector<Cplx> CORR;
+  };
+  std::vector<CorrEntry> corr_cache;
+  std::vector<double> weights = std::vector<double>(kWeightBlock);
+
+  // One area of a batch: its element spectrum, fault transfer function and correction,
+  // SUM2's path terms, and the sum of its nonlinear bands.
+  struct AreaSlot {
+    Area area;
+    Spectrum ELSP{}, GSUM{};
+    Spectrum CORR{};  // SUM1 when the cache has no room for it
+    const Cplx* corr = nullptr;
+    std::vector<PathTerm> paths = std::vector<PathTerm>(kPathBlock);
+    double XS = 0.0, YS = 0.0, ZS = 0.0;  // the site in the area's fault frame
+    std::int64_t elements = 0;
+    int block_size = 0, chunk = 8;  // path terms held, frequency elements per task
+    Series R{};
+    // Bands added so far into each part of R.
+    alignas(64) std::array<std::atomic_int, kSumParts> added{};
+  };
+  std::vector<std::unique_ptr<AreaSlot>> slots;
+
+  // The nonlinear correction; reserved at its first use.
+  struct PerThread {
+    explicit PerThread(int band_size) : band(band_size), mirror(band_size) {}
+    std::vector<Cplx> band, mirror;  // a band's velocity spectrum and its conjugate mirror
+    FftWork fft;  // the transform's working arrays, then the band's velocity series
+  };
+  struct Nonlinear {
+    std::vector<int> lo = std::vector<int>(NB), hi = std::vector<int>(NB);  // band elements
+    HalfSpectrum W{};  // (PI·2.0)·F on the grid 1/(DT·32768)
+    std::vector<double> WC = std::vector<double>(NB);
+    // The decays exp(−((WC·DAMP)·(t − TNL))) of band b at the samples after the onset,
+    // sample I0 + 1 + n at decay[b·kNfft + n]; for (D_TNL, D_DAMP).
+    int I0 = 0;  // samples at or before the onset
+    bool decay_key = false;
+    double D_TNL = 0.0, D_DAMP = 0.0;
+    std::vector<double> decay = std::vector<double>(static_cast<std::size_t>(NB) * kNfft);
+    // The source sample of every sample (−1: none) for (S_TNL, S_FRATIO).
+    bool map_key = false;
+    double S_TNL = 0.0, S_FRATIO = 0.0;
+    std::vector<int> source = std::vector<int>(kNfft);
+    std::vector<std::unique_ptr<PerThread>> threads;
+  };
+  std::unique_ptr<Nonlinear> nl;
 };
 
+using Work = Synthesis::Work;
+using AreaSlot = Synthesis::Work::AreaSlot;
+
 Synthesis::Synthesis(RunFiles& files, const SiteTable& sites)
-    : files_(files), sites_(sites), work_(std::make_unique<Work>()) {}
+    : files_(files), sites_(sites), work_(std::make_unique<Work>(run_thread_count(std::cerr))) {
+  Work& w = *work_;
+  for (int k = 1; k <= kNhalf; ++k) {
+    const double omega = static_cast<double>(k - 1) * DW;
+    w.DELAY[k - 1] = delay_factor(omega, TLAG);
+  }
+  const double df = 1.0 / TW;  // SOURCESPECTRUM's own step, formed from TW
+  for (int k = 2; k <= kNhalf; ++k) {
+    w.SS_F[k - 1] = static_cast<double>(k - 1) * df;
+    w.SS_W[k - 1] = (PI * 2.0) * w.SS_F[k - 1];
+    w.SS_CUT[k - 1] = std::pow(w.SS_F[k - 1] / FMAX, PCUT) + 1.0;
+  }
+  w.corr_cache.reserve(kCorrCache);  // entries never move
+  for (int i = 0; i < kAreaBatch; ++i) w.slots.push_back(std::make_unique<AreaSlot>());
+}
 Synthesis::~Synthesis() = default;
+
+const Series& Synthesis::record() const {
+  return work_->SYN;
+}
+
+int Synthesis::threads() const {
+  return work_->pool.size();
+}
+
+namespace {
+
+// ------------------------------------------------------------ site and medium
+
+// SOURCESPECTRUM's attenuation and SUM2's Q for the medium, when the tables hold
+// another one.
+void medium_tables(Work& w, const Medium& md) {
+  if (w.medium_valid && same_bits(w.M_BETA, md.BETA) && same_bits(w.M_Q0, md.Q0) &&
+      same_bits(w.M_QN, md.QN)) {
+    return;
+  }
+  const double BETA = md.BETA, Q0 = md.Q0, QN = md.QN;
+  w.pool.run(tasks(kNhalf - 1, kLightChunk), [&](int i, int) {
+    const Range r = chunk_of(i, kLightChunk, 2, kNhalf);
+    for (int k = r.first; k <= r.last; ++k) {
+      const double Q = std::pow(w.SS_F[k - 1], QN) * Q0;
+      w.SS_ATT[k - 1] = std::exp(-(((w.SS_W[k - 1] * R0) / 2.0) / Q) / BETA);
+    }
+  });
+  SUM2_Q(DW, Q0, QN, w.SUM2Q);
+  w.medium_valid = true;
+  w.M_BETA = BETA;
+  w.M_Q0 = Q0;
+  w.M_QN = QN;
+}
+
+// The record spectrum of OBS, then OBSAMP and OBSSM smoothed from it (the table of
+// kernel factors, each term (((OBSAMP(m)·3.0)/4.0)·UPZ)·factor + s added in increasing
+// m), on the pool's threads or, with none, on the calling thread.
+void amplitude_part(Work::SiteInput& in, const Range& r) {
+  for (int k = r.first; k <= r.last; ++k) {
+    const Cplx o = in.OBSSP[k - 1];
+    in.OBSAMP[k - 1] = std::sqrt(o.re * o.re + o.im * o.im);
+    in.OBSTERM[k - 1] = ((in.OBSAMP[k - 1] * 3.0) / 4.0) * UPZ;
+  }
+}
+
+void smooth_part(Work::SiteInput& in, const Range& r) {
+  const ParzenKernel& K = parzen_kernel();
+  for (int k = r.first - 1; k <= r.last - 1; ++k) {
+    double s = 0.0;
+    const int lo = k - K.NSM < 0 ? 0 : k - K.NSM;
+    const int hi = k + K.NSM > kNhalf - 1 ? kNhalf - 1 : k + K.NSM;
+    for (int m = lo; m <= hi; ++m) s = in.OBSTERM[m] * K.weight[K.NSM + (k - m)] + s;
+    in.OBSSM[k] = DF * s;
+  }
+}
+
+void record_spectrum(Work::SiteInput& in, FftWork& fft, ThreadPool* pool) {
+  for (int k = 0; k < kNfft; ++k) in.OBSSP[k] = {in.OBS[k], 0.0};
+  FFT(kNfft, in.OBSSP, -1, fft);
+  for (int k = 0; k < kNhalf; ++k) {
+    in.OBSSP[k].re = in.OBSSP[k].re / 32768.0;
+    in.OBSSP[k].im = in.OBSSP[k].im / 32768.0;
+  }
+  if (pool) {
+    pool->run(tasks(kNhalf, kLightChunk),
+              [&](int i, int) { amplitude_part(in, chunk_of(i, kLightChunk, 1, kNhalf)); });
+    pool->run(tasks(kNhalf, kLightChunk),
+              [&](int i, int) { smooth_part(in, chunk_of(i, kLightChunk, 1, kNhalf)); });
+  } else {
+    amplitude_part(in, {1, kNhalf});
+    smooth_part(in, {1, kNhalf});
+  }
+  in.spectrum = true;
+}
+
+// ELSP(1..kNhalf) = ACCSP·SITAMP·OBSSP/OBSSM for the areas of the batch, ACCSP being
+// SOURCESPECTRUM from the medium's tables (its steps and their order).
+void element_spectra(Work& w, const Medium& md, int n) {
+  double c[kAreaBatch];
+  for (int i = 0; i < n; ++i) {
+    double v = RTP * FSURF;
+    v = v * w.in->site.SFAC;
+    v = v / 4.0;
+    v = v / PI;
+    v = v / md.RHO;
+    v = v / ((md.BETA * md.BETA) * md.BETA);
+    c[i] = v * w.slots[i]->area.EM0;
+  }
+  const int per_area = tasks(kNhalf, kLightChunk);
+  const Work::SiteInput& in = *w.in;
+  w.pool.run(n * per_area, [&](int task, int) {
+    AreaSlot& a = *w.slots[task / per_area];
+    const double FC = a.area.FC;
+    const Range r = chunk_of(task % per_area, kLightChunk, 1, kNhalf);
+    for (int k = r.first; k <= r.last; ++k) {
+      double A = 0.0;  // ACCSP(1) = 0.0
+      if (k >= 2) {
+        const double f = w.SS_F[k - 1];
+        const double om = w.SS_W[k - 1];
+        double S = c[task / per_area] / ((f / FC) * (f / FC) + 1.0);
+        S = S / w.SS_CUT[k - 1];
+        const double D = w.SS_ATT[k - 1] * S / R0 / SCL20;
+        const double V = om * D;
+        A = om * V;
+      }
+      if (in.OBSSM[k - 1] == 0.0) {  // no phase where the smoothed amplitude vanishes
+        a.ELSP[k - 1] = {0.0, 0.0};
+        continue;
+      }
+      const double amp = A * in.SITAMP[k - 1];
+      a.ELSP[k - 1].re = (amp * in.OBSSP[k - 1].re) / in.OBSSM[k - 1];
+      a.ELSP[k - 1].im = (amp * in.OBSSP[k - 1].im) / in.OBSSM[k - 1];
+    }
+  });
+}
+
+// SUM1(TAU, NSUP, DW, ·): from the cache, or computed (and kept while there is room;
+// otherwise into the area's own array).
+const Cplx* correction(Work& w, AreaSlot& a) {
+  const double TAU = a.area.TAU;
+  const int NSUP = a.area.NSUP;
+  for (const auto& e : w.corr_cache) {
+    if (e.NSUP == NSUP && same_bits(e.TAU, TAU)) return e.CORR.data();
+  }
+  Cplx* out = a.CORR.data();
+  if (static_cast<int>(w.corr_cache.size()) < kCorrCache) {
+    w.corr_cache.push_back({TAU, NSUP, std::vector<Cplx>(kNhalf)});
+    out = w.corr_cache.back().CORR.data();
+  }
+  const std::span<Cplx> CORR(out, kNhalf);
+  SUM1_START(NSUP, CORR, 1, kNhalf);
+  const std::int64_t nterm = SUM1_TERMS(NSUP);
+  for (std::int64_t j0 = 1; j0 <= nterm; j0 += kWeightBlock) {
+    const auto n =
+        static_cast<std::size_t>(nterm - j0 + 1 < kWeightBlock ? nterm - j0 + 1 : kWeightBlock);
+    const std::span<double> weight(w.weights.data(), n);
+    SUM1_WEIGHTS(NSUP, j0, weight);
+    w.pool.run(tasks(kNhalf - 1, kSum1Chunk), [&](int i, int) {
+      const Range r = chunk_of(i, kSum1Chunk, 2, kNhalf);
+      SUM1_ADD(TAU, NSUP, DW, j0, weight, CORR, r.first, r.last);
+    });
+  }
+  return out;
+}
+
+// --------------------------------------------------------------------- SUM2
+
+// SUM2 of an area for the site into its GSUM: the elements a block of path terms at a
+// time, the frequencies of a block in chunks (the tasks), so that each frequency
+// element adds the elements in the order i outer, j inner.
+void fault_start(AreaSlot& a, double SLON, double SLAT, double SDEP) {
+  for (int k = 1; k <= kNhalf; ++k) a.GSUM[k - 1] = {0.0, 0.0};
+  const Area& A = a.area;
+  COORD(A.HLON, A.HLAT, A.HDEP, A.STRIKE, A.DIP, SLON, SLAT, SDEP, a.XS, a.YS, a.ZS);
+  a.elements = A.NL >= 1 && A.NW >= 1 ? static_cast<std::int64_t>(A.NL) * A.NW : 0;
+  a.block_size = 0;
+}
+
+int fault_blocks(const AreaSlot& a) {
+  return static_cast<int>((a.elements + kPathBlock - 1) / kPathBlock);
+}
+
+// The path terms of block bi; then fault_chunks() tasks fault_run(i) and fault_finish().
+void fault_block(const Medium& md, AreaSlot& a, int bi) {
+  const Area& A = a.area;
+  const std::int64_t e0 = static_cast<std::int64_t>(bi) * kPathBlock;
+  a.block_size = static_cast<int>(std::min<std::int64_t>(kPathBlock, a.elements - e0));
+  SUM2_PATHS(md.BETA, A.FLEN, A.FWID, A.HX, A.HY, A.NL, A.NW, A.TSHIFT, R0, A.VR, a.XS, a.YS,
+             a.ZS, e0, std::span<PathTerm>(a.paths.data(), a.block_size));
+  a.chunk = std::clamp((1024 / a.block_size) / 8 * 8, 8, 1024);  // about 1000 terms a task
+}
+
+int fault_chunks(const AreaSlot& a) {
+  return a.block_size > 0 ? tasks(kNhalf - 1, a.chunk) : 0;
+}
+
+void fault_run(const Work& w, const Medium& md, AreaSlot& a, int i) {
+  const Range r = chunk_of(i, a.chunk, 2, kNhalf);
+  SUM2_ADD(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW, w.SUM2Q, a.GSUM,
+           r.first, r.last);
+}
+
+void fault_finish(AreaSlot& a) {
+  SUM2_ADD_ZERO(std::span<const PathTerm>(a.paths.data(), a.block_size), a.GSUM);
+}
+
+// ------------------------------------------------------------- NONLINEARITY
+
+// The nonlinear correction's tables that depend only on the grid; reserved at its
+// first use, with the working arrays of every thread.
+Work::Nonlinear& nonlinear_state(Work& w) {
+  if (w.nl) return *w.nl;
+  auto nl = std::make_unique<Work::Nonlinear>();
+  const double TT = DT * 32768.0;
+  const double DFN = 1.0 / TT;
+  for (int I = 1; I <= kNhalf; ++I) {
+    const double F = static_cast<double>(I - 1) * DFN;
+    nl->W[I - 1] = (PI * 2.0) * F;
+  }
+  for (int b = 0; b < NB; ++b) {
+    const double FL = static_cast<double>(b) * NL_DFB + NL_F1;
+    const double FH = static_cast<double>(b + 1) * NL_DFB + NL_F1;
+    nl->WC[b] = (FL + FH) * PI;
+    // The elements with FL ≤ F < FH: F grows with I, so they are one run.
+    int lo = 0, hi = 0;
+    for (int I = 1; I <= kNhalf; ++I) {
+      const double F = static_cast<double>(I - 1) * DFN;
+      if (FL <= F && F < FH) {
+        if (lo == 0) lo = I;
+        hi = I + 1;
+      }
+    }
+    nl->lo[b] = lo;
+    nl->hi[b] = hi;
+  }
+  int band_size = 1;
+  for (int b = 0; b < NB; ++b) band_size = std::max(band_size, nl->hi[b] - nl->lo[b]);
+  for (int t = 0; t < w.pool.size(); ++t) {
+    nl->threads.push_back(std::make_unique<Work::PerThread>(band_size));
+  }
+  w.nl = std::move(nl);
+  return *w.nl;
+}
+
+// The site's onset, decays and resampling map, when they are not the ones held.
+void nonlinear_site(Work& w, Work::Nonlinear& nl) {
+  const double TNL = w.in->site.TNL, FRATIO = w.in->site.FRATIO, DAMP = w.in->site.DAMP;
+  if (!nl.decay_key || !same_bits(nl.D_TNL, TNL) || !same_bits(nl.D_DAMP, DAMP)) {
+    int I0 = 0;  // t = I·DT grows with I: the samples at or before the onset come first
+    for (int I = 1; I <= kNfft; ++I) {
+      if (static_cast<double>(I) * DT <= TNL) I0 = I;
+    }
+    nl.I0 = I0;
+    w.pool.run(NB, [&](int b, int) {
+      double* decay = nl.decay.data() + static_cast<std::size_t>(b) * kNfft;
+      const double rate = nl.WC[b] * DAMP;
+      for (int I = I0 + 1; I <= kNfft; ++I) {
+        const double t = static_cast<double>(I) * DT;
+        decay[I - I0 - 1] = std::exp(-(rate * (t - TNL)));
+      }
+    });
+    nl.decay_key = true;
+    nl.D_TNL = TNL;
+    nl.D_DAMP = DAMP;
+  }
+  if (!nl.map_key || !same_bits(nl.S_TNL, TNL) || !same_bits(nl.S_FRATIO, FRATIO)) {
+    for (int I = 1; I <= kNfft; ++I) {
+      const double TD = static_cast<double>(I) * DT - TNL;
+      int src = I - 1;
+      if (!(TD <= 0.0)) {
+        const double q = (TD * FRATIO + TNL) / DT;
+        src = q >= 1.0 && q < 32769.0 ? static_cast<int>(q) - 1 : -1;
+      }
+      nl.source[I - 1] = src;
+    }
+    nl.map_key = true;
+    nl.S_TNL = TNL;
+    nl.S_FRATIO = FRATIO;
+  }
+}
+
+// One band of NONLINEARITY: its velocity spectrum (SPEC/i)/ω inside the band and the
+// conjugate mirror, zero elsewhere (the mirror of a zero is (0, −0)), through the
+// inverse transform into the working arrays: their real parts are the band's velocity
+// series.
+void nonlinear_band(const Work::Nonlinear& nl, Work::PerThread& t, int b, const Spectrum& SPEC) {
+  const int lo = nl.lo[b], count = nl.hi[b] - nl.lo[b];
+  for (int I = lo; I < lo + count; ++I) {
+    const Cplx s = SPEC[I - 1];
+    const double W = nl.W[I - 1];
+    t.band[I - lo] = {s.im / W, -s.re / W};
+    t.mirror[lo + count - 1 - I] = conj(t.band[I - lo]);  // at kNfft − (I − 1)
+  }
+  // Bands lie inside elements 2..16384, so their mirrors are all there.
+  SparseInput V;
+  V.negative_from = kNhalf;
+  V.runs = count > 0 ? 2 : 0;
+  V.first[0] = lo - 1;
+  V.count[0] = count;
+  V.values[0] = t.band.data();
+  V.first[1] = kNfft - (lo + count - 2);
+  V.count[1] = count;
+  V.values[1] = t.mirror.data();
+  FFT_TO_WORK(kNfft, V, 1, t.fft);
+}
+
+// Adds band b's velocity series v into part p of R as the loop over the bands does:
+// R + v up to the onset, decay·v + R after it.
+void nonlinear_add(const Work::Nonlinear& nl, Series& R, int b, const double* v, int p) {
+  const int first = p * kPart + 1, last = first + kPart - 1;
+  const int I0 = nl.I0;
+  const double* decay = nl.decay.data() + static_cast<std::size_t>(b) * kNfft;
+  for (int I = first; I <= std::min(last, I0); ++I) R[I - 1] = R[I - 1] + v[I - 1];
+  for (int I = std::max(first, I0 + 1); I <= last; ++I) {
+    R[I - 1] = decay[I - I0 - 1] * v[I - 1] + R[I - 1];
+  }
+}
+
+// Resampling on the rescaled time axis, back to a spectrum, differentiation with the
+// 1/32768 scaling, ((a, b)·i)·ω: SPEC(1..kNhalf) is the corrected spectrum.
+void nonlinear_tail(const Work::Nonlinear& nl, const Series& R, Spectrum& SPEC, FftWork& fft) {
+  for (int I = 1; I <= kNfft; ++I) {
+    const int src = nl.source[I - 1];
+    SPEC[I - 1] = {src >= 0 ? R[src] : 0.0, 0.0};
+  }
+  FFT(kNfft, SPEC, -1, fft);
+  for (int I = 1; I <= kNhalf; ++I) {
+    const double W = nl.W[I - 1];
+    const double a = SPEC[I - 1].re / 32768.0;
+    const double b = SPEC[I - 1].im / 32768.0;
+    SPEC[I - 1] = {(a * 0.0 - b * 1.0) * W, (a * 1.0 + b * 0.0) * W};
+  }
+}
+
+// ---------------------------------------------------------------- the batch
+
+// NONLINEARITY(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when it is on,
+// and the first block of SUM2 of each. The band transforms go to the threads band by
+// band, the areas of a band one after the other; a thread with a band's series adds it
+// into its area's R part by part, each part once the area's previous band is in it, so
+// that every sample adds the bands in band order while the threads work on different
+// parts and areas. The thread that adds an area's last band finishes its correction.
+// The frequency chunks of SUM2 keep the threads busy that find no band left.
+void batch_region(Work& w, const Medium& md, int n) {
+  const bool nonlinear = w.in->site.TNL > 0.0;
+  Work::Nonlinear* nl = nullptr;
+  if (nonlinear) {
+    nl = &nonlinear_state(w);
+    nonlinear_site(w, *nl);
+  }
+  std::array<int, kAreaBatch + 1> fill_first{};
+  for (int i = 0; i < n; ++i) {
+    AreaSlot& a = *w.slots[i];
+    if (fault_blocks(a) > 0) fault_block(md, a, 0);
+    fill_first[i + 1] = fill_first[i] + fault_chunks(a);
+    if (nonlinear) {
+      a.R.fill(0.0);
+      for (std::atomic_int& p : a.added) p.store(0, std::memory_order_relaxed);
+    }
+  }
+  const int bands = nonlinear ? NB * n : 0;
+  const int fill = fill_first[n];
+  std::atomic_int next_band{0}, next_fill{0};
+  // One SUM2 chunk, if any is left.
+  auto filler = [&]() {
+    const int f = next_fill.fetch_add(1, std::memory_order_relaxed);
+    if (f >= fill) return false;
+    int i = 0;
+    while (f >= fill_first[i + 1]) ++i;
+    fault_run(w, md, *w.slots[i], f - fill_first[i]);
+    return true;
+  };
+  w.pool.run(w.pool.size(), [&](int, int slot) {
+    for (int q; (q = next_band.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+      const int b = q / n;
+      AreaSlot& a = *w.slots[q % n];
+      Work::PerThread& t = *nl->threads[slot];
+      nonlinear_band(*nl, t, b, a.ELSP);
+      for (int p = 0; p < kSumParts; ++p) {
+        // Until the previous band is in this part, SUM2 chunks (the band waits).
+        while (a.added[p].load(std::memory_order_acquire) != b) {
+          if (!filler()) {
+            wait_until([&] { return a.added[p].load(std::memory_order_acquire) == b; });
+          }
+        }
+        nonlinear_add(*nl, a.R, b, t.fft.re, p);
+        a.added[p].store(b + 1, std::memory_order_release);
+      }
+      if (b == NB - 1) nonlinear_tail(*nl, a.R, a.ELSP, t.fft);  // every band is in R
+    }
+    while (filler()) {
+    }
+  });
+  for (int i = 0; i < n; ++i) {
+    if (w.slots[i]->block_size > 0) fault_finish(*w.slots[i]);
+  }
+}
+
+// For each area of the batch in file order: ELSP = exp(−iω·TLAG)·(ELSP·CORR), then
+// SYNSP = ELSP·GSUM + SYNSP.
+void add_batch(Work& w, int n) {
+  w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
+    const Range r = chunk_of(i, kLightChunk, 1, kNhalf);
+    for (int j = 0; j < n; ++j) {
+      AreaSlot& a = *w.slots[j];
+      for (int k = r.first - 1; k <= r.last - 1; ++k) {
+        a.ELSP[k] = cmul(w.DELAY[k], cmul(a.ELSP[k], a.corr[k]));
+        const Cplx p = cmul(a.ELSP[k], a.GSUM[k]);
+        w.SYNSP[k] = {p.re + w.SYNSP[k].re, p.im + w.SYNSP[k].im};
+      }
+    }
+  });
+}
+
+
+// The site's fort.4 line, amplification record and observed record, in that order.
+void read_site(RunFiles& f, Work::SiteInput& in) {
+  READ_SITE_PARAMETERS(f.fort4, in.site);
+  RSPEC4(f.fort1, in.TITLE, in.DFSP, in.NFSP, in.SITAMP, in.status1);
+  RDATA4(f.fort2, in.TITLE, in.DTOBS, in.IHD2, in.NDATA, in.IHD4, in.IHEAD, in.RHEAD, in.OBS,
+         in.status2);
+}
+
+// The job of the reader thread: the next site's inputs and record spectrum.
+void read_ahead(void* arg) {
+  Work& w = *static_cast<Work*>(arg);
+  Work::SiteInput& in = *w.ahead;
+  try {
+    read_site(*w.files, in);
+    record_spectrum(in, w.reader_fft, nullptr);
+  } catch (...) {
+    in.error = std::current_exception();
+  }
+}
+
+// Copies what a reader leaves as it was when it fails (the whole input: everything a
+// reader does not write carries over from the previous site).
+void carry_over(const Work::SiteInput& from, Work::SiteInput& to) {
+  to.site = from.site;
+  to.TITLE = from.TITLE;
+  to.DFSP = from.DFSP;
+  to.NFSP = from.NFSP;
+  to.SITAMP = from.SITAMP;
+  to.DTOBS = from.DTOBS;
+  to.IHD2 = from.IHD2;
+  to.NDATA = from.NDATA;
+  to.IHD4 = from.IHD4;
+  to.IHEAD = from.IHEAD;
+  to.RHEAD = from.RHEAD;
+  to.OBS = from.OBS;
+  to.status1 = from.status1;
+  to.status2 = from.status2;
+  to.spectrum = false;
+  to.error = nullptr;
+}
+
+// The record "(5F15.8)" of the synthetic record, as WDATA4 writes it: the header lines,
+// then the value lines, formatted in parts of whole lines on the threads and written in
+// order, so that the file gets the same bytes (and a write that fails, the same stop).
+void write_record(Work& w, Stream& out) {
+  static const Layout kHeader("(4I8,F8.3)");
+  static const Layout kTitle("(20A4)");
+  static const Layout kIntBlock("(10I8)");
+  static const Layout kValues("(5F15.8)");
+  const Work::SiteInput& in = *w.in;
+  const std::int32_t NDATA = kNfft;
+  const int parts = std::min(w.pool.size(), kMaxThreads);
+  const int lines = (kNfft + 4) / 5;
+  const int per_part = (lines + parts - 1) / parts;
+  w.pool.run(parts, [&](int p, int) {
+    const int first = p * per_part * 5, last = std::min(kNfft, (p + 1) * per_part * 5);
+    Stream text(102, "record");
+    text.attach_text({});
+    if (first < last) {
+      WRITE_FIELDS(text, kValues,
+                   {values(std::span<const double>(w.SYN).subspan(first, last - first))});
+    }
+    w.lines[p] = text.output();
+  });
+  WRITE_FIELDS(out, kHeader,
+               {value(IHD1), value(in.IHD2), value(NDATA), value(in.IHD4), value(DT)});
+  WRITE_FIELDS(out, kTitle, {text_values(in.TITLE.data(), 20, 4)});
+  WRITE_FIELDS(out, kIntBlock, {values(std::span<const std::int32_t>(in.IHEAD))});
+  WRITE_FIELDS(out, kValues, {values(std::span<const double>(in.RHEAD))});
+  for (int p = 0; p < parts; ++p) {
+    std::string_view t = w.lines[p];
+    if (t.size() >= 2) out.write_line(t.substr(0, t.size() - 2));  // its own CR LF last
+  }
+  out.end_record();
+}
+
+// Waits for the reader on the way out of a site, whatever the way.
+struct ReaderGuard {
+  Background& reader;
+  ~ReaderGuard() { reader.wait(); }
+};
+
+}  // namespace
 
 void Synthesis::site(int ISITE) {
   Work& w = *work_;
+  w.files = &files_;
+  ReaderGuard guard{w.reader};
 
-  // The site's inputs: fort.4 line, amplification record, observed record.
-  READ_SITE_PARAMETERS(files_.fort4, w.site);
-  std::int32_t status1 = 0, status2 = 0;
-  RSPEC4(files_.fort1, w.TITLE, w.DFSP, w.NFSP, w.SITAMP, status1);
-  RDATA4(files_.fort2, w.TITLE, w.DTOBS, w.IHD2, w.NDATA, w.IHD4, w.IHEAD, w.RHEAD, w.OBS, status2);
+  // The site's inputs: fort.4 line, amplification record, observed record; read ahead
+  // with the previous site when there was one.
+  if (w.ahead_site == ISITE) {
+    w.reader.wait();
+    std::swap(w.in, w.ahead);
+    w.ahead_site = 0;
+    if (w.in->error) std::rethrow_exception(w.in->error);
+  } else {
+    read_site(files_, *w.in);
+    w.in->spectrum = false;
+  }
+  Work::SiteInput& in = *w.in;
 
-  if (status1 != 0 || ratio_outside(w.DFSP, DF) || w.NFSP != kNhalf) STOP_RUN("error in fort.1");
-  if (status2 != 0 || ratio_outside(w.DTOBS, DT) || w.NDATA > kNfft) STOP_RUN("error in fort.2");
+  if (in.status1 != 0 || ratio_outside(in.DFSP, DF) || in.NFSP != kNhalf) {
+    STOP_RUN("error in fort.1");
+  }
+  if (in.status2 != 0 || ratio_outside(in.DTOBS, DT) || in.NDATA > kNfft) {
+    STOP_RUN("error in fort.2");
+  }
 
-  RECORD_SPECTRUM(w.OBS, w.OBSSP);
+  if (ISITE < sites_.NSITE) {
+    carry_over(in, *w.ahead);
+    w.ahead_site = ISITE + 1;
+    w.reader.start(read_ahead, &w);
+  }
+  if (!in.spectrum) record_spectrum(in, w.site_fft, &w.pool);
 
-  // One pass over the parameter file; every area adds into SYNSP.
+  // One pass over the parameter file; every area adds into SYNSP. The areas are read a
+  // batch at a time: reading ahead shows nothing until the site's record is written,
+  // and a stop while reading is the same stop, with the same console line.
   ParameterPass pass(files_.nin);
   const Medium& md = pass.medium();
   for (int k = 0; k < kNhalf; ++k) w.SYNSP[k] = {0.0, 0.0};
-  bool smoothed = false;
   const int s = ISITE - 1;
-  while (pass.next(w.area)) {
-    const Area& a = w.area;
-    for (int k = 0; k < kNhalf; ++k) w.ACCSP[k] = 0.0;
-    SOURCESPECTRUM(a.EM0, a.FC, R0, md.RHO, md.BETA, TW, w.ACCSP, md.Q0, md.QN, w.site.SFAC);
-    if (!smoothed) {  // the smoothed amplitude depends only on the record
-      SMOOTH_AMPLITUDE(w.OBSSP, w.OBSAMP, w.OBSSM);
-      smoothed = true;
+  bool more = true;
+  while (more) {
+    int n = 0;
+    while (n < kAreaBatch && (more = pass.next(w.slots[n]->area))) ++n;
+    if (n == 0) break;
+    medium_tables(w, md);
+    element_spectra(w, md, n);
+    for (int i = 0; i < n; ++i) {
+      AreaSlot& a = *w.slots[i];
+      a.corr = correction(w, a);
+      fault_start(a, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
     }
-    ELEMENT_SPECTRUM(w.ACCSP, w.SITAMP, w.OBSSP, w.OBSSM, w.ELSP);
-    if (w.site.TNL > 0.0) NONLINEARITY(w.ELSP, w.site.TNL, w.site.FRATIO, w.site.DAMP, DT);
-    SUM1(a.TAU, a.NSUP, DW, w.CORR);
-    for (int k = 0; k < kNhalf; ++k) {
-      const double omega = static_cast<double>(k) * DW;
-      w.ELSP[k] = cmul(delay_factor(omega, TLAG), cmul(w.ELSP[k], w.CORR[k]));
+    batch_region(w, md, n);
+    for (int i = 0; i < n; ++i) {  // SUM2's further blocks
+      AreaSlot& a = *w.slots[i];
+      for (int bi = 1; bi < fault_blocks(a); ++bi) {
+        fault_block(md, a, bi);
+        w.pool.run(fault_chunks(a), [&](int c, int) { fault_run(w, md, a, c); });
+        fault_finish(a);
+      }
     }
-    SUM2(md.BETA, a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE, a.DIP, a.NL, a.NW,
-         a.TSHIFT, DW, R0, a.VR, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s], w.GSUM, md.Q0,
-         md.QN);
-    for (int k = 0; k < kNhalf; ++k) {
-      const Cplx p = cmul(w.ELSP[k], w.GSUM[k]);
-      w.SYNSP[k] = {p.re + w.SYNSP[k].re, p.im + w.SYNSP[k].im};
-    }
+    add_batch(w, n);
   }
 
   // High-cut taper: unchanged below 8 Hz, linear ramp to 12 Hz, zero above.
@@ -113,10 +760,10 @@ void Synthesis::site(int ISITE) {
 
   // Negative frequencies, back to time, inverse Fourier integral.
   for (int j = 1; j <= kNhalf - 2; ++j) w.SYNSP[kNfft - j] = conj(w.SYNSP[j]);
-  FFT(kNfft, w.SYNSP, +1);
+  FFT(kNfft, w.SYNSP, +1, w.site_fft);
   for (int k = 0; k < kNfft; ++k) w.SYN[k] = w.SYNSP[k].re / TW;
 
-  WDATA4(files_.nout, w.TITLE, DT, w.IHD2, kNfft, w.IHD4, w.IHEAD, w.RHEAD, w.SYN, IHD1);
+  write_record(w, files_.nout);
 }
 
 }  // namespace velmo

@@ -1,5 +1,17 @@
 // The per-site synthesis: reads the site's inputs, sums every area of the
 // parameter file and writes the site's synthetic record to the output stream.
+//
+// Schedule. Sites run one after the other, each with its reads, checks, stops and
+// record at the point where the site loop has them; the work inside a site is spread
+// over the threads of a ThreadPool (run/thread_pool.h): frequency elements for the
+// source spectrum, the element spectrum, SUM1 and SUM2, bands and samples for the
+// nonlinear correction. Every element keeps the operations and the order of additions
+// of the loops as written, so the record is the same, bit for bit, whatever the thread
+// count. What does not depend on the site is computed once and kept: the delay factor
+// and the frequencies, the medium's attenuation tables (SOURCESPECTRUM's exponential and
+// powers, SUM2's Q), SUM1 for each (TAU, NSUP) in a cache of bounded size, and the
+// nonlinear decays and resampling map for each site's (TNL, FRATIO, DAMP). Nothing is
+// allocated per site or per area once every table has been reserved.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +21,7 @@
 
 #include "records/site_table.h"
 #include "records/stream.h"
+#include "run/grid.h"
 
 namespace velmo {
 
@@ -35,9 +48,13 @@ class Synthesis {
   ~Synthesis();
   // Runs the synthesis of site ISITE (1-based) and writes its record.
   void site(int ISITE);
+  // The record of the last site written (tests).
+  const Series& record() const;
+  int threads() const;
+
+  struct Work;  // the arrays and tables of the run (synthesis.cpp)
 
  private:
-  struct Work;
   RunFiles& files_;
   const SiteTable& sites_;
   std::unique_ptr<Work> work_;

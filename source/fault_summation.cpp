@@ -9,25 +9,85 @@ namespace velmo {
 
 namespace {
 
-constexpr int kElementBlock = 128;  // elements whose path terms are held at once
-
-// The path terms of one element, each formed as in the sum below.
-struct Element {
-  double t;      // delay: travel time + rupture time + TSHIFT
-  double rel;    // Rij − R0
-  double scale;  // R0 / Rij
-};
+constexpr int kElementBlock = 128;  // elements whose path terms SUM2 holds at once
+constexpr int kGroup = 128;         // elements whose arguments and values are held at once
 
 }  // namespace
 
-// For every element (i outer, j inner) and frequency k ≥ 2:
-//   ω = (k − 1)·DW, f = ω/2/π, Q = f^QN·Q0, e = exp(−i·ω·t),
-//   a = exp(−((((Rij − R0)·ω)/2)/Q)/BETA),
-//   GSUM(k) = a·((R0/Rij)·e) + GSUM(k) component by component,
-// and GSUM(1) = R0/Rij + GSUM(1). The loops run with the frequency outside and
-// the elements inside, a block of elements at a time; GSUM holds the running sums
-// between blocks, so for each frequency the elements are still added in the
-// order i outer, j inner, and every term is the same.
+void SUM2_PATHS(double BETA, double FLEN, double FWID, double HX, double HY, int NL, int NW,
+                double TSHIFT, double R0, double VR, double XS, double YS, double ZS,
+                std::int64_t first, std::span<PathTerm> PATHS) {
+  std::int64_t e = first;
+  for (PathTerm& p : PATHS) {
+    const int i = static_cast<int>(e / NW) + 1;
+    const int j = static_cast<int>(e % NW) + 1;
+    ++e;
+    const double x = -HX + (FLEN / NL) * (i * 1.0 - 0.5);
+    const double y = -HY + (FWID / NW) * (j * 1.0 - 0.5);
+    const double tr = std::sqrt(x * x + y * y) / VR;
+    const double rij = std::sqrt(ZS * ZS + ((XS - x) * (XS - x) + (YS - y) * (YS - y)));
+    double t = rij / BETA + tr;
+    t = t + TSHIFT;
+    p = {t, rij - R0, R0 / rij};
+  }
+}
+
+void SUM2_Q(double DW, double Q0, double QN, HalfSpectrum& Q) {
+  Q[0] = 0.0;
+  for (int k = 2; k <= kNhalf; ++k) {
+    const double w = static_cast<double>(k - 1) * DW;
+    const double f = w / 2.0 / PI;
+    Q[k - 1] = std::pow(f, QN) * Q0;
+  }
+}
+
+// For each element and frequency k ≥ 2:
+//   ω = (k − 1)·DW, e = exp(−i·ω·t), a = exp(−((((Rij − R0)·ω)/2)/Q)/BETA),
+//   GSUM(k) = a·((R0/Rij)·e) + GSUM(k) component by component.
+// exp(−i·ω·t) = exp(−(0·ω·t))·(cos(−(1·ω·t)), sin(−(1·ω·t))). The modulus is
+// exp(±0) = 1 exactly whenever ω·t is finite; when it is not, the cosine and sine
+// are NaN already, so the product is left out (sincos gives the bits of cos and sin).
+void SUM2_ADD(std::span<const PathTerm> PATHS, double BETA, double DW, const HalfSpectrum& Q,
+              std::span<Cplx> GSUM, int first, int last) {
+  const PathTerm* el = PATHS.data();
+  const int n = static_cast<int>(PATHS.size());
+  // A group of elements at a time: the arguments, then the library calls one after the
+  // other, then the sums, which keeps each call free of the arithmetic around it.
+  double ph[kGroup], x[kGroup], sn[kGroup], cs[kGroup], a[kGroup];
+  for (int k = first; k <= last; ++k) {
+    const double w = static_cast<double>(k - 1) * DW;
+    const double q = Q[k - 1];
+    Cplx g = GSUM[k - 1];
+    for (int m0 = 0; m0 < n; m0 += kGroup) {
+      const int count = n - m0 < kGroup ? n - m0 : kGroup;
+      const PathTerm* E = el + m0;
+      for (int i = 0; i < count; ++i) {
+        ph[i] = -(1.0 * w * E[i].t);
+        x[i] = -(((E[i].rel * w) / 2.0) / q) / BETA;
+      }
+      for (int i = 0; i < count; ++i) {
+        ::sincos(ph[i], &sn[i], &cs[i]);
+        a[i] = std::exp(x[i]);
+      }
+      for (int i = 0; i < count; ++i) {
+        g.re = a[i] * (E[i].scale * cs[i]) + g.re;
+        g.im = a[i] * (E[i].scale * sn[i]) + g.im;
+      }
+    }
+    GSUM[k - 1] = g;
+  }
+}
+
+void SUM2_ADD_ZERO(std::span<const PathTerm> PATHS, std::span<Cplx> GSUM) {
+  for (const PathTerm& p : PATHS) {
+    GSUM[0].re = p.scale + GSUM[0].re;  // R0 / Rij
+    GSUM[0].im = GSUM[0].im + 0.0;
+  }
+}
+
+// The elements are taken a block at a time, all frequencies for each block; GSUM
+// holds the running sums between blocks, so for each frequency the elements are
+// still added in the order i outer, j inner, and every term is the same.
 void SUM2(double BETA, double HLON, double HLAT, double HDEP, double FLEN, double FWID, double HX,
           double HY, double STRIKE, double DIP, int NL, int NW, double TSHIFT, double DW, double R0,
           double VR, double SLON, double SLAT, double SDEP, Spectrum& GSUM, double Q0, double QN) {
@@ -35,47 +95,18 @@ void SUM2(double BETA, double HLON, double HLAT, double HDEP, double FLEN, doubl
 
   double XS = 0.0, YS = 0.0, ZS = 0.0;
   COORD(HLON, HLAT, HDEP, STRIKE, DIP, SLON, SLAT, SDEP, XS, YS, ZS);
+  if (NL < 1 || NW < 1) return;
 
-  std::array<Element, kElementBlock> el;
-  int i = 1, j = 1;  // next element to take into a block
-  while (NL >= 1 && NW >= 1 && i <= NL) {
-    int n = 0;
-    for (; n < kElementBlock && i <= NL; ++n) {
-      const double x = -HX + (FLEN / NL) * (i * 1.0 - 0.5);
-      const double y = -HY + (FWID / NW) * (j * 1.0 - 0.5);
-      const double tr = std::sqrt(x * x + y * y) / VR;
-      const double rij = std::sqrt(ZS * ZS + ((XS - x) * (XS - x) + (YS - y) * (YS - y)));
-      double t = rij / BETA + tr;
-      t = t + TSHIFT;
-      el[n] = {t, rij - R0, R0 / rij};
-      if (++j > NW) {
-        j = 1;
-        ++i;
-      }
-    }
-
-    for (int k = 2; k <= kNhalf; ++k) {
-      const double w = static_cast<double>(k - 1) * DW;
-      const double f = w / 2.0 / PI;
-      const double Q = std::pow(f, QN) * Q0;
-      Cplx g = GSUM[k - 1];
-      for (int m = 0; m < n; ++m) {
-        const Element& E = el[m];
-        // exp(−i·ω·t) = exp(−(0·ω·t))·(cos(−(1·ω·t)), sin(−(1·ω·t))). The modulus is
-        // exp(±0) = 1 exactly whenever ω·t is finite; when it is not, the cosine and
-        // sine are NaN already, so the product is left out.
-        const double ph = -(1.0 * w * E.t);
-        const Cplx e{std::cos(ph), std::sin(ph)};
-        const double a = std::exp(-(((E.rel * w) / 2.0) / Q) / BETA);
-        g.re = a * (E.scale * e.re) + g.re;
-        g.im = a * (E.scale * e.im) + g.im;
-      }
-      GSUM[k - 1] = g;
-    }
-    for (int m = 0; m < n; ++m) {
-      GSUM[0].re = el[m].scale + GSUM[0].re;  // R0 / Rij
-      GSUM[0].im = GSUM[0].im + 0.0;
-    }
+  HalfSpectrum Q;
+  SUM2_Q(DW, Q0, QN, Q);
+  std::array<PathTerm, kElementBlock> el;
+  const std::int64_t count = static_cast<std::int64_t>(NL) * NW;
+  for (std::int64_t e0 = 0; e0 < count; e0 += kElementBlock) {
+    const auto n = static_cast<std::size_t>(count - e0 < kElementBlock ? count - e0 : kElementBlock);
+    const std::span<PathTerm> block(el.data(), n);
+    SUM2_PATHS(BETA, FLEN, FWID, HX, HY, NL, NW, TSHIFT, R0, VR, XS, YS, ZS, e0, block);
+    SUM2_ADD(block, BETA, DW, Q, GSUM, 2, kNhalf);
+    SUM2_ADD_ZERO(block, GSUM);
   }
 }
 

@@ -2,61 +2,93 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
+#include <cstring>
 
 namespace velmo {
 
 namespace {
 
 constexpr int NSPLIT = 100;      // impulses per superposed event
-constexpr int kTermBlock = 256;  // impulses whose weights are held at once
+constexpr int kTermBlock = 256;  // impulses whose weights SUM1 holds at once
+constexpr int kGroup = 128;      // terms whose phases and values are held at once
+
+// Two lanes of doubles; each lane operation is the scalar IEEE operation, so the
+// lanes (real part, imaginary part) are computed exactly as the scalar expressions.
+using V2 = double __attribute__((vector_size(16)));
 
 }  // namespace
 
-// Term j of the sum (j = 1..(NSUP − 1)·NSPLIT) at angular frequency ω is
+std::int64_t SUM1_TERMS(int NSUP) {
+  // Counted in 64 bits: the product is formed exactly for any NSUP.
+  return NSUP >= 2 ? static_cast<std::int64_t>(NSUP - 1) * NSPLIT : 0;
+}
+
+void SUM1_WEIGHTS(int NSUP, std::int64_t j0, std::span<double> WEIGHT) {
+  const double rsup = 1.0 / static_cast<double>(NSUP - 1);
+  const double rsplit = 1.0 / static_cast<double>(NSPLIT);
+  for (std::size_t m = 0; m < WEIGHT.size(); ++m) {
+    const double jm1 = static_cast<double>(j0 + static_cast<std::int64_t>(m) - 1);
+    WEIGHT[m] = std::exp(-((jm1 * rsup) * rsplit));
+  }
+}
+
+void SUM1_START(int NSUP, std::span<Cplx> CORR, int first, int last) {
+  for (int k = first < 2 ? 2 : first; k <= last; ++k) CORR[k - 1] = {1.0, 0.0};
+  if (first <= 1) CORR[0] = {static_cast<double>(NSUP), 0.0};
+}
+
+// Term j at angular frequency ω is
 //   a = ((j − 1), (j − 1)·(ω·TAU)), a = a / (NSUP − 1), a = a / 100,
 //   e = exp(−a) / 100, S = S + e / (1 − e⁻¹) component by component,
 // where each division by a real-valued complex divisor multiplies both
 // components by the reciprocal of that divisor. The real part of a does not
-// depend on ω, so its exponential is computed once per term for all
-// frequencies, a block of terms at a time; the cosine and sine are evaluated
-// for every term and frequency. CORR holds the running sums between blocks, so
-// for each frequency the terms are still added in increasing j.
-void SUM1(double TAU, int NSUP, double DW, Spectrum& CORR) {
-  for (int k = 2; k <= kNhalf; ++k) CORR[k - 1] = {1.0, 0.0};
-
-  if (NSUP >= 2) {
-    const double rsup = 1.0 / static_cast<double>(NSUP - 1);
-    const double rsplit = 1.0 / static_cast<double>(NSPLIT);
-    const double norm = 1.0 - std::exp(-1.0);
-    // Counted in 64 bits: the product is formed exactly for any NSUP.
-    const std::int64_t nterm = static_cast<std::int64_t>(NSUP - 1) * NSPLIT;
-
-    std::array<double, kTermBlock> weight;
-    for (std::int64_t j0 = 1; j0 <= nterm; j0 += kTermBlock) {
-      const int n = static_cast<int>(nterm - j0 + 1 < kTermBlock ? nterm - j0 + 1 : kTermBlock);
-      for (int m = 0; m < n; ++m) {
-        const double jm1 = static_cast<double>(j0 + m - 1);
-        weight[m] = std::exp(-((jm1 * rsup) * rsplit));
+// depend on ω: its exponential is the weight of the term, computed once for
+// every frequency; the cosine and sine are evaluated for every term and
+// frequency (sincos gives the bits of cos and sin).
+void SUM1_ADD(double TAU, int NSUP, double DW, std::int64_t j0, std::span<const double> WEIGHT,
+              std::span<Cplx> CORR, int first, int last) {
+  const double rsup = 1.0 / static_cast<double>(NSUP - 1);
+  const double rsplit = 1.0 / static_cast<double>(NSPLIT);
+  const double norm = 1.0 - std::exp(-1.0);
+  const V2 vsplit{rsplit, rsplit}, vnorm{norm, norm};
+  const int n = static_cast<int>(WEIGHT.size());
+  // A group of terms at a time: the phases, then the library calls one after the other,
+  // then the sums, which keeps each call free of the arithmetic around it.
+  double ph[kGroup], sn[kGroup], cs[kGroup];
+  for (int k = first; k <= last; ++k) {
+    const double w = static_cast<double>(k - 1) * DW;
+    const double wt = w * TAU;
+    V2 S;
+    std::memcpy(&S, reinterpret_cast<const double*>(&CORR[k - 1]), sizeof S);
+    for (int m0 = 0; m0 < n; m0 += kGroup) {
+      const int g = n - m0 < kGroup ? n - m0 : kGroup;
+      for (int i = 0; i < g; ++i) {
+        const double jm1 = static_cast<double>(j0 + m0 + i - 1);
+        ph[i] = -(((jm1 * wt) * rsup) * rsplit);
       }
-      for (int k = 2; k <= kNhalf; ++k) {
-        const double w = static_cast<double>(k - 1) * DW;
-        const double wt = w * TAU;
-        Cplx S = CORR[k - 1];
-        for (int m = 0; m < n; ++m) {
-          const double jm1 = static_cast<double>(j0 + m - 1);
-          const double ph = -(((jm1 * wt) * rsup) * rsplit);
-          Cplx e{weight[m] * std::cos(ph), weight[m] * std::sin(ph)};
-          e.re = e.re * rsplit;
-          e.im = e.im * rsplit;
-          S.re = S.re + e.re / norm;
-          S.im = S.im + e.im / norm;
-        }
-        CORR[k - 1] = S;
+      for (int i = 0; i < g; ++i) ::sincos(ph[i], &sn[i], &cs[i]);
+      for (int i = 0; i < g; ++i) {
+        V2 e = V2{cs[i], sn[i]} * WEIGHT[m0 + i];
+        e = e * vsplit;
+        S = S + e / vnorm;
       }
     }
+    std::memcpy(reinterpret_cast<double*>(&CORR[k - 1]), &S, sizeof S);
   }
-  CORR[0] = {static_cast<double>(NSUP), 0.0};
+}
+
+// The terms are taken a block at a time; CORR holds the running sums between
+// blocks, so for each frequency the terms are still added in increasing j.
+void SUM1(double TAU, int NSUP, double DW, Spectrum& CORR) {
+  SUM1_START(NSUP, CORR, 1, kNhalf);
+  const std::int64_t nterm = SUM1_TERMS(NSUP);
+  std::array<double, kTermBlock> weight;
+  for (std::int64_t j0 = 1; j0 <= nterm; j0 += kTermBlock) {
+    const auto n = static_cast<std::size_t>(nterm - j0 + 1 < kTermBlock ? nterm - j0 + 1 : kTermBlock);
+    const std::span<double> block(weight.data(), n);
+    SUM1_WEIGHTS(NSUP, j0, block);
+    SUM1_ADD(TAU, NSUP, DW, j0, block, CORR, 2, kNhalf);
+  }
 }
 
 }  // namespace velmo

@@ -123,12 +123,13 @@ inline void store_interleaved(Cplx* x, V2 re, V2 im) {
   std::memcpy(reinterpret_cast<double*>(x) + 2, &hi, sizeof hi);
 }
 
-// Small transforms (up to 8 points): bit-reversed copy, then one stage at a time.
+// Small transforms (up to 8 points): bit-reversed copy, then one stage at a time, in re
+// and im.
+template <typename Source>
 void small_transform(int N, int M, const Tables& t, const double* tr, const double* ti,
-                     Spectrum& X) {
-  double re[8], im[8];
+                     const Source& X, double* re, double* im) {
   for (int j = 0; j < N; ++j) {
-    const Cplx x = X[t.rev[j] >> (kMaxLog - M)];
+    const Cplx x = X.at(t.rev[j] >> (kMaxLog - M));
     re[j] = x.re;
     im[j] = x.im;
   }
@@ -137,15 +138,54 @@ void small_transform(int N, int M, const Tables& t, const double* tr, const doub
       for (int j = 0; j < h; ++j)
         butterfly(tr[h + j], ti[h + j], re[base + j], im[base + j], re[base + h + j],
                   im[base + h + j]);
-  for (int j = 0; j < N; ++j) X[j] = {re[j], im[j]};
 }
 
 // The bit-reversed copy fused with the stages of half spans 1, 2 and 4 (N ≥ 16).
 // Output group g (points 8g..8g+7) takes X(rev3(c)·N/8 + rev(g)), c = 0..7; walking
 // g' = rev(g) in order reads eight ascending runs of X. Two groups g', g' + 1 share
 // one pass through the butterflies, one in each lane.
+// Where the bit-reversed copy takes its points from: an array, or a sequence that is
+// zero but for a few runs (SparseInput). pair(j, r, m) gives points j and j + 1, real
+// parts in r and imaginary parts in m.
+struct DenseSource {
+  const Cplx* X;
+  Cplx at(int j) const { return X[j]; }
+  void pair(int j, V2& r, V2& m) const {
+    V2 a, b;
+    const double* src = reinterpret_cast<const double*>(X + j);
+    std::memcpy(&a, src, sizeof a);
+    std::memcpy(&b, src + 2, sizeof b);
+    r = __builtin_shufflevector(a, b, 0, 2);
+    m = __builtin_shufflevector(a, b, 1, 3);
+  }
+};
+
+struct SparseSource {
+  const SparseInput& X;
+  double zero_im(int j) const { return j >= X.negative_from ? -0.0 : 0.0; }
+  Cplx at(int j) const {
+    for (int k = 0; k < X.runs; ++k) {
+      if (j >= X.first[k] && j < X.first[k] + X.count[k]) return X.values[k][j - X.first[k]];
+    }
+    return {0.0, zero_im(j)};
+  }
+  void pair(int j, V2& r, V2& m) const {
+    r = V2{0.0, 0.0};
+    m = V2{zero_im(j), zero_im(j + 1)};
+    for (int k = 0; k < X.runs; ++k) {
+      if (j + 1 >= X.first[k] && j < X.first[k] + X.count[k]) {
+        const Cplx a = at(j), b = at(j + 1);
+        r = V2{a.re, b.re};
+        m = V2{a.im, b.im};
+        return;
+      }
+    }
+  }
+};
+
+template <typename Source>
 void gather_first_three(int N, int M, const Tables& t, const double* tr, const double* ti,
-                        const Spectrum& X, double* re, double* im) {
+                        const Source& X, double* re, double* im) {
   static constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const int n8 = N / 8;
   const int shift = kMaxLog - (M - 3);
@@ -157,14 +197,7 @@ void gather_first_three(int N, int M, const Tables& t, const double* tr, const d
   for (int gp = 0; gp < n8; gp += 2) {
     V2 r[8], m[8];
 #pragma GCC unroll 8
-    for (int c = 0; c < 8; ++c) {
-      V2 a, b;
-      const double* src = reinterpret_cast<const double*>(X.data() + rev3[c] * n8 + gp);
-      std::memcpy(&a, src, sizeof a);
-      std::memcpy(&b, src + 2, sizeof b);
-      r[c] = __builtin_shufflevector(a, b, 0, 2);
-      m[c] = __builtin_shufflevector(a, b, 1, 3);
-    }
+    for (int c = 0; c < 8; ++c) X.pair(rev3[c] * n8 + gp, r[c], m[c]);
 #pragma GCC unroll 4
     for (int c = 0; c < 8; c += 2) butterfly(t1r, t1i, r[c], m[c], r[c + 1], m[c + 1]);
 #pragma GCC unroll 2
@@ -228,17 +261,8 @@ void radix4_pass(int n, int h, const double* tr, const double* ti, double* re, d
 
 FftWork g_work;
 
-}  // namespace
-
-void FFT(int N, Spectrum& X, int IND) {
-  FFT(N, X, IND, g_work);
-}
-
-// Schedule: the bit-reversed copy together with the stages of half spans 1, 2 and 4;
-// then one stage alone if an odd number is left; then two stages per pass, the last
-// pass writing X. Every butterfly is the one of its stage with its own factor, and the
-// stages run in their order on every point, so the grouping changes no result.
-void FFT(int N, Spectrum& X, int IND, FftWork& work) {
+// The checks, in their order; log2 N when they pass.
+int checked_log(int N, int IND) {
   if (IND != 1 && IND != -1) STOP_RUN("error in IND");
   if (N > kNfft) STOP_RUN("N is too large");
   int M = 0;
@@ -246,18 +270,26 @@ void FFT(int N, Spectrum& X, int IND, FftWork& work) {
     if (NN % 2 != 0 || NN == 0) STOP_RUN("error in N");
     ++M;
   }
-  if (M == 0) return;  // one point: the transform is the point itself
+  return M;
+}
 
+// The transform of X(1..N) (M = log2 N ≥ 1) into Y(1..N), or into work.re and work.im
+// when Y is null. X is read in full before anything is written, so Y may be X.
+template <typename Source>
+void transform(int N, int M, const Source& X, int IND, FftWork& work, Cplx* Y) {
   const Tables& t = tables();
   const double* tr = t.tr[IND == -1 ? 0 : 1];
   const double* ti = t.ti[IND == -1 ? 0 : 1];
+  double* re = work.re;
+  double* im = work.im;
   if (M <= 3) {
-    small_transform(N, M, t, tr, ti, X);
+    small_transform(N, M, t, tr, ti, X, re, im);
+    if (Y) {
+      for (int j = 0; j < N; ++j) Y[j] = {re[j], im[j]};
+    }
     return;
   }
 
-  double* re = work.re;
-  double* im = work.im;
   gather_first_three(N, M, t, tr, ti, X, re, im);
   int h = 8;
   if ((M - 3) % 2 != 0) {
@@ -265,14 +297,61 @@ void FFT(int N, Spectrum& X, int IND, FftWork& work) {
       for (int j = 0; j < h; ++j) {
         butterfly(tr[h + j], ti[h + j], re[j], im[j], re[h + j], im[h + j]);
       }
-      for (int j = 0; j < N; ++j) X[j] = {re[j], im[j]};
+      if (Y) {
+        for (int j = 0; j < N; ++j) Y[j] = {re[j], im[j]};
+      }
       return;
     }
     radix2_pass(N, h, tr, ti, re, im);
     h *= 2;
   }
   for (; 4 * h < N; h *= 4) radix4_pass<false>(N, h, tr, ti, re, im, nullptr);
-  radix4_pass<true>(N, h, tr, ti, re, im, X.data());
+  if (Y) {
+    radix4_pass<true>(N, h, tr, ti, re, im, Y);
+  } else {
+    radix4_pass<false>(N, h, tr, ti, re, im, nullptr);
+  }
+}
+
+}  // namespace
+
+void FFT(int N, Spectrum& X, int IND) {
+  FFT(N, X, IND, g_work);
+}
+
+void FFT(int N, Spectrum& X, int IND, FftWork& work) {
+  FFT(N, X, X, IND, work);
+}
+
+void FFT(int N, const Spectrum& X, Spectrum& Y, int IND, FftWork& work) {
+  const int M = checked_log(N, IND);
+  if (M == 0) {  // one point: the transform is the point itself
+    Y[0] = X[0];
+    return;
+  }
+  transform(N, M, DenseSource{X.data()}, IND, work, Y.data());
+}
+
+void FFT_TO_WORK(int N, const Spectrum& X, int IND, FftWork& work) {
+  const int M = checked_log(N, IND);
+  if (M == 0) {
+    work.re[0] = X[0].re;
+    work.im[0] = X[0].im;
+    return;
+  }
+  transform(N, M, DenseSource{X.data()}, IND, work, nullptr);
+}
+
+void FFT_TO_WORK(int N, const SparseInput& X, int IND, FftWork& work) {
+  const int M = checked_log(N, IND);
+  const SparseSource source{X};
+  if (M == 0) {
+    const Cplx x = source.at(0);
+    work.re[0] = x.re;
+    work.im[0] = x.im;
+    return;
+  }
+  transform(N, M, source, IND, work, nullptr);
 }
 
 }  // namespace velmo

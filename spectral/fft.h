@@ -43,5 +43,26 @@ struct FftWork {
 
 void FFT(int N, Spectrum& X, int IND);
 void FFT(int N, Spectrum& X, int IND, FftWork& work);
+// The same transform of X into Y (elements 1..N of Y written, X read only; Y may be X).
+void FFT(int N, const Spectrum& X, Spectrum& Y, int IND, FftWork& work);
+// The same transform of X, left in the working arrays: element k+1 of the result is
+// (work.re[k], work.im[k]), k = 0..N−1. For a caller that needs only some parts of the
+// result, such as the real parts of a series.
+void FFT_TO_WORK(int N, const Spectrum& X, int IND, FftWork& work);
+
+// A sequence of points that are zero but for at most two runs: point j (0-based) of run
+// k, first[k] ≤ j < first[k] + count[k], is values[k][j − first[k]]; any other point is
+// (0.0, +0.0) below negative_from and (0.0, −0.0) from it on (the conjugates of zeros in
+// the mirrored half of a spectrum). The runs do not overlap.
+struct SparseInput {
+  int negative_from = 0;
+  int runs = 0;
+  int first[2] = {0, 0};
+  int count[2] = {0, 0};
+  const Cplx* values[2] = {nullptr, nullptr};
+};
+// The transform of such a sequence of N points, left in the working arrays as above; the
+// same bits as the transform of the sequence written out in full.
+void FFT_TO_WORK(int N, const SparseInput& X, int IND, FftWork& work);
 
 }  // namespace velmo

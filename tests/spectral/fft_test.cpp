@@ -237,5 +237,77 @@ TEST_F(FftTest, TablesGiveTheBitsOfPoweringOnEveryButterfly) {
   }
 }
 
+// Into another array and into the working arrays: the bits of the transform in place,
+// the input left as it was, nothing of Y past N written.
+TEST_F(FftTest, OtherDestinationsGiveTheSameBits) {
+  auto x = std::make_unique<Spectrum>();
+  auto in_place = std::make_unique<Spectrum>();
+  auto y = std::make_unique<Spectrum>();
+  auto work = std::make_unique<FftWork>();
+  unsigned seed = 500;
+  for (int ind : {-1, 1}) {
+    for (int n = 1; n <= kNfft; n *= 2) {
+      SCOPED_TRACE("N=" + std::to_string(n) + " IND=" + std::to_string(ind));
+      fill_random(*x, ++seed);
+      const auto before = std::make_unique<Spectrum>(*x);
+      *in_place = *x;
+      FFT(n, *in_place, ind);
+      y->fill({7.0, -7.0});
+      FFT(n, *x, *y, ind, *work);
+      EXPECT_TRUE(same_bits(*y, *in_place, 0, n));
+      EXPECT_TRUE(std::all_of(y->begin() + n, y->end(),
+                              [](Cplx c) { return c.re == 7.0 && c.im == -7.0; }));
+      FFT_TO_WORK(n, *x, ind, *work);
+      for (int k = 0; k < n; ++k) {
+        (*y)[k] = {work->re[k], work->im[k]};
+      }
+      EXPECT_TRUE(same_bits(*y, *in_place, 0, n));
+      EXPECT_TRUE(same_bits(*x, *before, 0, kNfft));
+    }
+  }
+}
+
+// A sequence given as zeros (their imaginary parts +0.0, then −0.0) and two runs of
+// values: the bits of the same sequence written out, whatever the runs' places (the
+// first point, the last, an odd start or end, empty).
+TEST_F(FftTest, SparseInputGivesTheBitsOfTheSequenceWrittenOut) {
+  auto dense = std::make_unique<Spectrum>();
+  auto values = std::make_unique<Spectrum>();
+  auto want = std::make_unique<FftWork>();
+  auto got = std::make_unique<FftWork>();
+  std::mt19937_64 gen(77);
+  fill_random(*values, 78);
+  for (int ind : {-1, 1}) {
+    for (int n = 1; n <= kNfft; n *= 2) {
+      for (int trial = 0; trial < 4; ++trial) {
+        SparseInput x;
+        x.negative_from = static_cast<int>(gen() % (n + 1));
+        x.runs = 2;
+        // Two runs in [0, n/2) and [n/2, n) (trial 0: at the very ends; trial 3: empty).
+        for (int k = 0; k < 2; ++k) {
+          const int lo = k * (n / 2), hi = k == 0 ? n / 2 : n;
+          const int first = trial == 0 ? (k == 0 ? 0 : hi - 1) : lo + static_cast<int>(gen() % (hi - lo + 1));
+          const int room = hi - first;
+          x.first[k] = first;
+          x.count[k] = trial == 3 || room <= 0 ? 0 : trial == 0 ? 1 : 1 + static_cast<int>(gen() % room);
+          x.values[k] = values->data() + 100 * k;
+        }
+        SCOPED_TRACE("N=" + std::to_string(n) + " IND=" + std::to_string(ind) + " runs at " +
+                     std::to_string(x.first[0]) + "+" + std::to_string(x.count[0]) + ", " +
+                     std::to_string(x.first[1]) + "+" + std::to_string(x.count[1]) +
+                     ", negative from " + std::to_string(x.negative_from));
+        for (int j = 0; j < n; ++j) (*dense)[j] = {0.0, j >= x.negative_from ? -0.0 : 0.0};
+        for (int k = 0; k < 2; ++k) {
+          for (int j = 0; j < x.count[k]; ++j) (*dense)[x.first[k] + j] = x.values[k][j];
+        }
+        FFT_TO_WORK(n, *dense, ind, *want);
+        FFT_TO_WORK(n, x, ind, *got);
+        EXPECT_EQ(std::memcmp(want->re, got->re, sizeof(double) * n), 0);
+        EXPECT_EQ(std::memcmp(want->im, got->im, sizeof(double) * n), 0);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmo

@@ -1,0 +1,542 @@
+// The schedule of the synthesis against the loops as written (literal_synthesis.h):
+// whole runs in-process on scenarios drawn at random and on cases that reach the
+// schedule's edges (more rise times than the cache holds, more elements than a block,
+// stops at a later site, a write that fails), with 1, 2 and several threads. Console
+// text, end of the run, output bytes and every sample of every record (bit for bit)
+// must be the same. Then the thread count: VELMO_THREADS and the built program.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/console.h"
+#include "records/stop.h"
+#include "run/driver.h"
+#include "run/synthesis.h"
+#include "run/thread_pool.h"
+#include "tests/run/literal_synthesis.h"
+#include "tests/run/velmo_runner.h"
+
+namespace velmo {
+namespace {
+
+using testing::ScratchDir;
+namespace fs = std::filesystem;
+
+const std::string kAnswers = "scenario.par\nout.dat\n";
+
+// ---------------------------------------------------------------- scenarios
+
+std::string fmt(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+std::string reals(std::initializer_list<double> v) {
+  std::string s;
+  for (double x : v) s += fmt("%8.3f", x);
+  return s;
+}
+
+std::string values(const std::vector<double>& v) {
+  std::string out;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    out += fmt("%15.8f", v[k]);
+    if (k % 5 == 4 || k + 1 == v.size()) out += '\n';
+  }
+  return out;
+}
+
+std::string padded(std::string s) {
+  s.resize(80, ' ');
+  return s;
+}
+
+struct SiteInput {
+  double lon, lat;
+  double SFAC, TNL, FRATIO, DAMP;
+  int samples;
+  double dt = 0.01;  // sampling interval of the observed record
+};
+
+struct AreaInput {
+  double HLON, HLAT, HDEP, FLEN, FWID, HX, HY, STRIKE, DIP;
+  std::string M0;  // as typed, e.g. " 2.0E+24"
+  double VR, TAU, TSHIFT;
+  int NL, NW, NSUP;
+};
+
+struct Scenario {
+  std::vector<SiteInput> sites;
+  double RHO = 2.7, BETA = 3.5, Q0 = 100.0, QN = 0.7;
+  std::vector<AreaInput> areas;
+  int fort1_records = -1;  // records written to fort.1 (−1: one per site)
+  int fort4_lines = -1;    // lines written to fort.4 (−1: one per site)
+  std::function<void(std::string&)> edit_parameters{};  // damages the parameter file
+};
+
+void write_scenario(const ScratchDir& dir, const Scenario& sc, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+
+  std::string par = reals({sc.RHO, sc.BETA, sc.Q0, sc.QN}) + "\n";
+  for (const AreaInput& a : sc.areas) {
+    par += reals({a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE, a.DIP}) + "\n";
+    par += a.M0 + reals({a.VR, a.TAU, a.TSHIFT}) + "\n";
+    char c[32];
+    std::snprintf(c, sizeof c, "%5d%5d%5d\n", a.NL, a.NW, a.NSUP);
+    par += c;
+  }
+  if (sc.edit_parameters) sc.edit_parameters(par);
+  dir.write("scenario.par", par);
+
+  std::string f1, f2, f3, f4;
+  char line[64];
+  std::snprintf(line, sizeof line, "%5d\n", static_cast<int>(sc.sites.size()));
+  f3 = line;
+  const int n1 = sc.fort1_records < 0 ? static_cast<int>(sc.sites.size()) : sc.fort1_records;
+  const int n4 = sc.fort4_lines < 0 ? static_cast<int>(sc.sites.size()) : sc.fort4_lines;
+  for (std::size_t i = 0; i < sc.sites.size(); ++i) {
+    const SiteInput& s = sc.sites[i];
+    const int site = static_cast<int>(i) + 1;
+    f3 += reals({s.lon, s.lat, 0.0}) + "\n";
+    if (site <= n4) f4 += reals({s.SFAC, s.TNL, s.FRATIO, s.DAMP}) + "\n";
+
+    // A smooth amplification with one resonance.
+    const double f0 = 0.5 + 6.0 * u(rng), peak = 1.2 + 2.0 * u(rng);
+    std::vector<double> amp(16385);
+    for (int k = 0; k < 16385; ++k) {
+      const double x = (k * 0.0030517578125 - f0) / (0.35 * f0);
+      amp[k] = 1.0 + (peak - 1.0) / (1.0 + x * x);
+    }
+    if (site <= n1) {
+      std::snprintf(line, sizeof line, "%5d%10.6f%5d\n", site, 0.003052, 16385);
+      f1 += line + padded("AMPLIFICATION " + std::to_string(site)) + "\n" + values(amp);
+    }
+
+    // Noise under a rise-and-decay envelope.
+    std::vector<double> wave(static_cast<std::size_t>(s.samples));
+    double state = 0.0;
+    for (int k = 0; k < s.samples; ++k) {
+      const double t = k * 0.01;
+      state = 0.6 * state + noise(rng);
+      wave[k] = 30.0 * (t / 3.0) * (t / 3.0) * std::exp(-t / 3.0) * state;
+    }
+    std::snprintf(line, sizeof line, "%8d%8d%8d%8d%15.8f\n", 0, site, s.samples, 7, s.dt);
+    f2 += line + padded("OBSERVED " + std::to_string(site)) + "\n";
+    std::string ihead;
+    for (int v = 0; v < 20; ++v) {
+      std::snprintf(line, sizeof line, "%8d", v == 0 ? site : v * 3);
+      ihead += line;
+      if (v % 10 == 9) ihead += '\n';
+    }
+    f2 += ihead + values({s.lon, s.lat, 0.0, s.dt, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                          0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}) +
+          values(wave);
+  }
+  dir.write("fort.1", f1);
+  dir.write("fort.2", f2);
+  dir.write("fort.3", f3);
+  dir.write("fort.4", f4);
+}
+
+// A scenario drawn from `seed`: 1 to 3 sites, 1 to 3 areas of up to 4 × 4 elements and
+// NSUP up to 3, the nonlinear correction on at about half the sites; two sites may share
+// their onset and decay, two areas their rise time.
+Scenario random_scenario(unsigned seed) {
+  std::mt19937_64 rng(seed);
+  auto u = [&rng](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  auto n = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Scenario sc;
+  sc.RHO = u(2.5, 2.9);
+  sc.BETA = u(3.2, 3.8);
+  sc.Q0 = u(60.0, 200.0);
+  sc.QN = u(0.0, 0.9);
+  const int sites = n(1, 3), areas = n(1, 3);
+  for (int i = 0; i < sites; ++i) {
+    SiteInput s{u(134.8, 135.3), u(34.8, 35.3), u(0.8, 1.5), 0.0, 0.0, 0.0, n(400, 3000)};
+    if (n(0, 1) == 1) s = {s.lon, s.lat, s.SFAC, u(3.0, 25.0), u(0.6, 1.3), u(0.0, 0.08),
+                           s.samples};
+    if (i > 0 && n(0, 2) == 0) {  // the previous site's onset and decay, another ratio
+      s.TNL = sc.sites.back().TNL;
+      s.DAMP = sc.sites.back().DAMP;
+      s.FRATIO = u(0.6, 1.3);
+    }
+    sc.sites.push_back(s);
+  }
+  for (int i = 0; i < areas; ++i) {
+    AreaInput a{};
+    a.HLON = u(134.9, 135.2);
+    a.HLAT = u(34.9, 35.2);
+    a.HDEP = u(4.0, 15.0);
+    a.FLEN = u(5.0, 25.0);
+    a.FWID = u(4.0, 12.0);
+    a.HX = u(0.0, a.FLEN);
+    a.HY = u(0.0, a.FWID);
+    a.STRIKE = u(0.0, 359.0);
+    a.DIP = u(30.0, 90.0);
+    a.M0 = fmt("%8.1E", u(1.0e24, 5.0e25));
+    a.VR = u(2.5, 3.2);
+    a.TAU = u(0.3, 2.5);
+    a.TSHIFT = u(0.0, 4.0);
+    a.NL = n(1, 4);
+    a.NW = n(1, 4);
+    a.NSUP = n(1, 3);
+    if (i > 0 && n(0, 2) == 0) {  // the previous area's rise time
+      a.TAU = sc.areas.back().TAU;
+      a.NSUP = sc.areas.back().NSUP;
+    }
+    sc.areas.push_back(a);
+  }
+  return sc;
+}
+
+// ------------------------------------------------------------------ the runs
+
+// What a run did: how it ended, the console, the output file, every record.
+struct Outcome {
+  int status = -1;  // −1: the run ended after its last site; else the stop's status
+  std::string message;
+  std::string console;
+  std::string output;
+  std::vector<std::unique_ptr<Series>> records;
+};
+
+using StepMaker = std::function<SiteStep(std::vector<std::unique_ptr<Series>>& records)>;
+
+Outcome run_in(const ScratchDir& dir, const std::string& answers, const StepMaker& make) {
+  Outcome o;
+  std::error_code ec;
+  fs::remove(dir.path("out.dat"), ec);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.work());
+  std::ostringstream console;
+  set_console(&console);
+  std::string text = answers;
+  std::FILE* in = ::fmemopen(text.data(), text.size(), "r");
+  try {
+    RUN_VELMO(in, make(o.records));
+  } catch (const RunStop& s) {
+    o.status = s.status;
+    o.message = s.message;
+  }
+  std::fclose(in);
+  set_console(nullptr);
+  fs::current_path(old);
+  o.console = console.str();
+  if (dir.exists("out.dat")) o.output = dir.read("out.dat");
+  return o;
+}
+
+Outcome reference(const ScratchDir& dir, const std::string& answers = kAnswers) {
+  return run_in(dir, answers, [](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
+    auto site = std::make_shared<literal::Site>();
+    return [site, &records](RunFiles& f, const SiteTable& t, int ISITE) {
+      site->run(f, t, ISITE);
+      records.push_back(std::make_unique<Series>(site->record()));
+    };
+  });
+}
+
+// The program's step (as RUN_VELMO(in) has it) on `threads` threads.
+Outcome schedule(const ScratchDir& dir, int threads, const std::string& answers = kAnswers) {
+  set_thread_count(threads);
+  Outcome o = run_in(dir, answers, [](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
+    auto synthesis = std::make_shared<std::unique_ptr<Synthesis>>();
+    return [synthesis, &records](RunFiles& f, const SiteTable& t, int ISITE) {
+      if (!*synthesis) *synthesis = std::make_unique<Synthesis>(f, t);
+      (*synthesis)->site(ISITE);
+      records.push_back(std::make_unique<Series>((*synthesis)->record()));
+    };
+  });
+  set_thread_count(0);
+  return o;
+}
+
+// The first sample that differs in any bit (NaNs count as equal), or −1.
+int first_difference(const Series& a, const Series& b) {
+  for (int k = 0; k < kNfft; ++k) {
+    const bool same = std::memcmp(&a[k], &b[k], sizeof(double)) == 0 ||
+                      (std::isnan(a[k]) && std::isnan(b[k]));
+    if (!same) return k;
+  }
+  return -1;
+}
+
+void expect_same(const Outcome& want, const Outcome& got, int threads) {
+  SCOPED_TRACE("threads: " + std::to_string(threads));
+  EXPECT_EQ(got.status, want.status);
+  EXPECT_EQ(got.message, want.message);
+  EXPECT_EQ(got.console, want.console);
+  EXPECT_TRUE(got.output == want.output) << "output files differ";
+  ASSERT_EQ(got.records.size(), want.records.size());
+  for (std::size_t i = 0; i < want.records.size(); ++i) {
+    EXPECT_EQ(first_difference(*got.records[i], *want.records[i]), -1) << "site " << i + 1;
+  }
+}
+
+constexpr int kThreadCounts[] = {1, 2, 5};
+
+void check_schedule(const ScratchDir& dir, const std::string& answers = kAnswers) {
+  const Outcome want = reference(dir, answers);
+  for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads, answers), threads);
+}
+
+class RandomScenario : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomScenario, SameRunAsTheLiteralLoops) {
+  ScratchDir dir;
+  const Scenario sc = random_scenario(GetParam());
+  write_scenario(dir, sc, GetParam());
+  const Outcome want = reference(dir);
+  ASSERT_EQ(want.status, -1) << want.message;
+  ASSERT_EQ(want.records.size(), sc.sites.size());
+  for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenario, ::testing::Values(11u, 23u, 37u, 41u, 59u, 73u));
+
+// --------------------------------------------------------- the schedule's edges
+
+AreaInput small_area(double tau, int nsup) {
+  return {135.02, 35.01, 9.0, 12.0, 8.0, 4.0, 3.0, 35.0, 70.0, " 8.0E+24", 2.8, tau, 0.5, 2, 1,
+          nsup};
+}
+
+SiteInput site_at(double lon, double TNL = 0.0, int samples = 800) {
+  return {lon, 35.05, 1.1, TNL, 0.85, 0.04, samples};
+}
+
+struct EdgeCase {
+  const char* name;
+  std::function<Scenario()> make;
+  std::string answers = kAnswers;
+};
+
+std::vector<EdgeCase> edge_cases() {
+  return {
+      {"more rise times than the cache holds, some repeated",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1), site_at(134.9)};
+         for (int i = 0; i < 36; ++i) sc.areas.push_back(small_area(0.5 + 0.05 * (i % 34), 1));
+         sc.areas[3].NSUP = sc.areas[35].NSUP = 2;  // the same (TAU, NSUP) twice
+         sc.areas[35].TAU = sc.areas[3].TAU;
+         return sc;
+       }},
+      {"more elements than a block of path terms",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.2, 9.0)};
+         AreaInput a = small_area(1.0, 1);
+         a.NL = 33;
+         a.NW = 33;
+         sc.areas = {a};
+         return sc;
+       }},
+      {"medium line only",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1, 10.0), site_at(135.0)};
+         return sc;
+       }},
+      {"second site sampled at 0.02 s: error in fort.2 after the first record",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1, 8.0), site_at(135.0, 8.0), site_at(134.9)};
+         sc.sites[1].dt = 0.02;
+         sc.areas = {small_area(0.8, 2)};
+         return sc;
+       }},
+      {"one amplification record for two sites: error in fort.1 at the second",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1, 6.0), site_at(135.0)};
+         sc.areas = {small_area(0.8, 1)};
+         sc.fort1_records = 1;
+         return sc;
+       }},
+      {"fort.4 ends before the second site: fatal",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1), site_at(135.0)};
+         sc.areas = {small_area(0.8, 1)};
+         sc.fort4_lines = 1;
+         return sc;
+       }},
+      {"second area with VR = 0: its check stops the first site",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1, 7.0), site_at(135.0)};
+         sc.areas = {small_area(0.8, 2), small_area(0.9, 1)};
+         sc.areas[1].VR = 0.0;
+         return sc;
+       }},
+      {"second area's counts are not numbers: fatal in the first site",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1, 7.0)};
+         sc.areas = {small_area(0.8, 1), small_area(0.9, 1)};
+         sc.edit_parameters = [](std::string& par) {
+           par.replace(par.rfind("    2    1    1"), 15, "    2    x    1");
+         };
+         return sc;
+       }},
+      {"output that cannot be written: fatal at the first record",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1, 7.0), site_at(135.0)};
+         sc.areas = {small_area(0.8, 1)};
+         return sc;
+       },
+       "scenario.par\n/dev/full\n"},
+  };
+}
+
+class EdgeOfSchedule : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EdgeOfSchedule, SameRunAsTheLiteralLoops) {
+  const EdgeCase& c = GetParam();
+  if (c.answers.find("/dev/full") != std::string::npos && !fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  ScratchDir dir;
+  write_scenario(dir, c.make(), 5);
+  check_schedule(dir, c.answers);
+}
+
+std::string edge_name(const ::testing::TestParamInfo<EdgeCase>& info) {
+  std::string s;
+  for (const char* p = info.param.name; *p && *p != ':'; ++p) {
+    s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  }
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EdgeOfSchedule, ::testing::ValuesIn(edge_cases()), edge_name);
+
+// The complete run's regression fixture: its inputs give its output, byte for byte, with
+// the loops as written and with the schedule on any number of threads.
+TEST(RegressionFixture, SameBytesWithTheLiteralLoopsAndTheSchedule) {
+  const fs::path fx = fs::path(VELMO_SOURCE_DIR) / "tests" / "run" / "fixtures" / "regression";
+  ScratchDir dir;
+  for (const char* name : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
+    dir.write(name, testing::read_file(fx / name));
+  }
+  const Outcome want = reference(dir);
+  ASSERT_EQ(want.status, -1) << want.message;
+  EXPECT_TRUE(want.output == testing::read_file(fx / "expected.out"));
+  EXPECT_EQ(want.console, testing::read_file(fx / "console.txt"));
+  for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+}
+
+// ------------------------------------------------------------- the thread count
+
+class ThreadCount : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("VELMO_THREADS", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("VELMO_THREADS");
+    }
+  }
+  std::unique_ptr<std::string> saved_ = [] {
+    const char* v = std::getenv("VELMO_THREADS");
+    return v ? std::make_unique<std::string>(v) : nullptr;
+  }();
+};
+
+TEST_F(ThreadCount, PositiveIntegersAreTakenOtherValuesWarnOnce) {
+  ::unsetenv("VELMO_THREADS");
+  std::ostringstream quiet;
+  const int cores = run_thread_count(quiet);
+  EXPECT_GE(cores, 1);
+  EXPECT_LE(cores, kMaxThreads);
+  EXPECT_EQ(quiet.str(), "");
+
+  const struct {
+    const char* value;
+    int threads;  // 0: the default, with a warning
+  } cases[] = {{"1", 1},     {"3", 3},        {"007", 7},         {"64", 64}, {"65", kMaxThreads},
+               {"99999999999999999999", kMaxThreads}, {"0", 0},  {"-2", 0},  {"2.5", 0},
+               {" 4", 0},    {"4 ", 0},       {"four", 0},        {"", 0}};
+  for (const auto& c : cases) {
+    ::setenv("VELMO_THREADS", c.value, 1);
+    std::ostringstream warn;
+    const int n = run_thread_count(warn);
+    if (c.threads > 0) {
+      EXPECT_EQ(n, c.threads) << '"' << c.value << '"';
+      EXPECT_EQ(warn.str(), "") << '"' << c.value << '"';
+    } else {
+      EXPECT_EQ(n, cores) << '"' << c.value << '"';
+      const std::string w = warn.str();
+      EXPECT_EQ(w.find('\n'), w.size() - 1) << w;  // exactly one line
+      EXPECT_NE(w.find(std::string("VELMO_THREADS=\"") + c.value + "\""), std::string::npos) << w;
+    }
+  }
+
+  set_thread_count(2);  // the tests' setting wins over the variable
+  ::setenv("VELMO_THREADS", "5", 1);
+  std::ostringstream warn;
+  EXPECT_EQ(run_thread_count(warn), 2);
+  set_thread_count(0);
+  EXPECT_EQ(run_thread_count(warn), 5);
+}
+
+// The built program: the same console, status, error stream and files with one thread,
+// two, and the default; a value that is not a positive integer adds one warning line and
+// changes nothing else.
+TEST_F(ThreadCount, TheProgramWritesTheSameWhateverTheSetting) {
+  ScratchDir dir;
+  Scenario sc;
+  sc.sites = {site_at(135.1, 9.0), site_at(134.95)};
+  sc.areas = {small_area(0.8, 2), small_area(1.2, 1)};
+  write_scenario(dir, sc, 9);
+
+  auto run = [&dir](const char* value) {
+    if (value) {
+      ::setenv("VELMO_THREADS", value, 1);
+    } else {
+      ::unsetenv("VELMO_THREADS");
+    }
+    fs::remove(dir.path("out.dat"));
+    return testing::run_velmo(dir, kAnswers, 300.0);
+  };
+  const testing::RunResult one = run("1");
+  ASSERT_FALSE(one.timed_out);
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.err, "");
+  ASSERT_TRUE(one.files.count("out.dat"));
+  for (const char* value : {"2", static_cast<const char*>(nullptr), "many"}) {
+    const testing::RunResult r = run(value);
+    SCOPED_TRACE(value ? value : "(unset)");
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, one.status);
+    EXPECT_EQ(r.out, one.out);
+    EXPECT_TRUE(r.files == one.files) << "files differ";
+    if (value && std::string(value) == "many") {
+      EXPECT_TRUE(r.err.starts_with("velmo: VELMO_THREADS=\"many\"")) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmo
