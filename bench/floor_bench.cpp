@@ -174,15 +174,14 @@ int main(int argc, char** argv) {
   auto window_start = [](int i) { return 2 + i * ((kNhalf - 2) / kWindows); };
   if (!areas.empty()) {
     std::vector<PathTerm> paths;
-    const std::size_t per_area =
-        kSampleArgs / (static_cast<std::size_t>(NSITE) * areas.size()) + 1;
+    const std::size_t per_area = kSampleArgs / (static_cast<std::size_t>(NSITE) * areas.size()) + 1;
     for (int s = 0; s < NSITE; ++s) {
       for (const Area& a : areas) {
         double XS, YS, ZS;
         COORD(a.HLON, a.HLAT, a.HDEP, a.STRIKE, a.DIP, SLON[s], SLAT[s], SDEP[s], XS, YS, ZS);
         paths.resize(static_cast<std::size_t>(a.NL) * a.NW);
-        SUM2_PATHS(md.BETA, a.FLEN, a.FWID, a.HX, a.HY, a.NL, a.NW, a.TSHIFT, 1.0, a.VR, XS, YS,
-                   ZS, 0, paths);
+        SUM2_PATHS(md.BETA, a.FLEN, a.FWID, a.HX, a.HY, a.NL, a.NW, a.TSHIFT, 1.0, a.VR, XS, YS, ZS,
+                   0, paths);
         const int width = static_cast<int>(per_area / (kWindows * paths.size())) + 1;
         for (int win = 0; win < kWindows; ++win) {
           for (int k = window_start(win); k < window_start(win) + width && k <= kNhalf; ++k) {

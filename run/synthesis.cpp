@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <string_view>
-#include <iostream>
 #include <vector>
 
 #include "records/fields.h"
@@ -88,9 +88,9 @@ struct Synthesis::Work {
   explicit Work(int threads) : pool(threads) {}
   ThreadPool pool;
 
-  // A site's inputs and what follows from its record alone. The next site's are read
-  // while this one is worked on (the reads change nothing else and any error they meet
-  // is raised when that site comes).
+  // A site's inputs and what follows from its record alone. With more than one thread
+  // the next site's are read while this one is worked on (the reads change nothing else
+  // and any error they meet is raised when that site comes); on one thread, in turn.
   struct SiteInput {
     SiteParameters site;
     Title TITLE{};
@@ -111,15 +111,16 @@ struct Synthesis::Work {
   };
   std::unique_ptr<SiteInput> in = std::make_unique<SiteInput>();
   std::unique_ptr<SiteInput> ahead = std::make_unique<SiteInput>();
-  int ahead_site = 0;  // the site `ahead` holds, 0 for none
-  Background reader;
-  FftWork reader_fft;  // the reader's transforms
-  FftWork site_fft;    // the site's own transforms, on the calling thread
+  int ahead_site = 0;                  // the site `ahead` holds, 0 for none
+  std::unique_ptr<Background> reader;  // with more than one thread
+  FftWork reader_fft;                  // the reader's transforms
+  FftWork site_fft;                    // the site's own transforms, on the calling thread
   RunFiles* files = nullptr;
 
   Spectrum SYNSP{};
   Series SYN{};
-  std::string lines[kMaxThreads];  // the record's value lines, a part per task
+  // The record's value lines, a part per thread, formatted in memory.
+  std::vector<std::unique_ptr<Stream>> record_parts;
 
   // Run-wide: the delay factor exp(−iω·TLAG); SOURCESPECTRUM's frequency, ω and
   // cut-off divisor (f/FMAX)^PCUT + 1.0 on its own frequency step 1/TW.
@@ -189,6 +190,10 @@ using AreaSlot = Synthesis::Work::AreaSlot;
 Synthesis::Synthesis(RunFiles& files, const SiteTable& sites)
     : files_(files), sites_(sites), work_(std::make_unique<Work>(run_thread_count(std::cerr))) {
   Work& w = *work_;
+  if (w.pool.size() > 1) w.reader = std::make_unique<Background>();
+  for (int p = 0; p < w.pool.size(); ++p) {
+    w.record_parts.push_back(std::make_unique<Stream>(files.nout.unit(), files.nout.name()));
+  }
   for (int k = 1; k <= kNhalf; ++k) {
     const double omega = static_cast<double>(k - 1) * DW;
     w.DELAY[k - 1] = delay_factor(omega, TLAG);
@@ -371,8 +376,8 @@ void fault_block(const Medium& md, AreaSlot& a, int bi) {
   const Area& A = a.area;
   const std::int64_t e0 = static_cast<std::int64_t>(bi) * kPathBlock;
   a.block_size = static_cast<int>(std::min<std::int64_t>(kPathBlock, a.elements - e0));
-  SUM2_PATHS(md.BETA, A.FLEN, A.FWID, A.HX, A.HY, A.NL, A.NW, A.TSHIFT, R0, A.VR, a.XS, a.YS,
-             a.ZS, e0, std::span<PathTerm>(a.paths.data(), a.block_size));
+  SUM2_PATHS(md.BETA, A.FLEN, A.FWID, A.HX, A.HY, A.NL, A.NW, A.TSHIFT, R0, A.VR, a.XS, a.YS, a.ZS,
+             e0, std::span<PathTerm>(a.paths.data(), a.block_size));
   a.chunk = std::clamp((1024 / a.block_size) / 8 * 8, 8, 1024);  // about 1000 terms a task
 }
 
@@ -598,7 +603,6 @@ void add_batch(Work& w, int n) {
   });
 }
 
-
 // The site's fort.4 line, amplification record and observed record, in that order.
 void read_site(RunFiles& f, Work::SiteInput& in) {
   READ_SITE_PARAMETERS(f.fort4, in.site);
@@ -650,18 +654,17 @@ void write_record(Work& w, Stream& out) {
   static const Layout kValues("(5F15.8)");
   const Work::SiteInput& in = *w.in;
   const std::int32_t NDATA = kNfft;
-  const int parts = std::min(w.pool.size(), kMaxThreads);
+  const int parts = static_cast<int>(w.record_parts.size());
   const int lines = (kNfft + 4) / 5;
   const int per_part = (lines + parts - 1) / parts;
   w.pool.run(parts, [&](int p, int) {
     const int first = p * per_part * 5, last = std::min(kNfft, (p + 1) * per_part * 5);
-    Stream text(102, "record");
+    Stream& text = *w.record_parts[p];
     text.attach_text({});
     if (first < last) {
       WRITE_FIELDS(text, kValues,
                    {values(std::span<const double>(w.SYN).subspan(first, last - first))});
     }
-    w.lines[p] = text.output();
   });
   WRITE_FIELDS(out, kHeader,
                {value(IHD1), value(in.IHD2), value(NDATA), value(in.IHD4), value(DT)});
@@ -669,7 +672,7 @@ void write_record(Work& w, Stream& out) {
   WRITE_FIELDS(out, kIntBlock, {values(std::span<const std::int32_t>(in.IHEAD))});
   WRITE_FIELDS(out, kValues, {values(std::span<const double>(in.RHEAD))});
   for (int p = 0; p < parts; ++p) {
-    std::string_view t = w.lines[p];
+    std::string_view t = w.record_parts[p]->output();
     if (t.size() >= 2) out.write_line(t.substr(0, t.size() - 2));  // its own CR LF last
   }
   out.end_record();
@@ -677,8 +680,10 @@ void write_record(Work& w, Stream& out) {
 
 // Waits for the reader on the way out of a site, whatever the way.
 struct ReaderGuard {
-  Background& reader;
-  ~ReaderGuard() { reader.wait(); }
+  Background* reader;
+  ~ReaderGuard() {
+    if (reader) reader->wait();
+  }
 };
 
 }  // namespace
@@ -686,12 +691,12 @@ struct ReaderGuard {
 void Synthesis::site(int ISITE) {
   Work& w = *work_;
   w.files = &files_;
-  ReaderGuard guard{w.reader};
+  ReaderGuard guard{w.reader.get()};
 
   // The site's inputs: fort.4 line, amplification record, observed record; read ahead
   // with the previous site when there was one.
   if (w.ahead_site == ISITE) {
-    w.reader.wait();
+    w.reader->wait();
     std::swap(w.in, w.ahead);
     w.ahead_site = 0;
     if (w.in->error) std::rethrow_exception(w.in->error);
@@ -708,10 +713,10 @@ void Synthesis::site(int ISITE) {
     STOP_RUN("error in fort.2");
   }
 
-  if (ISITE < sites_.NSITE) {
+  if (w.reader && ISITE < sites_.NSITE) {
     carry_over(in, *w.ahead);
     w.ahead_site = ISITE + 1;
-    w.reader.start(read_ahead, &w);
+    w.reader->start(read_ahead, &w);
   }
   if (!in.spectrum) record_spectrum(in, w.site_fft, &w.pool);
 

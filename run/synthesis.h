@@ -5,13 +5,15 @@
 // record at the point where the site loop has them; the work inside a site is spread
 // over the threads of a ThreadPool (run/thread_pool.h): frequency elements for the
 // source spectrum, the element spectrum, SUM1 and SUM2, bands and samples for the
-// nonlinear correction. Every element keeps the operations and the order of additions
-// of the loops as written, so the record is the same, bit for bit, whatever the thread
-// count. What does not depend on the site is computed once and kept: the delay factor
-// and the frequencies, the medium's attenuation tables (SOURCESPECTRUM's exponential and
-// powers, SUM2's Q), SUM1 for each (TAU, NSUP) in a cache of bounded size, and the
-// nonlinear decays and resampling map for each site's (TNL, FRATIO, DAMP). Nothing is
-// allocated per site or per area once every table has been reserved.
+// nonlinear correction, lines for the record's text. Every element keeps the operations
+// and the order of additions of the loops as written, so the record is the same, bit for
+// bit, whatever the thread count. The areas are read a few at a time and worked on
+// together; with more than one thread the next site's files are read during this one.
+// What does not depend on the site is computed once and kept: the delay factor and the
+// frequencies, the medium's tables (SOURCESPECTRUM's exponential and powers, SUM2's Q),
+// SUM1 for each (TAU, NSUP) in a cache of bounded size, and the nonlinear decays and
+// resampling map for the site's (TNL, DAMP) and (TNL, FRATIO). The arrays are reserved
+// once for the run; their size does not depend on the number of sites or areas.
 #pragma once
 
 #include <cstdint>

@@ -116,7 +116,7 @@ inline void spin_pause() {
 #endif
 }
 
-// Most threads a run starts: every thread has its own working arrays (about 1.5 MB).
+// Most threads a run starts: every thread has working arrays of its own (about 0.5 MB).
 constexpr int kMaxThreads = 64;
 
 // The thread count of a run: VELMO_THREADS when it holds a positive integer (a value

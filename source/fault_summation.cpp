@@ -10,7 +10,6 @@ namespace velmo {
 namespace {
 
 constexpr int kElementBlock = 128;  // elements whose path terms SUM2 holds at once
-constexpr int kGroup = 128;         // elements whose arguments and values are held at once
 
 }  // namespace
 
@@ -51,28 +50,17 @@ void SUM2_ADD(std::span<const PathTerm> PATHS, double BETA, double DW, const Hal
               std::span<Cplx> GSUM, int first, int last) {
   const PathTerm* el = PATHS.data();
   const int n = static_cast<int>(PATHS.size());
-  // A group of elements at a time: the arguments, then the library calls one after the
-  // other, then the sums, which keeps each call free of the arithmetic around it.
-  double ph[kGroup], x[kGroup], sn[kGroup], cs[kGroup], a[kGroup];
   for (int k = first; k <= last; ++k) {
     const double w = static_cast<double>(k - 1) * DW;
     const double q = Q[k - 1];
     Cplx g = GSUM[k - 1];
-    for (int m0 = 0; m0 < n; m0 += kGroup) {
-      const int count = n - m0 < kGroup ? n - m0 : kGroup;
-      const PathTerm* E = el + m0;
-      for (int i = 0; i < count; ++i) {
-        ph[i] = -(1.0 * w * E[i].t);
-        x[i] = -(((E[i].rel * w) / 2.0) / q) / BETA;
-      }
-      for (int i = 0; i < count; ++i) {
-        ::sincos(ph[i], &sn[i], &cs[i]);
-        a[i] = std::exp(x[i]);
-      }
-      for (int i = 0; i < count; ++i) {
-        g.re = a[i] * (E[i].scale * cs[i]) + g.re;
-        g.im = a[i] * (E[i].scale * sn[i]) + g.im;
-      }
+    for (int m = 0; m < n; ++m) {
+      const PathTerm& E = el[m];
+      double s, c;
+      ::sincos(-(1.0 * w * E.t), &s, &c);
+      const double a = std::exp(-(((E.rel * w) / 2.0) / q) / BETA);
+      g.re = a * (E.scale * c) + g.re;
+      g.im = a * (E.scale * s) + g.im;
     }
     GSUM[k - 1] = g;
   }
@@ -102,7 +90,8 @@ void SUM2(double BETA, double HLON, double HLAT, double HDEP, double FLEN, doubl
   std::array<PathTerm, kElementBlock> el;
   const std::int64_t count = static_cast<std::int64_t>(NL) * NW;
   for (std::int64_t e0 = 0; e0 < count; e0 += kElementBlock) {
-    const auto n = static_cast<std::size_t>(count - e0 < kElementBlock ? count - e0 : kElementBlock);
+    const auto n =
+        static_cast<std::size_t>(count - e0 < kElementBlock ? count - e0 : kElementBlock);
     const std::span<PathTerm> block(el.data(), n);
     SUM2_PATHS(BETA, FLEN, FWID, HX, HY, NL, NW, TSHIFT, R0, VR, XS, YS, ZS, e0, block);
     SUM2_ADD(block, BETA, DW, Q, GSUM, 2, kNhalf);

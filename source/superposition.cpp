@@ -84,7 +84,8 @@ void SUM1(double TAU, int NSUP, double DW, Spectrum& CORR) {
   const std::int64_t nterm = SUM1_TERMS(NSUP);
   std::array<double, kTermBlock> weight;
   for (std::int64_t j0 = 1; j0 <= nterm; j0 += kTermBlock) {
-    const auto n = static_cast<std::size_t>(nterm - j0 + 1 < kTermBlock ? nterm - j0 + 1 : kTermBlock);
+    const auto n =
+        static_cast<std::size_t>(nterm - j0 + 1 < kTermBlock ? nterm - j0 + 1 : kTermBlock);
     const std::span<double> block(weight.data(), n);
     SUM1_WEIGHTS(NSUP, j0, block);
     SUM1_ADD(TAU, NSUP, DW, j0, block, CORR, 2, kNhalf);

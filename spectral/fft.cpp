@@ -1,5 +1,6 @@
 #include "spectral/fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -144,15 +145,17 @@ void small_transform(int N, int M, const Tables& t, const double* tr, const doub
 // Output group g (points 8g..8g+7) takes X(rev3(c)·N/8 + rev(g)), c = 0..7; walking
 // g' = rev(g) in order reads eight ascending runs of X. Two groups g', g' + 1 share
 // one pass through the butterflies, one in each lane.
+constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // 3-bit reversal
+
 // Where the bit-reversed copy takes its points from: an array, or a sequence that is
 // zero but for a few runs (SparseInput). pair(j, r, m) gives points j and j + 1, real
 // parts in r and imaginary parts in m.
 struct DenseSource {
   const Cplx* X;
   Cplx at(int j) const { return X[j]; }
-  void pair(int j, V2& r, V2& m) const {
+  void pair(int, int base, int gp, V2& r, V2& m) const {
     V2 a, b;
-    const double* src = reinterpret_cast<const double*>(X + j);
+    const double* src = reinterpret_cast<const double*>(X + base + gp);
     std::memcpy(&a, src, sizeof a);
     std::memcpy(&b, src + 2, sizeof b);
     r = __builtin_shufflevector(a, b, 0, 2);
@@ -160,8 +163,25 @@ struct DenseSource {
   }
 };
 
+// The bit-reversed copy reads eight runs of points (its streams); in each, only the
+// pairs in [exact_from, exact_to) meet a run of values or the point where the zeros
+// change sign: the others are two zeros of one sign.
 struct SparseSource {
-  const SparseInput& X;
+  SparseSource(const SparseInput& x, int n8) : X(x) {
+    for (int c = 0; c < 8; ++c) {
+      const int base = kRev3[c] * n8;
+      int from = n8, to = 0;
+      auto cover = [&](int lo, int hi) {  // the pairs that hold points lo..hi−1
+        lo = std::max(lo, base) - base;
+        hi = std::min(hi, base + n8) - base;
+        if (lo < hi) from = std::min(from, lo & ~1), to = std::max(to, hi);
+      };
+      for (int k = 0; k < X.runs; ++k) cover(X.first[k], X.first[k] + X.count[k]);
+      cover(X.negative_from - 1, X.negative_from + 1);
+      exact_from[c] = from;
+      exact_to[c] = to;
+    }
+  }
   double zero_im(int j) const { return j >= X.negative_from ? -0.0 : 0.0; }
   Cplx at(int j) const {
     for (int k = 0; k < X.runs; ++k) {
@@ -169,24 +189,23 @@ struct SparseSource {
     }
     return {0.0, zero_im(j)};
   }
-  void pair(int j, V2& r, V2& m) const {
-    r = V2{0.0, 0.0};
-    m = V2{zero_im(j), zero_im(j + 1)};
-    for (int k = 0; k < X.runs; ++k) {
-      if (j + 1 >= X.first[k] && j < X.first[k] + X.count[k]) {
-        const Cplx a = at(j), b = at(j + 1);
-        r = V2{a.re, b.re};
-        m = V2{a.im, b.im};
-        return;
-      }
+  void pair(int c, int base, int gp, V2& r, V2& m) const {
+    if (gp >= exact_from[c] && gp < exact_to[c]) {
+      const Cplx a = at(base + gp), b = at(base + gp + 1);
+      r = V2{a.re, b.re};
+      m = V2{a.im, b.im};
+    } else {
+      r = V2{0.0, 0.0};
+      m = base + gp >= X.negative_from ? V2{-0.0, -0.0} : V2{0.0, 0.0};
     }
   }
+  const SparseInput& X;
+  int exact_from[8], exact_to[8];
 };
 
 template <typename Source>
 void gather_first_three(int N, int M, const Tables& t, const double* tr, const double* ti,
                         const Source& X, double* re, double* im) {
-  static constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const int n8 = N / 8;
   const int shift = kMaxLog - (M - 3);
   const V2 t1r = splat(tr[1]), t1i = splat(ti[1]);
@@ -197,7 +216,7 @@ void gather_first_three(int N, int M, const Tables& t, const double* tr, const d
   for (int gp = 0; gp < n8; gp += 2) {
     V2 r[8], m[8];
 #pragma GCC unroll 8
-    for (int c = 0; c < 8; ++c) X.pair(rev3[c] * n8 + gp, r[c], m[c]);
+    for (int c = 0; c < 8; ++c) X.pair(c, kRev3[c] * n8, gp, r[c], m[c]);
 #pragma GCC unroll 4
     for (int c = 0; c < 8; c += 2) butterfly(t1r, t1i, r[c], m[c], r[c + 1], m[c + 1]);
 #pragma GCC unroll 2
@@ -344,7 +363,7 @@ void FFT_TO_WORK(int N, const Spectrum& X, int IND, FftWork& work) {
 
 void FFT_TO_WORK(int N, const SparseInput& X, int IND, FftWork& work) {
   const int M = checked_log(N, IND);
-  const SparseSource source{X};
+  const SparseSource source(X, N >= 8 ? N / 8 : 1);
   if (M == 0) {
     const Cplx x = source.at(0);
     work.re[0] = x.re;

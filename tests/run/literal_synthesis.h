@@ -129,9 +129,9 @@ class Site {
         const Cplx z = cexp({-(0.0 * omega * TLAG), -(1.0 * omega * TLAG)});
         w.ELSP[k - 1] = cmul(z, cmul(w.ELSP[k - 1], w.CORR[k - 1]));
       }
-      SUM2(md.BETA, a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE, a.DIP, a.NL,
-           a.NW, a.TSHIFT, DW, R0, a.VR, sites.SLON[s], sites.SLAT[s], sites.SDEP[s], w.GSUM,
-           md.Q0, md.QN);
+      SUM2(md.BETA, a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE, a.DIP, a.NL, a.NW,
+           a.TSHIFT, DW, R0, a.VR, sites.SLON[s], sites.SLAT[s], sites.SDEP[s], w.GSUM, md.Q0,
+           md.QN);
       for (int k = 1; k <= kNhalf; ++k) {
         const Cplx e = w.ELSP[k - 1], g = w.GSUM[k - 1];
         w.SYNSP[k - 1] = {e.re * g.re - e.im * g.im + w.SYNSP[k - 1].re,

@@ -143,7 +143,7 @@ void write_scenario(const ScratchDir& dir, const Scenario& sc, unsigned seed) {
       if (v % 10 == 9) ihead += '\n';
     }
     f2 += ihead + values({s.lon, s.lat, 0.0, s.dt, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-                          0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}) +
+                          0.0,   0.0,   0.0, 0.0,  0.0, 0.0, 0.0, 0.0, 0.0, 0.0}) +
           values(wave);
   }
   dir.write("fort.1", f1);
@@ -153,8 +153,8 @@ void write_scenario(const ScratchDir& dir, const Scenario& sc, unsigned seed) {
 }
 
 // A scenario drawn from `seed`: 1 to 3 sites, 1 to 3 areas of up to 4 × 4 elements and
-// NSUP up to 3, the nonlinear correction on at about half the sites; two sites may share
-// their onset and decay, two areas their rise time.
+// NSUP up to 3, the nonlinear correction on at about two sites in three; two sites may
+// share their onset and decay, two areas their rise time.
 Scenario random_scenario(unsigned seed) {
   std::mt19937_64 rng(seed);
   auto u = [&rng](double lo, double hi) {
@@ -169,8 +169,8 @@ Scenario random_scenario(unsigned seed) {
   const int sites = n(1, 3), areas = n(1, 3);
   for (int i = 0; i < sites; ++i) {
     SiteInput s{u(134.8, 135.3), u(34.8, 35.3), u(0.8, 1.5), 0.0, 0.0, 0.0, n(400, 3000)};
-    if (n(0, 1) == 1) s = {s.lon, s.lat, s.SFAC, u(3.0, 25.0), u(0.6, 1.3), u(0.0, 0.08),
-                           s.samples};
+    if (n(0, 1) == 1)
+      s = {s.lon, s.lat, s.SFAC, u(3.0, 25.0), u(0.6, 1.3), u(0.0, 0.08), s.samples};
     if (i > 0 && n(0, 2) == 0) {  // the previous site's onset and decay, another ratio
       s.TNL = sc.sites.back().TNL;
       s.DAMP = sc.sites.back().DAMP;
@@ -270,8 +270,8 @@ Outcome schedule(const ScratchDir& dir, int threads, const std::string& answers 
 // The first sample that differs in any bit (NaNs count as equal), or −1.
 int first_difference(const Series& a, const Series& b) {
   for (int k = 0; k < kNfft; ++k) {
-    const bool same = std::memcmp(&a[k], &b[k], sizeof(double)) == 0 ||
-                      (std::isnan(a[k]) && std::isnan(b[k]));
+    const bool same =
+        std::memcmp(&a[k], &b[k], sizeof(double)) == 0 || (std::isnan(a[k]) && std::isnan(b[k]));
     if (!same) return k;
   }
   return -1;
@@ -308,13 +308,17 @@ TEST_P(RandomScenario, SameRunAsTheLiteralLoops) {
   for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenario, ::testing::Values(11u, 23u, 37u, 41u, 59u, 73u));
+// Seeds picked for what they hold: the correction on at three sites of which two share
+// their onset and decay (20), on and off at different sites (12, 24), a ratio above 1
+// with samples from beyond the record (8, 17), no decay at all (17), areas sharing a rise
+// time (20, 24, 39) and NSUP from 1 to 3.
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenario, ::testing::Values(8u, 12u, 17u, 20u, 24u, 39u));
 
 // --------------------------------------------------------- the schedule's edges
 
 AreaInput small_area(double tau, int nsup) {
-  return {135.02, 35.01, 9.0, 12.0, 8.0, 4.0, 3.0, 35.0, 70.0, " 8.0E+24", 2.8, tau, 0.5, 2, 1,
-          nsup};
+  return {135.02, 35.01,      9.0, 12.0, 8.0, 4.0, 3.0, 35.0,
+          70.0,   " 8.0E+24", 2.8, tau,  0.5, 2,   1,   nsup};
 }
 
 SiteInput site_at(double lon, double TNL = 0.0, int samples = 800) {
@@ -407,6 +411,10 @@ std::vector<EdgeCase> edge_cases() {
   };
 }
 
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class EdgeOfSchedule : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(EdgeOfSchedule, SameRunAsTheLiteralLoops) {
@@ -472,9 +480,19 @@ TEST_F(ThreadCount, PositiveIntegersAreTakenOtherValuesWarnOnce) {
   const struct {
     const char* value;
     int threads;  // 0: the default, with a warning
-  } cases[] = {{"1", 1},     {"3", 3},        {"007", 7},         {"64", 64}, {"65", kMaxThreads},
-               {"99999999999999999999", kMaxThreads}, {"0", 0},  {"-2", 0},  {"2.5", 0},
-               {" 4", 0},    {"4 ", 0},       {"four", 0},        {"", 0}};
+  } cases[] = {{"1", 1},
+               {"3", 3},
+               {"007", 7},
+               {"64", 64},
+               {"65", kMaxThreads},
+               {"99999999999999999999", kMaxThreads},
+               {"0", 0},
+               {"-2", 0},
+               {"2.5", 0},
+               {" 4", 0},
+               {"4 ", 0},
+               {"four", 0},
+               {"", 0}};
   for (const auto& c : cases) {
     ::setenv("VELMO_THREADS", c.value, 1);
     std::ostringstream warn;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "literal_sums.h"
 #include "source/coord.h"
@@ -210,6 +212,33 @@ TEST(FaultSummation, SameBitsAsLiteralLoop) {
     EXPECT_EQ(literal::first_difference(*fast, *slow), -1)
         << sh.nl << " x " << sh.nw << (sh.zero_vr ? ", VR = 0" : "");
   }
+}
+
+// The pieces put together in other splits than SUM2's own: path terms a few elements at
+// a time, frequencies in uneven chunks taken in reverse, the zero frequency last.
+TEST(FaultSummation, PiecesInOtherSplitsGiveTheBitsOfSum2) {
+  Area a = kArea;
+  a.NL = 7;
+  a.NW = 5;
+  const auto whole = gsum(a);
+  auto pieces = filled(kSentinel);
+  for (int k = 1; k <= kNhalf; ++k) (*pieces)[k - 1] = {0.0, 0.0};
+  const Frame f = site_frame(a);
+  const std::int64_t count = static_cast<std::int64_t>(a.NL) * a.NW;
+  HalfSpectrum Q;
+  SUM2_Q(a.DW, a.Q0, a.QN, Q);
+  std::vector<PathTerm> paths(6);
+  for (std::int64_t e0 = 0; e0 < count; e0 += 6) {
+    const std::span<PathTerm> block(
+        paths.data(), static_cast<std::size_t>(std::min<std::int64_t>(6, count - e0)));
+    SUM2_PATHS(a.BETA, a.FLEN, a.FWID, a.HX, a.HY, a.NL, a.NW, a.TSHIFT, a.R0, a.VR, f.XS, f.YS,
+               f.ZS, e0, block);
+    for (int last = kNhalf; last >= 2; last -= 1001) {
+      SUM2_ADD(block, a.BETA, a.DW, Q, *pieces, std::max(2, last - 1000), last);
+    }
+    SUM2_ADD_ZERO(block, *pieces);
+  }
+  EXPECT_EQ(literal::first_difference(*whole, *pieces), -1);
 }
 
 }  // namespace

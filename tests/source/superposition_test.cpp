@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "literal_sums.h"
 
@@ -112,6 +114,29 @@ TEST(Superposition, SameBitsAsLiteralLoop) {
     EXPECT_EQ(literal::first_difference(*fast, *slow), -1)
         << "TAU = " << t << ", NSUP = " << e.nsup;
   }
+}
+
+// The pieces put together in other splits than SUM1's own: terms in uneven blocks,
+// frequencies in uneven chunks taken in reverse.
+TEST(Superposition, PiecesInOtherSplitsGiveTheBitsOfSum1) {
+  const double TAU = 1.7;
+  const int NSUP = 4;
+  const auto whole = corr(TAU, NSUP);
+  auto pieces = std::make_unique<Spectrum>();
+  pieces->fill(kSentinel);
+  SUM1_START(NSUP, *pieces, 1, kNhalf);
+  const std::int64_t nterm = SUM1_TERMS(NSUP);
+  EXPECT_EQ(nterm, 300);
+  std::vector<double> weight(97);
+  for (std::int64_t j0 = 1; j0 <= nterm; j0 += 97) {
+    const std::span<double> block(
+        weight.data(), static_cast<std::size_t>(std::min<std::int64_t>(97, nterm - j0 + 1)));
+    SUM1_WEIGHTS(NSUP, j0, block);
+    for (int last = kNhalf; last >= 2; last -= 3001) {
+      SUM1_ADD(TAU, NSUP, DW, j0, block, *pieces, std::max(2, last - 3000), last);
+    }
+  }
+  EXPECT_EQ(literal::first_difference(*whole, *pieces), -1);
 }
 
 }  // namespace

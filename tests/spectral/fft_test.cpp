@@ -286,10 +286,13 @@ TEST_F(FftTest, SparseInputGivesTheBitsOfTheSequenceWrittenOut) {
         // Two runs in [0, n/2) and [n/2, n) (trial 0: at the very ends; trial 3: empty).
         for (int k = 0; k < 2; ++k) {
           const int lo = k * (n / 2), hi = k == 0 ? n / 2 : n;
-          const int first = trial == 0 ? (k == 0 ? 0 : hi - 1) : lo + static_cast<int>(gen() % (hi - lo + 1));
+          const int first =
+              trial == 0 ? (k == 0 ? 0 : hi - 1) : lo + static_cast<int>(gen() % (hi - lo + 1));
           const int room = hi - first;
           x.first[k] = first;
-          x.count[k] = trial == 3 || room <= 0 ? 0 : trial == 0 ? 1 : 1 + static_cast<int>(gen() % room);
+          x.count[k] = trial == 3 || room <= 0 ? 0
+                       : trial == 0            ? 1
+                                               : 1 + static_cast<int>(gen() % room);
           x.values[k] = values->data() + 100 * k;
         }
         SCOPED_TRACE("N=" + std::to_string(n) + " IND=" + std::to_string(ind) + " runs at " +
