@@ -22,6 +22,7 @@
 #include "source/fault_summation.h"
 #include "source/superposition.h"
 #include "spectral/fft.h"
+#include "spectral/nonlinearity.h"
 
 namespace velmo {
 
@@ -41,12 +42,7 @@ constexpr double FMAX = 6.0;                            // high-frequency cut-of
 constexpr double PCUT = 1.0;                            // exponent of the cut-off
 constexpr double SCL20 = static_cast<double>(1.0E20f);  // unit conversion to cm·s
 
-// NONLINEARITY's bands.
-constexpr double NL_F1 = static_cast<double>(0.1f);   // lower edge of the first band, Hz
-constexpr double NL_DFB = static_cast<double>(0.1f);  // width of a band, Hz
-constexpr double NL_F2 = 10.0;                        // upper frequency, Hz
-constexpr int NB = static_cast<int>((NL_F2 - NL_F1) / NL_DFB);
-static_assert(NB == 98);
+constexpr int NB = NonlinearPlan::kBands;  // NONLINEARITY's bands
 
 // Sizes of the schedule.
 constexpr int kAreaBatch = 4;          // areas read ahead and worked on together
@@ -159,29 +155,10 @@ struct Synthesis::Work {
   };
   std::vector<std::unique_ptr<AreaSlot>> slots;
 
-  // The nonlinear correction; reserved at its first use.
-  struct PerThread {
-    explicit PerThread(int band_size) : band(band_size), mirror(band_size) {}
-    std::vector<Cplx> band, mirror;  // a band's velocity spectrum and its conjugate mirror
-    FftWork fft;  // the transform's working arrays, then the band's velocity series
-  };
-  struct Nonlinear {
-    std::vector<int> lo = std::vector<int>(NB), hi = std::vector<int>(NB);  // band elements
-    HalfSpectrum W{};  // (PI·2.0)·F on the grid 1/(DT·32768)
-    std::vector<double> WC = std::vector<double>(NB);
-    // The decays exp(−((WC·DAMP)·(t − TNL))) of band b at the samples after the onset,
-    // sample I0 + 1 + n at decay[b·kNfft + n]; for (D_TNL, D_DAMP).
-    int I0 = 0;  // samples at or before the onset
-    bool decay_key = false;
-    double D_TNL = 0.0, D_DAMP = 0.0;
-    std::vector<double> decay = std::vector<double>(static_cast<std::size_t>(NB) * kNfft);
-    // The source sample of every sample (−1: none) for (S_TNL, S_FRATIO).
-    bool map_key = false;
-    double S_TNL = 0.0, S_FRATIO = 0.0;
-    std::vector<int> source = std::vector<int>(kNfft);
-    std::vector<std::unique_ptr<PerThread>> threads;
-  };
-  std::unique_ptr<Nonlinear> nl;
+  // The nonlinear correction's plan for the grid and each thread's working arrays;
+  // reserved at its first use.
+  std::unique_ptr<NonlinearPlan> nl;
+  std::vector<std::unique_ptr<NonlinearBandWork>> nl_threads;
 };
 
 using Work = Synthesis::Work;
@@ -397,130 +374,24 @@ void fault_finish(AreaSlot& a) {
 
 // ------------------------------------------------------------- NONLINEARITY
 
-// The nonlinear correction's tables that depend only on the grid; reserved at its
-// first use, with the working arrays of every thread.
-Work::Nonlinear& nonlinear_state(Work& w) {
+// The nonlinear correction's plan for the grid; reserved at its first use, with the
+// working arrays of every thread.
+NonlinearPlan& nonlinear_state(Work& w) {
   if (w.nl) return *w.nl;
-  auto nl = std::make_unique<Work::Nonlinear>();
-  const double TT = DT * 32768.0;
-  const double DFN = 1.0 / TT;
-  for (int I = 1; I <= kNhalf; ++I) {
-    const double F = static_cast<double>(I - 1) * DFN;
-    nl->W[I - 1] = (PI * 2.0) * F;
-  }
-  for (int b = 0; b < NB; ++b) {
-    const double FL = static_cast<double>(b) * NL_DFB + NL_F1;
-    const double FH = static_cast<double>(b + 1) * NL_DFB + NL_F1;
-    nl->WC[b] = (FL + FH) * PI;
-    // The elements with FL ≤ F < FH: F grows with I, so they are one run.
-    int lo = 0, hi = 0;
-    for (int I = 1; I <= kNhalf; ++I) {
-      const double F = static_cast<double>(I - 1) * DFN;
-      if (FL <= F && F < FH) {
-        if (lo == 0) lo = I;
-        hi = I + 1;
-      }
-    }
-    nl->lo[b] = lo;
-    nl->hi[b] = hi;
-  }
-  int band_size = 1;
-  for (int b = 0; b < NB; ++b) band_size = std::max(band_size, nl->hi[b] - nl->lo[b]);
+  auto nl = std::make_unique<NonlinearPlan>(DT);
   for (int t = 0; t < w.pool.size(); ++t) {
-    nl->threads.push_back(std::make_unique<Work::PerThread>(band_size));
+    w.nl_threads.push_back(std::make_unique<NonlinearBandWork>(nl->band_size()));
   }
   w.nl = std::move(nl);
   return *w.nl;
 }
 
-// The site's onset, decays and resampling map, when they are not the ones held.
-void nonlinear_site(Work& w, Work::Nonlinear& nl) {
+// The site's onset, decays and resampling map, when they are not the ones held; the
+// decays of the bands on the threads.
+void nonlinear_site(Work& w, NonlinearPlan& nl) {
   const double TNL = w.in->site.TNL, FRATIO = w.in->site.FRATIO, DAMP = w.in->site.DAMP;
-  if (!nl.decay_key || !same_bits(nl.D_TNL, TNL) || !same_bits(nl.D_DAMP, DAMP)) {
-    int I0 = 0;  // t = I·DT grows with I: the samples at or before the onset come first
-    for (int I = 1; I <= kNfft; ++I) {
-      if (static_cast<double>(I) * DT <= TNL) I0 = I;
-    }
-    nl.I0 = I0;
-    w.pool.run(NB, [&](int b, int) {
-      double* decay = nl.decay.data() + static_cast<std::size_t>(b) * kNfft;
-      const double rate = nl.WC[b] * DAMP;
-      for (int I = I0 + 1; I <= kNfft; ++I) {
-        const double t = static_cast<double>(I) * DT;
-        decay[I - I0 - 1] = std::exp(-(rate * (t - TNL)));
-      }
-    });
-    nl.decay_key = true;
-    nl.D_TNL = TNL;
-    nl.D_DAMP = DAMP;
-  }
-  if (!nl.map_key || !same_bits(nl.S_TNL, TNL) || !same_bits(nl.S_FRATIO, FRATIO)) {
-    for (int I = 1; I <= kNfft; ++I) {
-      const double TD = static_cast<double>(I) * DT - TNL;
-      int src = I - 1;
-      if (!(TD <= 0.0)) {
-        const double q = (TD * FRATIO + TNL) / DT;
-        src = q >= 1.0 && q < 32769.0 ? static_cast<int>(q) - 1 : -1;
-      }
-      nl.source[I - 1] = src;
-    }
-    nl.map_key = true;
-    nl.S_TNL = TNL;
-    nl.S_FRATIO = FRATIO;
-  }
-}
-
-// One band of NONLINEARITY: its velocity spectrum (SPEC/i)/ω inside the band and the
-// conjugate mirror, zero elsewhere (the mirror of a zero is (0, −0)), through the
-// inverse transform into the working arrays: their real parts are the band's velocity
-// series.
-void nonlinear_band(const Work::Nonlinear& nl, Work::PerThread& t, int b, const Spectrum& SPEC) {
-  const int lo = nl.lo[b], count = nl.hi[b] - nl.lo[b];
-  for (int I = lo; I < lo + count; ++I) {
-    const Cplx s = SPEC[I - 1];
-    const double W = nl.W[I - 1];
-    t.band[I - lo] = {s.im / W, -s.re / W};
-    t.mirror[lo + count - 1 - I] = conj(t.band[I - lo]);  // at kNfft − (I − 1)
-  }
-  // Bands lie inside elements 2..16384, so their mirrors are all there.
-  SparseInput V;
-  V.negative_from = kNhalf;
-  V.runs = count > 0 ? 2 : 0;
-  V.first[0] = lo - 1;
-  V.count[0] = count;
-  V.values[0] = t.band.data();
-  V.first[1] = kNfft - (lo + count - 2);
-  V.count[1] = count;
-  V.values[1] = t.mirror.data();
-  FFT_TO_WORK(kNfft, V, 1, t.fft);
-}
-
-// Adds band b's velocity series v into part p of R as the loop over the bands does:
-// R + v up to the onset, decay·v + R after it.
-void nonlinear_add(const Work::Nonlinear& nl, Series& R, int b, const double* v, int p) {
-  const int first = p * kPart + 1, last = first + kPart - 1;
-  const int I0 = nl.I0;
-  const double* decay = nl.decay.data() + static_cast<std::size_t>(b) * kNfft;
-  for (int I = first; I <= std::min(last, I0); ++I) R[I - 1] = R[I - 1] + v[I - 1];
-  for (int I = std::max(first, I0 + 1); I <= last; ++I) {
-    R[I - 1] = decay[I - I0 - 1] * v[I - 1] + R[I - 1];
-  }
-}
-
-// Resampling on the rescaled time axis, back to a spectrum, differentiation with the
-// 1/32768 scaling, ((a, b)·i)·ω: SPEC(1..kNhalf) is the corrected spectrum.
-void nonlinear_tail(const Work::Nonlinear& nl, const Series& R, Spectrum& SPEC, FftWork& fft) {
-  for (int I = 1; I <= kNfft; ++I) {
-    const int src = nl.source[I - 1];
-    SPEC[I - 1] = {src >= 0 ? R[src] : 0.0, 0.0};
-  }
-  FFT(kNfft, SPEC, -1, fft);
-  for (int I = 1; I <= kNhalf; ++I) {
-    const double W = nl.W[I - 1];
-    const double a = SPEC[I - 1].re / 32768.0;
-    const double b = SPEC[I - 1].im / 32768.0;
-    SPEC[I - 1] = {(a * 0.0 - b * 1.0) * W, (a * 1.0 + b * 0.0) * W};
-  }
+  if (nl.onset(TNL, DAMP)) w.pool.run(NB, [&](int b, int) { nl.decay_band(b); });
+  nl.resampling(TNL, FRATIO);
 }
 
 // ---------------------------------------------------------------- the batch
@@ -534,7 +405,7 @@ void nonlinear_tail(const Work::Nonlinear& nl, const Series& R, Spectrum& SPEC, 
 // The frequency chunks of SUM2 keep the threads busy that find no band left.
 void batch_region(Work& w, const Medium& md, int n) {
   const bool nonlinear = w.in->site.TNL > 0.0;
-  Work::Nonlinear* nl = nullptr;
+  NonlinearPlan* nl = nullptr;
   if (nonlinear) {
     nl = &nonlinear_state(w);
     nonlinear_site(w, *nl);
@@ -565,8 +436,8 @@ void batch_region(Work& w, const Medium& md, int n) {
     for (int q; (q = next_band.fetch_add(1, std::memory_order_relaxed)) < bands;) {
       const int b = q / n;
       AreaSlot& a = *w.slots[q % n];
-      Work::PerThread& t = *nl->threads[slot];
-      nonlinear_band(*nl, t, b, a.ELSP);
+      NonlinearBandWork& t = *w.nl_threads[slot];
+      nl->band(b, a.ELSP, t);
       for (int p = 0; p < kSumParts; ++p) {
         // Until the previous band is in this part, SUM2 chunks (the band waits).
         while (a.added[p].load(std::memory_order_acquire) != b) {
@@ -574,10 +445,10 @@ void batch_region(Work& w, const Medium& md, int n) {
             wait_until([&] { return a.added[p].load(std::memory_order_acquire) == b; });
           }
         }
-        nonlinear_add(*nl, a.R, b, t.fft.re, p);
+        nl->add(a.R, b, t.fft.re, p * kPart + 1, (p + 1) * kPart);
         a.added[p].store(b + 1, std::memory_order_release);
       }
-      if (b == NB - 1) nonlinear_tail(*nl, a.R, a.ELSP, t.fft);  // every band is in R
+      if (b == NB - 1) nl->tail(a.R, a.ELSP, t.fft);  // every band is in R
     }
     while (filler()) {
     }

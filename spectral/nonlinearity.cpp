@@ -1,6 +1,9 @@
 #include "spectral/nonlinearity.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace velmo {
 
@@ -10,11 +13,144 @@ constexpr double F1 = static_cast<double>(0.1f);   // lower edge of the first ba
 constexpr double DFB = static_cast<double>(0.1f);  // width of a band, Hz
 constexpr double F2 = 10.0;                        // upper frequency, Hz
 constexpr int NB = static_cast<int>((F2 - F1) / DFB);
-static_assert(NB == 98);
+static_assert(NB == NonlinearPlan::kBands);
+
+bool same_bits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 NonlinearityWork g_work;
 
 }  // namespace
+
+NonlinearPlan::NonlinearPlan(double DT)
+    : DT_(DT),
+      W_(kNhalf),
+      WC_(NB),
+      lo_(NB),
+      hi_(NB),
+      decay_(static_cast<std::size_t>(NB) * kNfft),
+      source_(kNfft) {
+  const double TT = DT * 32768.0;
+  const double DF = 1.0 / TT;
+  for (int I = 1; I <= kNhalf; ++I) {
+    const double F = static_cast<double>(I - 1) * DF;
+    W_[I - 1] = (PI * 2.0) * F;
+  }
+  for (int b = 0; b < NB; ++b) {
+    const double FL = static_cast<double>(b) * DFB + F1;
+    const double FH = static_cast<double>(b + 1) * DFB + F1;
+    WC_[b] = (FL + FH) * PI;
+    // The elements with FL ≤ F < FH: F grows with I, so they are one run.
+    int lo = 0, hi = 0;
+    for (int I = 1; I <= kNhalf; ++I) {
+      const double F = static_cast<double>(I - 1) * DF;
+      if (FL <= F && F < FH) {
+        if (lo == 0) lo = I;
+        hi = I + 1;
+      }
+    }
+    lo_[b] = lo;
+    hi_[b] = hi;
+    band_size_ = std::max(band_size_, hi - lo);
+  }
+}
+
+bool NonlinearPlan::onset(double TNL, double DAMP) {
+  if (decay_key_ && same_bits(D_TNL_, TNL) && same_bits(D_DAMP_, DAMP)) return false;
+  int I0 = 0;  // t = I·DT grows with I: the samples at or before the onset come first
+  for (int I = 1; I <= kNfft; ++I) {
+    if (static_cast<double>(I) * DT_ <= TNL) I0 = I;
+  }
+  I0_ = I0;
+  decay_key_ = true;
+  D_TNL_ = TNL;
+  D_DAMP_ = DAMP;
+  return true;
+}
+
+void NonlinearPlan::decay_band(int b) {
+  double* decay = decay_.data() + static_cast<std::size_t>(b) * kNfft;
+  const double rate = WC_[b] * D_DAMP_;
+  for (int I = I0_ + 1; I <= kNfft; ++I) {
+    const double t = static_cast<double>(I) * DT_;
+    decay[I - I0_ - 1] = std::exp(-(rate * (t - D_TNL_)));
+  }
+}
+
+void NonlinearPlan::resampling(double TNL, double FRATIO) {
+  if (map_key_ && same_bits(S_TNL_, TNL) && same_bits(S_FRATIO_, FRATIO)) return;
+  for (int I = 1; I <= kNfft; ++I) {
+    const double TD = static_cast<double>(I) * DT_ - TNL;
+    int src = I - 1;
+    if (!(TD <= 0.0)) {
+      // A source index outside 1..32768 is none; the quotient is tested before it is
+      // truncated.
+      const double q = (TD * FRATIO + TNL) / DT_;
+      src = q >= 1.0 && q < 32769.0 ? static_cast<int>(q) - 1 : -1;
+    }
+    source_[I - 1] = src;
+  }
+  map_key_ = true;
+  S_TNL_ = TNL;
+  S_FRATIO_ = FRATIO;
+}
+
+void NonlinearPlan::set_site(double TNL, double FRATIO, double DAMP) {
+  if (onset(TNL, DAMP)) {
+    for (int b = 0; b < NB; ++b) decay_band(b);
+  }
+  resampling(TNL, FRATIO);
+}
+
+void NonlinearPlan::band(int b, const Spectrum& SPEC, NonlinearBandWork& t) const {
+  const int lo = lo_[b], count = hi_[b] - lo_[b];
+  // The mirror holds elements 2..16384 at kNfft − (I − 1); the Nyquist element, when a
+  // band reaches it, has none (the mirror of a zero is (0, −0)).
+  const int last = std::min(lo + count - 1, kNhalf - 1);  // last mirrored element
+  const int mirrored = count > 0 ? std::max(0, last - lo + 1) : 0;
+  // Velocity of the band: (SPEC/i)/ω = (Im SPEC, −Re SPEC)/ω.
+  for (int I = lo; I < lo + count; ++I) {
+    const Cplx s = SPEC[I - 1];
+    const double W = W_[I - 1];
+    t.band[I - lo] = {s.im / W, -s.re / W};
+  }
+  for (int I = lo; I < lo + mirrored; ++I) t.mirror[last - I] = conj(t.band[I - lo]);
+  SparseInput V;
+  V.negative_from = kNhalf;
+  V.runs = (count > 0 ? 1 : 0) + (mirrored > 0 ? 1 : 0);
+  V.first[0] = lo - 1;
+  V.count[0] = count;
+  V.values[0] = t.band.data();
+  V.first[1] = kNfft - (last - 1);
+  V.count[1] = mirrored;
+  V.values[1] = t.mirror.data();
+  FFT_TO_WORK(kNfft, V, 1, t.fft);
+}
+
+void NonlinearPlan::add(Series& R, int b, const double* v, int first, int last) const {
+  const int I0 = I0_;
+  const double* decay = decay_.data() + static_cast<std::size_t>(b) * kNfft;
+  for (int I = first; I <= std::min(last, I0); ++I) R[I - 1] = R[I - 1] + v[I - 1];
+  for (int I = std::max(first, I0 + 1); I <= last; ++I) {
+    R[I - 1] = decay[I - I0 - 1] * v[I - 1] + R[I - 1];
+  }
+}
+
+void NonlinearPlan::tail(const Series& R, Spectrum& SPEC, FftWork& fft) const {
+  for (int I = 1; I <= kNfft; ++I) {
+    const int src = source_[I - 1];
+    SPEC[I - 1] = {src >= 0 ? R[src] : 0.0, 0.0};
+  }
+  FFT(kNfft, SPEC, -1, fft);
+  // Differentiation with the 1/32768 scaling: ((a, b)·i)·ω.
+  for (int I = 1; I <= kNhalf; ++I) {
+    const double W = W_[I - 1];
+    const double a = SPEC[I - 1].re / 32768.0;
+    const double b = SPEC[I - 1].im / 32768.0;
+    SPEC[I - 1] = {(a * 0.0 - b * 1.0) * W, (a * 1.0 + b * 0.0) * W};
+  }
+}
 
 void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT) {
   NONLINEARITY(SPEC, TNL, FRATIO, DAMP, DT, g_work);
@@ -22,64 +158,21 @@ void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double
 
 void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
                   NonlinearityWork& work) {
-  Spectrum& V = work.V;
+  if (!work.plan || !same_bits(work.plan->dt(), DT)) {
+    work.plan = std::make_unique<NonlinearPlan>(DT);
+    const auto size = static_cast<std::size_t>(work.plan->band_size());
+    work.band.band.resize(size);
+    work.band.mirror.resize(size);
+  }
+  NonlinearPlan& plan = *work.plan;
+  plan.set_site(TNL, FRATIO, DAMP);
   Series& R = work.R;
-  const double TT = DT * 32768.0;
-  const double DF = 1.0 / TT;
   R.fill(0.0);
-
-  for (int IB = 1; IB <= NB; ++IB) {
-    const double FL = static_cast<double>(IB - 1) * DFB + F1;
-    const double FH = static_cast<double>(IB) * DFB + F1;
-    const double WC = (FL + FH) * PI;
-
-    // Velocity of the band: (SPEC/i)/ω = (Im SPEC, −Re SPEC)/ω.
-    for (int I = 1; I <= kNhalf; ++I) {
-      const double F = static_cast<double>(I - 1) * DF;
-      const double W = (PI * 2.0) * F;
-      if (FL <= F && F < FH) {
-        const Cplx s = SPEC[I - 1];
-        V[I - 1] = {s.im / W, -s.re / W};
-      } else {
-        V[I - 1] = {0.0, 0.0};
-      }
-    }
-    for (int I = 1; I <= kNhalf - 2; ++I) V[kNfft - I] = conj(V[I]);
-    FFT(kNfft, V, 1, work.fft);
-
-    const double rate = WC * DAMP;
-    for (int I = 1; I <= kNfft; ++I) {
-      const double t = static_cast<double>(I) * DT;
-      if (t <= TNL)
-        R[I - 1] = R[I - 1] + V[I - 1].re;
-      else
-        R[I - 1] = std::exp(-(rate * (t - TNL))) * V[I - 1].re + R[I - 1];
-    }
+  for (int b = 0; b < NB; ++b) {
+    plan.band(b, SPEC, work.band);
+    plan.add(R, b, work.band.fft.re, 1, kNfft);
   }
-
-  // Resampling on the rescaled time axis. A sample whose source index would fall
-  // outside 1..32768 is 0.0; the quotient is tested before it is truncated.
-  for (int I = 1; I <= kNfft; ++I) {
-    const double TD = static_cast<double>(I) * DT - TNL;
-    double s;
-    if (TD <= 0.0) {
-      s = R[I - 1];
-    } else {
-      const double q = (TD * FRATIO + TNL) / DT;
-      s = q >= 1.0 && q < 32769.0 ? R[static_cast<int>(q) - 1] : 0.0;
-    }
-    SPEC[I - 1] = {s, 0.0};
-  }
-  FFT(kNfft, SPEC, -1, work.fft);
-
-  // Differentiation with the 1/32768 scaling: ((a, b)·i)·ω.
-  for (int I = 1; I <= kNhalf; ++I) {
-    const double F = static_cast<double>(I - 1) * DF;
-    const double W = (PI * 2.0) * F;
-    const double a = SPEC[I - 1].re / 32768.0;
-    const double b = SPEC[I - 1].im / 32768.0;
-    SPEC[I - 1] = {(a * 0.0 - b * 1.0) * W, (a * 1.0 + b * 0.0) * W};
-  }
+  plan.tail(R, SPEC, work.band.fft);
 }
 
 }  // namespace velmo

@@ -19,24 +19,99 @@
 //
 // Whatever the input holds outside the bands is absent from the result. Elements
 // 16386..32768 of SPEC are ignored on entry and hold working values on return (the
-// unscaled forward transform of the resampled velocity). The routine has no checks.
+// unscaled forward transform of the resampled velocity). The routine has no checks; DT is
+// taken to be positive (the samples at or before the onset are the first ones).
 //
-// Storage. The band series, the sum of the bands and the transform's working array are
-// kept in a NonlinearityWork (the resampled series is written straight into SPEC), reserved once
-// for the run: the five-argument form uses one default instance (calls must not overlap); a caller
-// that runs it on several threads gives each thread its own NonlinearityWork. No call sees values
-// of an earlier call.
+// Kernels. NonlinearPlan holds the pieces of the correction for one DT, which both the
+// routine and a threaded caller run: the grid tables (ω, each band's WC and its element
+// range), the site's decays for (TNL, DAMP) and resampling map for (TNL, FRATIO), kept
+// while they stay the same bits; band() turns one band into its velocity series, add()
+// adds a band's series into the sum over a range of samples (the bands of each sample
+// added in band order, which fixes the bits of the result), and tail() resamples, takes
+// the forward transform and differentiates. The decays are filled band by band with
+// decay_band(), so that a caller may fill the bands on several threads. NONLINEARITY
+// runs them on one thread, the bands in order.
+//
+// Storage. The plan's tables are reserved when it is made. The band series, the sum of
+// the bands and the transform's working array are kept in a NonlinearityWork (the
+// resampled series is written straight into SPEC), with a plan made at the first call and
+// again only when DT changes: the five-argument form uses one default instance (calls
+// must not overlap); a caller that runs it on several threads gives each thread its own
+// NonlinearityWork. No call sees values of an earlier call.
 #pragma once
+
+#include <memory>
+#include <vector>
 
 #include "run/grid.h"
 #include "spectral/fft.h"
 
 namespace velmo {
 
+// One thread's working arrays for band(): a band's velocity spectrum and its conjugate
+// mirror, and the transform's working arrays, which then hold the band's velocity series
+// in fft.re.
+struct NonlinearBandWork {
+  NonlinearBandWork() = default;
+  explicit NonlinearBandWork(int band_size) : band(band_size), mirror(band_size) {}
+  std::vector<Cplx> band, mirror;
+  FftWork fft;
+};
+
+class NonlinearPlan {
+ public:
+  static constexpr int kBands = 98;
+
+  explicit NonlinearPlan(double DT);
+
+  double dt() const { return DT_; }
+  // The most elements a band holds (at least 1): the size of a NonlinearBandWork.
+  int band_size() const { return band_size_; }
+
+  // Sets the onset and damping. Returns true when the decays held are not those of
+  // (TNL, DAMP): decay_band(b) must then be called for every band b before add().
+  bool onset(double TNL, double DAMP);
+  // Fills the decays exp(−((WC·DAMP)·(t − TNL))) of band b (0-based) after the onset.
+  // Bands may be filled at the same time on different threads.
+  void decay_band(int b);
+  // Sets the resampling map for (TNL, FRATIO), unless it is the one held.
+  void resampling(double TNL, double FRATIO);
+  // onset(), every band's decays in turn, and resampling().
+  void set_site(double TNL, double FRATIO, double DAMP);
+
+  // Band b (0-based) of SPEC: its velocity spectrum (SPEC/i)/ω inside the band and the
+  // conjugate mirror, zero elsewhere, through the inverse transform; the band's velocity
+  // series is left in t.fft.re. `t` must hold band_size() elements.
+  void band(int b, const Spectrum& SPEC, NonlinearBandWork& t) const;
+  // Adds band b's velocity series v into samples first..last (1-based) of R: R + v up to
+  // the onset, decay·v + R after it.
+  void add(Series& R, int b, const double* v, int first, int last) const;
+  // Resampling of R on the rescaled time axis into SPEC, the forward transform and the
+  // differentiation with the 1/32768 scaling: SPEC(1..kNhalf) is the corrected spectrum.
+  void tail(const Series& R, Spectrum& SPEC, FftWork& fft) const;
+
+ private:
+  double DT_;
+  std::vector<double> W_;   // (PI·2.0)·F on the grid 1/(DT·32768), elements 1..kNhalf
+  std::vector<double> WC_;  // each band's (FL + FH)·PI
+  std::vector<int> lo_, hi_;  // band b: elements lo_[b] ≤ I < hi_[b] (1-based)
+  int band_size_ = 1;
+  // The decays of band b at the samples after the onset, sample I0 + 1 + n at
+  // decay_[b·kNfft + n]; for (D_TNL, D_DAMP).
+  int I0_ = 0;  // samples at or before the onset
+  bool decay_key_ = false;
+  double D_TNL_ = 0.0, D_DAMP_ = 0.0;
+  std::vector<double> decay_;
+  // The source sample of every sample (−1: none) for (S_TNL, S_FRATIO).
+  bool map_key_ = false;
+  double S_TNL_ = 0.0, S_FRATIO_ = 0.0;
+  std::vector<int> source_;
+};
+
 struct NonlinearityWork {
-  Spectrum V;   // one band's spectrum, then its velocity series
-  Series R;     // sum of the decayed band velocities
-  FftWork fft;  // the transform's working array
+  std::unique_ptr<NonlinearPlan> plan;  // for the DT of the last call
+  NonlinearBandWork band;               // the band's arrays and the transform's
+  Series R;                             // sum of the decayed band velocities
 };
 
 void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT);
