@@ -11,8 +11,12 @@ namespace {
 std::ostream* g_console = nullptr;
 }
 
-std::ostream& console() { return g_console ? *g_console : std::cout; }
-void set_console(std::ostream* out) { g_console = out; }
+std::ostream& console() {
+  return g_console ? *g_console : std::cout;
+}
+void set_console(std::ostream* out) {
+  g_console = out;
+}
 
 void WRITE_CONSOLE_LINE(std::string_view line) {
   std::ostream& out = console();

@@ -15,8 +15,8 @@
 
 namespace velmo {
 
-constexpr double BW = static_cast<double>(0.05f);           // Parzen band width, Hz
-constexpr double UPZ = 1.8543046712875366 / BW;             // window parameter u = (280/151)/BW
+constexpr double BW = static_cast<double>(0.05f);            // Parzen band width, Hz
+constexpr double UPZ = 1.8543046712875366 / BW;              // window parameter u = (280/151)/BW
 constexpr double SINC_LIMIT = static_cast<double>(1.0E-7f);  // below it sin(x)/x is 1.0
 constexpr int NSM_GRID = static_cast<int>((BW / DF) * 2.0);  // half-width on the run's grid
 

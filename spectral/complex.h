@@ -17,9 +17,13 @@ struct Cplx {
 };
 
 // (a.re·b.re − a.im·b.im, a.re·b.im + a.im·b.re)
-inline Cplx cmul(Cplx a, Cplx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+inline Cplx cmul(Cplx a, Cplx b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
 
-inline Cplx conj(Cplx a) { return {a.re, -a.im}; }
+inline Cplx conj(Cplx a) {
+  return {a.re, -a.im};
+}
 
 // exp(x)·(cos y, sin y)
 inline Cplx cexp(Cplx z) {

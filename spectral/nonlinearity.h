@@ -92,8 +92,8 @@ class NonlinearPlan {
 
  private:
   double DT_;
-  std::vector<double> W_;   // (PI·2.0)·F on the grid 1/(DT·32768), elements 1..kNhalf
-  std::vector<double> WC_;  // each band's (FL + FH)·PI
+  std::vector<double> W_;     // (PI·2.0)·F on the grid 1/(DT·32768), elements 1..kNhalf
+  std::vector<double> WC_;    // each band's (FL + FH)·PI
   std::vector<int> lo_, hi_;  // band b: elements lo_[b] ≤ I < hi_[b] (1-based)
   int band_size_ = 1;
   // The decays of band b at the samples after the onset, sample I0 + 1 + n at

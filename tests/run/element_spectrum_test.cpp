@@ -49,7 +49,8 @@ TEST(ElementSpectrum, TableSmoothingIsBitIdenticalToTheLiteralSum) {
   HalfSpectrum expected{};
   smooth_literal(a->OBSAMP, expected);
   EXPECT_EQ(std::memcmp(expected.data(), a->OBSSM.data(), sizeof expected), 0);
-  EXPECT_EQ(a->OBSAMP[5], std::sqrt(a->OBSSP[5].re * a->OBSSP[5].re + a->OBSSP[5].im * a->OBSSP[5].im));
+  EXPECT_EQ(a->OBSAMP[5],
+            std::sqrt(a->OBSSP[5].re * a->OBSSP[5].re + a->OBSSP[5].im * a->OBSSP[5].im));
 }
 
 TEST(ElementSpectrum, ConstantAmplitudeSmoothsToTheWindowArea) {

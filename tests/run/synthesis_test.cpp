@@ -204,7 +204,9 @@ std::vector<StopCase> stop_cases() {
        [](Scenario& s) { s.fort1 = spectrum_record(1.0, "    0.0031") + spectrum_record(1.0); },
        progress(1, 2) + " error in fort.1\n", 0},
       {"Fort1With16384Values",
-       [](Scenario& s) { s.fort1 = spectrum_record(1.0, "  0.003052", 16384) + spectrum_record(1.0); },
+       [](Scenario& s) {
+         s.fort1 = spectrum_record(1.0, "  0.003052", 16384) + spectrum_record(1.0);
+       },
        progress(1, 2) + " error in fort.1\n", 0},
       {"Fort2SampledAt0005",
        [](Scenario& s) { s.fort2 = waveform_record(pulse(), 0.005) + waveform_record(pulse()); },
@@ -215,11 +217,10 @@ std::vector<StopCase> stop_cases() {
       {"SecondFort2SampledAt002",
        [](Scenario& s) { s.fort2 = waveform_record(pulse()) + waveform_record(pulse(), 0.02); },
        progress(2) + " error in fort.2\n", 1},
-      {"Fort1HasOneRecordForTwoSites",
-       [](Scenario& s) { s.fort1 = spectrum_record(1.0); }, progress(2) + " error in fort.1\n", 1},
-      {"Fort2HasOneRecordForTwoSites",
-       [](Scenario& s) { s.fort2 = waveform_record(pulse()); }, progress(2) + " error in fort.2\n",
-       1},
+      {"Fort1HasOneRecordForTwoSites", [](Scenario& s) { s.fort1 = spectrum_record(1.0); },
+       progress(2) + " error in fort.1\n", 1},
+      {"Fort2HasOneRecordForTwoSites", [](Scenario& s) { s.fort2 = waveform_record(pulse()); },
+       progress(2) + " error in fort.2\n", 1},
   };
 }
 
@@ -265,7 +266,8 @@ TEST(Synthesis, Fort2IsReadBeforeTheFort1Checks) {
 
 TEST(Synthesis, NonlinearityRunsOnlyForAPositiveOnset) {
   std::string out[3];
-  const char* lines[3] = {"   1.000   0.000   0.800   0.050\n", "   1.000  -1.000   0.800   0.050\n",
+  const char* lines[3] = {"   1.000   0.000   0.800   0.050\n",
+                          "   1.000  -1.000   0.800   0.050\n",
                           "   1.000   0.500   0.800   0.050\n"};
   for (int i = 0; i < 3; ++i) {
     ScratchDir dir;
