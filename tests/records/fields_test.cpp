@@ -12,6 +12,7 @@
 
 #include "records/console.h"
 #include "records/stop.h"
+#include "tests/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -297,13 +298,10 @@ TEST(ReadFields, UnaskedOutcomesStopTheRun) {
     for (int k = 0; k < c.reads_before; ++k) {
       ASSERT_EQ(READ_FIELDS(s, f4, {item(std::span<double>(v, 4))}), ReadOutcome::Success);
     }
-    try {
-      READ_FIELDS(s, f4, {item(std::span<double>(v, 4))}, c.returns);
-      ADD_FAILURE() << "no stop";
-    } catch (const RunStop& stop) {
-      EXPECT_EQ(stop.status, kFatalStatus);
-      EXPECT_EQ(stop.message, c.diagnostic);
-    }
+    const RunStop stop =
+        testing::stop_of([&] { READ_FIELDS(s, f4, {item(std::span<double>(v, 4))}, c.returns); });
+    EXPECT_EQ(stop.status, kFatalStatus);
+    EXPECT_EQ(stop.message, c.diagnostic);
   }
 }
 

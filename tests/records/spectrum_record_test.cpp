@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/stop.h"
+#include "tests/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -162,15 +163,11 @@ TEST(SpectrumRecord, NonNumericValueIsFatal) {
     Stream in(1, "fort.1");
     in.attach_text(record(header(n), n, bad_at(n)));
     Args a;
-    try {
-      a.read(in);
-      ADD_FAILURE() << "no stop";
-    } catch (const RunStop& stop) {
-      EXPECT_EQ(stop.status, kFatalStatus);
-      EXPECT_NE(stop.message.find("conversion"), std::string::npos) << stop.message;
-      EXPECT_NE(stop.message.find("unit 1,"), std::string::npos) << stop.message;
-      EXPECT_NE(stop.message.find("fort.1"), std::string::npos) << stop.message;
-    }
+    const RunStop stop = testing::stop_of([&] { a.read(in); });
+    EXPECT_EQ(stop.status, kFatalStatus);
+    EXPECT_NE(stop.message.find("conversion"), std::string::npos) << stop.message;
+    EXPECT_NE(stop.message.find("unit 1,"), std::string::npos) << stop.message;
+    EXPECT_NE(stop.message.find("fort.1"), std::string::npos) << stop.message;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "records/fields.h"
 #include "records/stop.h"
+#include "tests/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -36,18 +37,6 @@ class StreamTest : public ::testing::Test {
     std::ifstream in(path(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  // The stop that `f` ends with (fails the test when it returns).
-  template <class F>
-  static RunStop stop_of(F f) {
-    try {
-      f();
-    } catch (const RunStop& stop) {
-      return stop;
-    }
-    ADD_FAILURE() << "no stop";
-    return RunStop(-1, "");
-  }
-
   fs::path dir_;
 };
 
@@ -108,19 +97,19 @@ TEST_F(StreamTest, MissingInputIsCreatedEmpty) {
 
 TEST_F(StreamTest, InputThatCannotBeOpenedStopsTheRun) {
   Stream blank(101, std::string(80, ' '));
-  RunStop stop = stop_of([&] { blank.open_input(); });
+  RunStop stop = testing::stop_of([&] { blank.open_input(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 101: the file name is empty");
   EXPECT_TRUE(fs::is_empty(dir_));
 
   fs::create_directory(path("sub"));
   Stream dir(3, path("sub"));
-  stop = stop_of([&] { dir.open_input(); });
+  stop = testing::stop_of([&] { dir.open_input(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 3, file \"" + path("sub") + "\": Is a directory");
 
   Stream nodir(2, path("nodir/fort.2"));
-  stop = stop_of([&] { nodir.open_input(); });
+  stop = testing::stop_of([&] { nodir.open_input(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message,
             "cannot open unit 2, file \"" + path("nodir/fort.2") + "\": No such file or directory");
@@ -157,12 +146,12 @@ TEST_F(StreamTest, MissingOutputIsCreated) {
 
 TEST_F(StreamTest, OutputThatCannotBeOpenedStopsTheRun) {
   Stream blank(102, "   ");
-  RunStop stop = stop_of([&] { blank.open_output(); });
+  RunStop stop = testing::stop_of([&] { blank.open_output(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 102: the file name is empty");
   EXPECT_TRUE(fs::is_empty(dir_));
   Stream dir(102, dir_.string());
-  stop = stop_of([&] { dir.open_output(); });
+  stop = testing::stop_of([&] { dir.open_output(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 102, file \"" + dir_.string() + "\": Is a directory");
 }
@@ -172,7 +161,7 @@ TEST_F(StreamTest, WriteFailureStopsAtTheRecord) {
   Stream s(102, "/dev/full");
   s.open_output();
   s.write_line("a line that cannot reach the device");
-  const RunStop stop = stop_of([&] { s.end_record(); });
+  const RunStop stop = testing::stop_of([&] { s.end_record(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot write unit 102, file \"/dev/full\": No space left on device");
 }
@@ -225,7 +214,8 @@ TEST_F(StreamTest, DiagnosticsNameTheFileStream) {
   std::int32_t n = 0;
   ASSERT_EQ(READ_FIELDS(s, Layout("(16I5)"), {item(n)}), ReadOutcome::Success);
   double v[2] = {};
-  const RunStop stop = stop_of([&] { READ_FIELDS(s, Layout("(10F8.3)"), {item(std::span(v))}); });
+  const RunStop stop =
+      testing::stop_of([&] { READ_FIELDS(s, Layout("(10F8.3)"), {item(std::span(v))}); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "input conversion error: unit 3, file \"" + path("fort.3") +
                               "\", line 2, columns 9-13, field \"abc\"");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records/stop.h"
+#include "tests/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -384,15 +385,11 @@ TEST(WaveformRecord, ConversionErrorAfterTheHeaderIsFatal) {
     Stream in(2, "fort.2");
     in.attach_text(c.text);
     Args a;
-    try {
-      a.read(in);
-      ADD_FAILURE() << "no stop";
-    } catch (const RunStop& stop) {
-      EXPECT_EQ(stop.status, kFatalStatus);
-      EXPECT_NE(stop.message.find("conversion"), std::string::npos) << stop.message;
-      EXPECT_NE(stop.message.find("unit 2"), std::string::npos) << stop.message;
-      EXPECT_NE(stop.message.find("fort.2"), std::string::npos) << stop.message;
-    }
+    const RunStop stop = testing::stop_of([&] { a.read(in); });
+    EXPECT_EQ(stop.status, kFatalStatus);
+    EXPECT_NE(stop.message.find("conversion"), std::string::npos) << stop.message;
+    EXPECT_NE(stop.message.find("unit 2"), std::string::npos) << stop.message;
+    EXPECT_NE(stop.message.find("fort.2"), std::string::npos) << stop.message;
   }
 }
 

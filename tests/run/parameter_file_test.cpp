@@ -11,6 +11,7 @@
 
 #include "records/console.h"
 #include "records/stop.h"
+#include "tests/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -48,16 +49,6 @@ AreaText unit_area() {  // one element, one event
   t.b[0] = "  1.0E25";
   t.c = {"    1", "    1", "    1"};
   return t;
-}
-
-RunStop stop_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunStop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "the run did not stop";
-  return RunStop(-1, "");
 }
 
 TEST(ParameterFile, AreasAreReadAndDerivedInFileOrder) {
@@ -143,7 +134,7 @@ TEST(ParameterFile, MissingLinesAreFatalNamingUnit101) {
     SCOPED_TRACE(c.name);
     Stream in(101, "param.dat");
     in.attach_text(c.text);
-    const RunStop stop = stop_of([&] {
+    const RunStop stop = testing::stop_of([&] {
       ParameterPass pass(in);
       ASSERT_GE(c.good_areas, 0) << "the medium line was read";
       Area a;
@@ -202,7 +193,7 @@ TEST(ParameterFile, AreaValuesAreCheckedInOrder) {
     in.attach_text(std::string(c.medium) + "\n" + t.text());
     ParameterPass pass(in);
     Area a;
-    const RunStop stop = stop_of([&] { pass.next(a); });
+    const RunStop stop = testing::stop_of([&] { pass.next(a); });
     EXPECT_EQ(stop.status, 0);
     EXPECT_EQ(stop.message, std::string("error in parameter file: ") + c.message);
     EXPECT_EQ(console.out.str(), std::string(" error in parameter file: ") + c.message + "\n");
@@ -218,7 +209,7 @@ TEST(ParameterFile, CheckNamesTheAreaByItsPlaceInTheFile) {
   ParameterPass pass(in);
   Area a;
   ASSERT_TRUE(pass.next(a));
-  const RunStop stop = stop_of([&] { pass.next(a); });
+  const RunStop stop = testing::stop_of([&] { pass.next(a); });
   EXPECT_EQ(stop.status, 0);
   EXPECT_EQ(console.out.str(), " error in parameter file: area 2, NL must be at least 1\n");
 }
@@ -254,7 +245,7 @@ TEST(SiteParameters, OneLinePerSite) {
     EXPECT_EQ(s.DAMP, w.DAMP);
   }
   SiteParameters s;
-  const RunStop stop = stop_of([&] { READ_SITE_PARAMETERS(in, s); });
+  const RunStop stop = testing::stop_of([&] { READ_SITE_PARAMETERS(in, s); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_NE(stop.message.find("end of file"), std::string::npos) << stop.message;
   EXPECT_NE(stop.message.find("unit 4,"), std::string::npos) << stop.message;
