@@ -1,0 +1,46 @@
+// velmo: strong-motion synthesis for a scenario earthquake.
+//
+// With no arguments, the console program: the two file names are read from
+// standard input; progress lines and stop messages go to standard output, a fatal
+// input diagnostic to standard error. With a command name as first argument, that
+// command runs with the remaining arguments (the table below).
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/driver.h"
+
+namespace {
+
+using CommandMain = int (*)(const std::vector<std::string>& args);
+
+struct Command {
+  std::string_view name;
+  CommandMain main;
+};
+
+// One line per command; each tool declares its entry point in its own header.
+constexpr Command kCommands[] = {
+    {"", nullptr},  // placeholder so that the table is never empty
+};
+
+int unknown_command(std::string_view name) {
+  std::cerr << "velmo: unknown command \"" << name << "\"; commands:";
+  for (const Command& c : kCommands)
+    if (c.main) std::cerr << ' ' << c.name;
+  std::cerr << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc <= 1) return velmo::run_program(stdin, std::cerr);
+  const std::string_view name = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  for (const Command& c : kCommands)
+    if (c.main && c.name == name) return c.main(args);
+  return unknown_command(name);
+}
