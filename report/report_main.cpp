@@ -1,8 +1,13 @@
 #include "report/report_main.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <ostream>
+#include <iostream>
+#include <sstream>
 
 #include "records/stop.h"
 #include "report/options.h"
@@ -42,7 +47,10 @@ int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, st
       builder.add(analyse_record(r, options.damping));
     }
     where = options.out;
-    write_report_directory(options.out, builder.files());
+    std::error_code ec;
+    const std::filesystem::path source = std::filesystem::absolute(options.input, ec);
+    write_report_directory(options.out, (ec ? options.input : source.lexically_normal().string()),
+                           builder.files());
   } catch (const InputError& e) {
     err << "velmo-report: " << options.input;
     if (e.line > 0) err << ':' << e.line;
@@ -63,6 +71,22 @@ int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, st
   if (ec) index = options.out;
   out << (index.lexically_normal() / "index.html").string() << "\n";
   return 0;
+}
+
+int velmo_report_main(const std::vector<std::string>& args) {
+  // A reader that went away is a write error (EPIPE) to report, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::ostringstream out;
+  const int status = run_velmo_report(args, out, std::cerr);
+  const std::string text = out.str();
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    const int error = errno;
+    std::cerr << "velmo-report: standard output: "
+              << (error ? std::strerror(error) : "write failed") << "\n";
+    return 2;
+  }
+  return status;
 }
 
 }  // namespace velmo

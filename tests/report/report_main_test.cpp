@@ -1,9 +1,16 @@
 #include "report/report_main.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -117,28 +124,182 @@ TEST_F(ReportMain, BadInputLeavesNoReport) {
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"run.out"}));
 }
 
-// A previous report is replaced whole; a directory that is not a report, or a
-// file, is refused and left as it was.
-TEST_F(ReportMain, ReplacesOnlyAPreviousReport) {
-  const std::string target = dir / "rep";
-  ASSERT_EQ(run({outfile, "--out", target}).status, 0);
-  testing_fixture::write_file(target + "/stale.txt", "old");
-  ASSERT_EQ(run({outfile, "--out", target, "--sites", "1"}).status, 0);
-  EXPECT_FALSE(fs::exists(target + "/stale.txt"));
-  EXPECT_EQ(csv_rows(target + "/summary.csv").size(), 2u);
+// Everything under a directory, links not followed: relative path → content
+// (files), "<dir>" or "-> TARGET" (links).
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string rel = it->path().lexically_relative(root).generic_string();
+    if (it->is_symlink())
+      out[rel] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      out[rel] = "<dir>";
+    else
+      out[rel] = testing_fixture::read_file(it->path().string());
+  }
+  return out;
+}
 
-  fs::create_directory(dir / "notes");
-  testing_fixture::write_file(dir / "notes/keep.txt", "mine");
-  Outcome r = run({outfile, "--out", dir / "notes"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "velmo-report: " + (dir / "notes") +
-                       ": exists and holds no previous report; not replacing it\n");
-  EXPECT_EQ(entries(dir.path() / "notes"), (std::vector<std::string>{"keep.txt"}));
+// --out targets: what is replaced, and what is refused with one line naming the
+// directory and left exactly as it was (and the link's target too).
+TEST_F(ReportMain, OutReplacesOnlyAnUnchangedMarkedReport) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> prepare;  // makes the target, returns the --out value
+    const char* refusal;                   // empty: the report is written there
+  };
+  const std::string target = dir / "site";
+  const auto previous_report = [&] {
+    const Outcome r = run({outfile, "--out", target});
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  const Case cases[] = {
+      {"missing directory", [&] { return target; }, ""},
+      {"empty directory",
+       [&] {
+         fs::create_directory(target);
+         return target;
+       },
+       ""},
+      {"marked previous report",
+       [&] {
+         previous_report();
+         return target;
+       },
+       ""},
+      {"marked report with a foreign file",
+       [&] {
+         previous_report();
+         testing_fixture::write_file(target + "/figures/notes.txt", "keep");
+         return target;
+       },
+       ": holds figures/notes.txt, which velmo-report did not write; not replacing it"},
+      {"marked report with an edited file",
+       [&] {
+         previous_report();
+         testing_fixture::write_file(target + "/index.html", "<html>my edits</html>");
+         return target;
+       },
+       ": holds index.html, changed since velmo-report wrote it; not replacing it"},
+      {"unmarked directory with index.html",
+       [&] {
+         fs::create_directory(target);
+         testing_fixture::write_file(target + "/index.html", "<html>");
+         testing_fixture::write_file(target + "/notes.txt", "keep");
+         return target;
+       },
+       ": exists and is not a report directory of velmo-report (no .velmo-report); not "
+       "replacing it"},
+      {"regular file",
+       [&] {
+         testing_fixture::write_file(target, "keep");
+         return target;
+       },
+       ": exists and is not a directory; not replacing it"},
+      {"symbolic link to a marked report",
+       [&] {
+         const Outcome r = run({outfile, "--out", dir / "real"});
+         EXPECT_EQ(r.status, 0) << r.err;
+         fs::create_directory_symlink("real", target);
+         return target;
+       },
+       ": is a symbolic link; not replacing it"},
+      {"symbolic link given with a slash",
+       [&] {
+         fs::create_directory(dir / "real");
+         fs::create_directory_symlink("real", target);
+         return target + "/";
+       },
+       ": is a symbolic link; not replacing it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    for (const char* name : {"site", "real"}) fs::remove_all(dir.path() / name, ec);
+    const std::string out = c.prepare();
+    const auto before = snapshot(dir.path());
+    // Records 1 only, so that a replaced report differs from the previous one.
+    const Outcome r = run({outfile, "--out", out, "--sites", "1"});
+    if (*c.refusal == '\0') {
+      ASSERT_EQ(r.status, 0) << r.err;
+      const auto report = snapshot(target);
+      EXPECT_EQ(report.count("figures/record02_psa.svg"), 0u);
+      EXPECT_EQ(report.count("figures/record01_psa.svg"), 1u);
+      const std::string marker = testing_fixture::read_file(target + "/.velmo-report");
+      EXPECT_EQ(
+          marker.rfind(
+              "velmo-report report directory\ninput: " + fs::absolute(outfile).string() + "\n", 0),
+          0u)
+          << marker;
+      // Every file of the report is listed in its marker, and nothing else is there.
+      for (const auto& [name, content] : report) {
+        if (content != "<dir>" && name != ".velmo-report") {
+          EXPECT_NE(marker.find(" " + name + "\n"), std::string::npos) << name;
+        }
+      }
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "velmo-report: " + target + c.refusal + "\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(snapshot(dir.path()), before);
+    }
+  }
+}
 
-  r = run({outfile, "--out", outfile});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "velmo-report: " + outfile + ": exists and is not a directory\n");
-  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"notes", "rep", "run.out"}));
+// The program's one line of output on a device that is full and on a pipe
+// nobody reads: a diagnostic naming standard output, status 2, the report whole.
+TEST_F(ReportMain, StandardOutputThatCannotBeWrittenIsAFailure) {
+  struct Case {
+    const char* name;
+    bool pipe;
+    const char* error;
+  };
+  for (const Case c : {Case{"/dev/full", false, "No space left on device"},
+                       Case{"closed pipe", true, "Broken pipe"}}) {
+    SCOPED_TRACE(c.name);
+    int fd = -1;
+    if (c.pipe) {
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      ::close(ends[0]);
+      fd = ends[1];
+    } else {
+      fd = ::open("/dev/full", O_WRONLY);
+      ASSERT_GE(fd, 0);
+    }
+    const std::string report = dir / "rep";
+    const std::string err_file = dir / "err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawnattr_t attr;  // the child starts with SIGPIPE's default action
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> args = {VELMO_REPORT_BINARY, outfile, "--out", report};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, VELMO_REPORT_BINARY, &actions, &attr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(fd);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(testing_fixture::read_file(err_file),
+              std::string("velmo-report: standard output: ") + c.error + "\n");
+    EXPECT_EQ(csv_rows(report + "/summary.csv").size(), 3u);
+    EXPECT_TRUE(fs::is_regular_file(report + "/index.html"));
+  }
 }
 
 TEST_F(ReportMain, UsageErrorsAreOneLine) {
