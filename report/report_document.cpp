@@ -1,8 +1,10 @@
 #include "report/report_document.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 #include <sstream>
 
 namespace velmo {
@@ -15,17 +17,11 @@ const char* const kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#94
 const char* const kDashes[] = {"", "7 3", "2 2", "9 3 2 3", "14 4", "4 2 1 2 1 2", "1 4"};
 
 std::string csv_number(double v) {
-  if (!std::isfinite(v)) return "";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
+  return std::isfinite(v) ? fmt::format("{:.6g}", v) : "";
 }
 
 std::string csv_time(double v) {
-  if (!std::isfinite(v)) return "";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.3f", v);
-  return buf;
+  return std::isfinite(v) ? fmt::format("{:.3f}", v) : "";
 }
 
 std::string csv_text(const std::string& s) {
@@ -38,15 +34,11 @@ std::string csv_text(const std::string& s) {
 }
 
 std::string period_text(double t) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", t);
-  return buf;
+  return fmt::format("{:g}", t);
 }
 
 std::string percent_text(double damping) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", damping * 100.0);
-  return buf;
+  return fmt::format("{:g}", damping * 100.0);
 }
 
 std::string site_title(const SiteSummary& s) {
@@ -54,17 +46,12 @@ std::string site_title(const SiteSummary& s) {
 }
 
 std::string two_digits(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", n);
-  return buf;
+  return fmt::format("{:02d}", n);
 }
 
 // A time to the resolution of the sampling (2 decimals at 0.01 s).
 std::string format_time(double t, double dt) {
-  if (!std::isfinite(t)) return "–";
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f", dt < 0.0095 ? 3 : 2, t);
-  return buf;
+  return std::isfinite(t) ? fmt::format("{:.{}f}", t, dt < 0.0095 ? 3 : 2) : "–";
 }
 
 std::string peak_text(const char* name, const Peak& p, const char* unit, double dt) {
@@ -107,22 +94,16 @@ Plot time_plot(const SiteAnalysis& site, const TimeWindow& w, const std::vector<
 std::string format_value(double v) {
   if (!std::isfinite(v)) return "–";
   const double a = std::fabs(v);
-  char buf[48];
-  if (a == 0.0)
-    std::snprintf(buf, sizeof buf, "0");
-  else if (a >= 1e7 || a < 1e-4)
-    std::snprintf(buf, sizeof buf, "%.3e", v);
-  else
-    std::snprintf(buf, sizeof buf, "%.*f",
-                  a >= 1000   ? 0
-                  : a >= 100  ? 1
-                  : a >= 10   ? 2
-                  : a >= 1    ? 3
-                  : a >= 0.1  ? 4
-                  : a >= 0.01 ? 5
-                              : 6,
-                  v);
-  return buf;
+  if (a == 0.0) return "0";
+  if (a >= 1e7 || a < 1e-4) return fmt::format("{:.3e}", v);
+  const int decimals = a >= 1000   ? 0
+                       : a >= 100  ? 1
+                       : a >= 10   ? 2
+                       : a >= 1    ? 3
+                       : a >= 0.1  ? 4
+                       : a >= 0.01 ? 5
+                                   : 6;
+  return fmt::format("{:.{}f}", v, decimals);
 }
 
 std::string summary_csv(const std::vector<SiteSummary>& sites, double damping) {
@@ -272,13 +253,13 @@ void ReportBuilder::add(const SiteAnalysis& site) {
   s.window = motion_window(site);
   s.record_length = static_cast<double>(site.acc.size() - 1) * site.summary.dt;
   const std::string stem = "figures/record" + two_digits(site.summary.number) + "_";
-  s.figures.push_back(
-      {stem + "acceleration.svg", render_svg(acceleration_plot(site, s.window), true)});
-  s.figures.push_back({stem + "velocity.svg", render_svg(velocity_plot(site, s.window), true)});
-  s.figures.push_back(
-      {stem + "displacement.svg", render_svg(displacement_plot(site, s.window), true)});
-  s.figures.push_back({stem + "fourier.svg", render_svg(fourier_plot(site), true)});
-  s.figures.push_back({stem + "psa.svg", render_svg(spectrum_plot(site, damping_), true)});
+  const auto figure = [&](const char* name, const Plot& plot) {
+    return Figure{stem + name + ".svg", render_svg(plot, true)};
+  };
+  s.figures = {figure("acceleration", acceleration_plot(site, s.window)),
+               figure("velocity", velocity_plot(site, s.window)),
+               figure("displacement", displacement_plot(site, s.window)),
+               figure("fourier", fourier_plot(site)), figure("psa", spectrum_plot(site, damping_))};
   sites_.push_back(std::move(s));
 }
 
@@ -322,9 +303,7 @@ std::string inline_svg(const std::string& svg) {
 
 }  // namespace
 
-std::string ReportBuilder::index_html(const std::string& overlay_svg) const {
-  std::ostringstream o;
-  const std::string zeta = percent_text(damping_);
+void ReportBuilder::write_head(std::ostream& o) const {
   o << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
        "<meta charset=\"utf-8\"/>\n"
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
@@ -345,16 +324,22 @@ std::string ReportBuilder::index_html(const std::string& overlay_svg) const {
        ".pair{display:flex;flex-wrap:wrap;gap:8px}\n"
        "nav a{margin-right:10px}\n"
        "</style>\n</head>\n<body>\n";
+}
+
+// The page title, what the page shows, and links to every record.
+void ReportBuilder::write_intro(std::ostream& o) const {
   o << "<h1>Report of " << xml_escape(source_) << "</h1>\n";
   o << "<p class=\"meta\">" << sites_.size() << " of " << records_in_file_
-    << " record(s) shown. Response spectra for " << zeta
+    << " record(s) shown. Response spectra for " << percent_text(damping_)
     << " % of critical damping. Units: acceleration cm/s², velocity cm/s, displacement cm, "
        "Arias intensity m/s, times s.</p>\n";
   o << "<nav>";
   for (const Site& s : sites_)
     o << "<a href=\"#record-" << s.summary.number << "\">" << s.summary.number << "</a>";
   o << "</nav>\n";
+}
 
+void ReportBuilder::write_peak_table(std::ostream& o) const {
   o << "<h2>Peak values</h2>\n<div class=\"scroll\"><table>\n<thead><tr><th>record</th>"
        "<th class=\"t\">title</th><th>PGA (cm/s²)</th><th>at (s)</th><th>PGV (cm/s)</th><th>at "
        "(s)</th>"
@@ -371,8 +356,10 @@ std::string ReportBuilder::index_html(const std::string& overlay_svg) const {
       << "</td></tr>\n";
   }
   o << "</tbody></table></div>\n";
+}
 
-  o << "<h2>Pseudo-spectral acceleration (cm/s²), " << zeta
+void ReportBuilder::write_psa_table(std::ostream& o) const {
+  o << "<h2>Pseudo-spectral acceleration (cm/s²), " << percent_text(damping_)
     << " % damping</h2>\n<div class=\"scroll\"><table>\n<thead><tr><th>record</th>";
   for (double t : kSummaryPeriods) o << "<th>" << period_text(t) << " s</th>";
   o << "</tr></thead>\n<tbody>\n";
@@ -384,28 +371,38 @@ std::string ReportBuilder::index_html(const std::string& overlay_svg) const {
   }
   o << "</tbody></table></div>\n";
   o << "<p class=\"meta\">The same values are in <a href=\"summary.csv\">summary.csv</a>.</p>\n";
+}
 
+// One record: what it is, its three waveforms, then its two spectra side by side.
+void ReportBuilder::write_record_section(std::ostream& o, const Site& site) const {
+  const SiteSummary& s = site.summary;
+  o << "<h2 id=\"record-" << s.number << "\">Record " << s.number << ": "
+    << xml_escape(site_title(s)) << "</h2>\n";
+  o << "<p class=\"meta\">" << s.samples << " samples at " << period_text(s.dt) << " s ("
+    << format_time(site.record_length, s.dt) << " s).";
+  if (!site.window.whole)
+    o << " The waveforms show " << format_time(site.window.t0, s.dt) << "–"
+      << format_time(site.window.t1, s.dt) << " s, where the motion is.";
+  o << " Velocity and displacement: trapezoidal integration, with a linear baseline removed "
+       "from the acceleration (fitted so that the displacement keeps no cubic trend).</p>\n";
+  const RecordFigures& f = site.figures;
+  for (const Figure* w : {&f.acceleration, &f.velocity, &f.displacement})
+    o << "<figure>" << inline_svg(w->svg) << "</figure>\n";
+  o << "<div class=\"pair\">\n";
+  for (const Figure* w : {&f.fourier, &f.psa})
+    o << "<figure>" << inline_svg(w->svg) << "</figure>\n";
+  o << "</div>\n";
+}
+
+std::string ReportBuilder::index_html(const std::string& overlay_svg) const {
+  std::ostringstream o;
+  write_head(o);
+  write_intro(o);
+  write_peak_table(o);
+  write_psa_table(o);
   o << "<h2>Response spectra of all records</h2>\n<figure>" << inline_svg(overlay_svg)
     << "</figure>\n";
-
-  for (const Site& site : sites_) {
-    const SiteSummary& s = site.summary;
-    o << "<h2 id=\"record-" << s.number << "\">Record " << s.number << ": "
-      << xml_escape(site_title(s)) << "</h2>\n";
-    o << "<p class=\"meta\">" << s.samples << " samples at " << period_text(s.dt) << " s ("
-      << format_time(site.record_length, s.dt) << " s).";
-    if (!site.window.whole)
-      o << " The waveforms show " << format_time(site.window.t0, s.dt) << "–"
-        << format_time(site.window.t1, s.dt) << " s, where the motion is.";
-    o << " Velocity and displacement: trapezoidal integration, with a linear baseline removed "
-         "from the acceleration (fitted so that the displacement keeps no cubic trend).</p>\n";
-    for (std::size_t i = 0; i < 3 && i < site.figures.size(); ++i)
-      o << "<figure>" << inline_svg(site.figures[i].svg) << "</figure>\n";
-    o << "<div class=\"pair\">\n";
-    for (std::size_t i = 3; i < site.figures.size(); ++i)
-      o << "<figure>" << inline_svg(site.figures[i].svg) << "</figure>\n";
-    o << "</div>\n";
-  }
+  for (const Site& site : sites_) write_record_section(o, site);
   o << "</body>\n</html>\n";
   return o.str();
 }
@@ -415,7 +412,9 @@ std::vector<ReportFile> ReportBuilder::files() const {
   std::vector<SiteSummary> summaries;
   for (const Site& s : sites_) {
     summaries.push_back(s.summary);
-    for (const Figure& f : s.figures) out.push_back({f.file, f.svg});
+    const RecordFigures& f = s.figures;
+    for (const Figure* w : {&f.acceleration, &f.velocity, &f.displacement, &f.fourier, &f.psa})
+      out.push_back({w->file, w->svg});
   }
   const std::string overlay = render_svg(overlay_plot(), true);
   out.push_back({"figures/all_psa.svg", overlay});

@@ -8,6 +8,7 @@
 // either refers to anything outside the report.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,16 @@ class ReportBuilder {
     std::string file;  // under figures/
     std::string svg;
   };
+  struct RecordFigures {
+    Figure acceleration, velocity, displacement;  // against time, in the window
+    Figure fourier, psa;                          // the two spectra
+  };
   struct Site {
     SiteSummary summary;
     std::vector<double> periods, psa;
     TimeWindow window;
     double record_length = 0.0;
-    std::vector<Figure> figures;
+    RecordFigures figures;
   };
   std::string source_;
   double damping_;
@@ -57,6 +62,12 @@ class ReportBuilder {
 
   Plot overlay_plot() const;
   std::string index_html(const std::string& overlay_svg) const;
+  // The parts of index.html, in page order.
+  void write_head(std::ostream& o) const;
+  void write_intro(std::ostream& o) const;
+  void write_peak_table(std::ostream& o) const;
+  void write_psa_table(std::ostream& o) const;
+  void write_record_section(std::ostream& o, const Site& site) const;
 };
 
 // A value for a table cell: about four significant digits, "–" when undefined.
