@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,17 +37,12 @@ Outcome run(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
-std::vector<std::string> csv_rows(const std::string& path) {
-  std::vector<std::string> rows;
-  std::istringstream in(testing_fixture::read_file(path));
-  for (std::string l; std::getline(in, l);) rows.push_back(l);
-  return rows;
-}
+using Csv = std::vector<std::map<std::string, std::string>>;
 
-double field(const std::string& row, std::size_t index) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < index; ++i) at = row.find(',', at) + 1;
-  return std::stod(row.substr(at));
+// A numeric field of a CSV row (NaN when empty or absent).
+double number(const std::map<std::string, std::string>& row, const std::string& column) {
+  const auto it = row.find(column);
+  return it == row.end() || it->second.empty() ? std::nan("") : std::stod(it->second);
 }
 
 // The entries of a directory, sorted (to see that nothing was left behind).
@@ -80,26 +76,32 @@ TEST_F(ReportMain, WritesTheReportBesideTheFile) {
   EXPECT_TRUE(fs::is_regular_file(report / "index.html"));
   EXPECT_TRUE(fs::is_regular_file(report / "figures" / "record02_psa.svg"));
   EXPECT_TRUE(fs::is_regular_file(report / "figures" / "all_psa.svg"));
-  const std::vector<std::string> rows = csv_rows((report / "summary.csv").string());
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1].substr(0, 11), "1,\"SITE A\",");
-  EXPECT_NEAR(field(rows[1], 2), 100.0, 1e-3);  // PGA, sampled at 0.01 s (to 6 digits)
-  EXPECT_NEAR(field(rows[2], 2), 40.0, 1e-3);
+  const Csv rows = testing_fixture::read_csv((report / "summary.csv").string());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("record"), "1");
+  EXPECT_EQ(rows[0].at("title"), "SITE A");
+  EXPECT_EQ(rows[0].at("measure"), "record");
+  EXPECT_EQ(rows[0].count("#fields"), 0u);
+  EXPECT_NEAR(number(rows[0], "pga_cm_s2"), 100.0, 1e-3);  // sampled at 0.01 s (to 6 digits)
+  EXPECT_NEAR(number(rows[1], "pga_cm_s2"), 40.0, 1e-3);
   // PGV = AT/2π, less the trapezoidal rule's 0.03 % at 100 samples a cycle.
-  EXPECT_NEAR(field(rows[1], 4), 100.0 / (2.0 * std::numbers::pi), 0.02);
+  EXPECT_NEAR(number(rows[0], "pgv_cm_s"), 100.0 / (2.0 * std::numbers::pi), 0.02);
   // PSA at the sine's own period: A/(2ζ) = 1000 cm/s² at 5 % damping.
-  EXPECT_NEAR(field(rows[1], 11 + 7), 1000.0, 5.0);  // the column of T = 1 s
+  EXPECT_NEAR(number(rows[0], "psa_1s_cm_s2"), 1000.0, 5.0);
+  // The default periods are the models set; 0.01 to 0.03 s have fewer than 4 samples.
+  EXPECT_TRUE(rows[0].count("psa_0.075s_cm_s2") && rows[0].count("psa_10s_cm_s2"));
+  EXPECT_EQ(rows[0].at("unresolved_periods_s"), "0.01 0.02 0.03");
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"run.out", "run.out.report"}));
 }
 
 TEST_F(ReportMain, SitesAndDampingOptions) {
   const Outcome r = run({outfile, "--sites", "2", "--damping=2", "--out", dir / "two"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> rows = csv_rows(dir / "two/summary.csv");
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].substr(0, 2), "2,");
-  EXPECT_EQ(field(rows[1], 10), 2.0);
-  EXPECT_NEAR(field(rows[1], 11 + 3), 40.0 / (2.0 * 0.02), 10.0);  // T = 0.2 s: 1000 cm/s²
+  const Csv rows = testing_fixture::read_csv(dir / "two/summary.csv");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("record"), "2");
+  EXPECT_EQ(number(rows[0], "damping_pct"), 2.0);
+  EXPECT_NEAR(number(rows[0], "psa_0.2s_cm_s2"), 40.0 / (2.0 * 0.02), 10.0);  // 1000 cm/s²
   EXPECT_FALSE(fs::exists(dir / "two/figures/record01_acceleration.svg"));
   EXPECT_TRUE(fs::exists(dir / "two/figures/record02_acceleration.svg"));
 }
@@ -297,7 +299,7 @@ TEST_F(ReportMain, StandardOutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(testing_fixture::read_file(err_file),
               std::string("velmo-report: standard output: ") + c.error + "\n");
-    EXPECT_EQ(csv_rows(report + "/summary.csv").size(), 3u);
+    EXPECT_EQ(testing_fixture::read_csv(report + "/summary.csv").size(), 2u);
     EXPECT_TRUE(fs::is_regular_file(report + "/index.html"));
   }
 }
