@@ -304,6 +304,238 @@ TEST_F(ReportMain, StandardOutputThatCannotBeWrittenIsAFailure) {
   }
 }
 
+// Four records of two sites, 4096 samples: site 1 two equal components in phase,
+// site 2 a component and a zero one; `scale` multiplies every sample.
+void write_pairs(const std::string& path, double scale) {
+  const auto wave = [&](double a, double period) {
+    std::vector<double> w = testing_fixture::sine_wave(a, period, DT, 4096);
+    for (double& v : w) v *= scale;
+    return w;
+  };
+  testing_fixture::write_output_file(path, {{"ONE H1", wave(100.0, 1.0)},
+                                            {"ONE H2", wave(100.0, 1.0)},
+                                            {"TWO H1", wave(50.0, 0.3)},
+                                            {"TWO H2", std::vector<double>(4096, 0.0)}});
+}
+
+const char* const kRunJson = R"({"program": "velmo", "status": "finished",
+  "records": "pairs.dat",
+  "sites": [
+    {"name": "ALPHA", "longitude": 140.25, "latitude": 35.5, "distance_km": 12.5,
+     "pga_cm_s2": 1.0, "components": 2},
+    {"name": "BETA", "longitude": 141, "latitude": 36, "distance_km": 40, "components": 2}]}
+)";
+
+// The median over 0–179° of |cos θ|.
+double median_abs_cos() {
+  std::vector<double> c;
+  for (int t = 0; t < 180; ++t) c.push_back(std::fabs(std::cos(t * std::numbers::pi / 180.0)));
+  std::sort(c.begin(), c.end());
+  return 0.5 * (c[89] + c[90]);
+}
+
+// A run.json beside the file makes pairs of its sites' two components and gives
+// their names, places and distances; each pair gets RotD50, RotD100 and the
+// geometric mean rows, its figures and its effective amplitude in fas.csv.
+TEST_F(ReportMain, PairsFromRunJsonWithSiteInformation) {
+  const std::string file = dir / "pairs.dat";
+  write_pairs(file, 1.0);
+  testing_fixture::write_file(dir / "run.json", kRunJson);
+  const Outcome r = run({file, "--out", dir / "rep"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Csv rows = testing_fixture::read_csv(dir / "rep/summary.csv");
+  ASSERT_EQ(rows.size(), 10u);
+  std::vector<std::string> shape;
+  for (const auto& row : rows)
+    shape.push_back(row.at("record") + " " + row.at("site") + " " + row.at("component") + " " +
+                    row.at("measure"));
+  EXPECT_EQ(shape, (std::vector<std::string>{"1 1 1 record", "2 1 2 record", "1+2 1  rotd50",
+                                             "1+2 1  rotd100", "1+2 1  geomean", "3 2 1 record",
+                                             "4 2 2 record", "3+4 2  rotd50", "3+4 2  rotd100",
+                                             "3+4 2  geomean"}));
+  EXPECT_EQ(rows[3].at("site_name"), "ALPHA");
+  EXPECT_EQ(number(rows[0], "longitude"), 140.25);
+  EXPECT_EQ(number(rows[7], "distance_km"), 40.0);
+  for (const char* t : {"psa_0.3s_cm_s2", "psa_1s_cm_s2", "psa_3s_cm_s2"}) {
+    SCOPED_TRACE(t);
+    const double one = number(rows[0], t), two = number(rows[5], t);
+    EXPECT_NEAR(number(rows[3], t), std::sqrt(2.0) * one, 1e-5 * one);    // in phase
+    EXPECT_NEAR(number(rows[4], t), one, 1e-5 * one);                     // geometric mean
+    EXPECT_NEAR(number(rows[8], t), two, 1e-5 * two);                     // the other is zero
+    EXPECT_NEAR(number(rows[7], t), median_abs_cos() * two, 1e-5 * two);  // RotD50
+  }
+  EXPECT_NEAR(number(rows[7], "pga_cm_s2"), median_abs_cos() * number(rows[5], "pga_cm_s2"), 1e-4);
+  EXPECT_TRUE(std::isnan(number(rows[7], "pgd_cm")));
+  EXPECT_TRUE(std::isnan(number(rows[8], "pga_cm_s2")));  // RotD50 only for PGA and PGV
+  for (const char* f : {"site01_rotd.svg", "site02_eas.svg", "record04_psa.svg"})
+    EXPECT_TRUE(fs::is_regular_file(dir / (std::string("rep/figures/") + f))) << f;
+  const Csv fas = testing_fixture::read_csv(dir / "rep/fas.csv");
+  ASSERT_GT(fas.size(), 100u);
+  int compared = 0;
+  for (const auto& row : fas) {
+    ASSERT_EQ(row.count("#fields"), 0u);
+    const double a = number(row, "record_1_cm_s"), e = number(row, "eas_1_2_cm_s");
+    if (std::isnan(a)) continue;  // below the frequency step
+    EXPECT_NEAR(e, a, 1e-5 * a);  // equal components: the effective amplitude is theirs
+    EXPECT_NEAR(number(row, "eas_3_4_cm_s"), number(row, "record_3_cm_s") / std::sqrt(2.0),
+                2e-5 * number(row, "record_3_cm_s"));
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
+  const std::string html = testing_fixture::read_file(dir / "rep/index.html");
+  for (const char* text : {"ALPHA", "RotD50", "RotD100", "geometric mean", "12.50"})
+    EXPECT_NE(html.find(text), std::string::npos) << text;
+}
+
+// Where the grouping and the site information come from, and their errors.
+TEST_F(ReportMain, SiteSources) {
+  const std::string file = dir / "pairs.dat";
+  write_pairs(file, 1.0);
+  struct Case {
+    const char* name;
+    std::string run_json;  // empty: none
+    std::string stations;  // empty: no --stations
+    std::vector<std::string> options;
+    std::string error;                    // empty: success
+    std::vector<std::string> site_names;  // of the rows, when it succeeds
+  };
+  const std::string run_json = dir / "run.json";
+  const std::string stations = dir / "stations.csv";
+  const std::vector<Case> cases = {
+      {"--pairs alone", "", "", {"--pairs"}, "", {"", "", "", "", "", "", "", "", "", ""}},
+      {"run.json of another file",
+       R"({"records": "other.dat", "sites": [{"name": "X", "components": 2}]})",
+       "",
+       {},
+       "",
+       {"", "", "", ""}},
+      {"stations with pairs",
+       "",
+       "name,lon,lat\nN1, 140, 35, 7.5\n\nN2,141,36\n",
+       {"--pairs"},
+       "",
+       {"N1", "N1", "N1", "N1", "N1", "N2", "N2", "N2", "N2", "N2"}},
+      {"stations over run.json",
+       kRunJson,
+       "S1,1,2\nS2,3,4\n",
+       {},
+       "",
+       {"S1", "S1", "S1", "S1", "S1", "S2", "S2", "S2", "S2", "S2"}},
+      {"run.json not JSON",
+       "{\"sites\": [\n  {\"name\": \"A\",\n  oops}]}",
+       "",
+       {},
+       run_json + ":3: not valid JSON",
+       {}},
+      {"run.json components",
+       R"({"sites": [{"components": 3}]})",
+       "",
+       {},
+       run_json + ": sites[0].components is not 1 or 2: 3",
+       {}},
+      {"run.json record count",
+       R"({"sites": [{"components": 2}, {"components": 1}]})",
+       "",
+       {},
+       run_json + ": lists sites of 3 records, but " + file + " holds 4",
+       {}},
+      {"stations line",
+       "",
+       "A,1,2\nB,1,north\n",
+       {"--pairs"},
+       stations + ":2: latitude is not a number: 'north'",
+       {}},
+      {"stations count",
+       "",
+       "A,1,2\n",
+       {"--pairs"},
+       stations + ": lists 1 sites, the report has 2",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(run_json, ec);
+    fs::remove_all(dir / "rep", ec);
+    if (!c.run_json.empty()) testing_fixture::write_file(run_json, c.run_json);
+    std::vector<std::string> args = {file, "--out", dir / "rep"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    if (!c.stations.empty()) {
+      testing_fixture::write_file(stations, c.stations);
+      args.insert(args.end(), {"--stations", stations});
+    }
+    const Outcome r = run(args);
+    if (!c.error.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("velmo-report: " + c.error, 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_FALSE(fs::exists(dir / "rep"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& row : testing_fixture::read_csv(dir / "rep/summary.csv"))
+      names.push_back(row.at("site_name"));
+    EXPECT_EQ(names, c.site_names);
+  }
+  testing_fixture::write_output_file(dir / "three.dat",
+                                     {{"A", {1.0, 2.0}}, {"B", {1.0, 2.0}}, {"C", {1.0, 2.0}}});
+  const Outcome odd = run({dir / "three.dat", "--pairs"});
+  EXPECT_EQ(odd.err, "velmo-report: " + (dir / "three.dat") +
+                         ": --pairs: the file holds an odd number of records (3)\n");
+}
+
+// Residuals ln(observed/synthetic): a file against itself gives 0, against a
+// copy with every sample doubled ln 2 for PGA, PGV and every PSA (all three are
+// linear in the record), for single records and for pairs (RotD50); the bias is
+// that and the standard deviation 0.
+TEST_F(ReportMain, ObservedResiduals) {
+  const std::string pairs = dir / "pairs.dat";
+  write_pairs(pairs, 1.0);
+  write_pairs(dir / "doubled.dat", 2.0);
+  testing_fixture::write_file(dir / "run.json", kRunJson);
+  struct Case {
+    std::string file, observed;
+    double residual;
+    std::size_t sites;
+  };
+  for (const Case& c :
+       {Case{pairs, pairs, 0.0, 2}, Case{pairs, dir / "doubled.dat", std::log(2.0), 2},
+        Case{outfile, outfile, 0.0, 2}}) {
+    SCOPED_TRACE(c.observed);
+    std::error_code ec;
+    fs::remove_all(dir / "rep", ec);
+    const Outcome r = run({c.file, "--out", dir / "rep", "--observed", c.observed});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Csv rows = testing_fixture::read_csv(dir / "rep/residuals.csv");
+    ASSERT_EQ(rows.size(), c.sites + 3);
+    EXPECT_EQ(rows[0].at("distance_km"), c.file == pairs ? "12.5" : "");  // from run.json
+    EXPECT_EQ(rows[0].at("records"), c.file == pairs ? "1+2" : "1");
+    EXPECT_EQ(rows[c.sites].at("site"), "bias");
+    EXPECT_EQ(rows[c.sites + 1].at("site"), "sd");
+    EXPECT_EQ(rows[c.sites + 2].at("site"), "count");
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i <= c.sites; ++i)
+      for (const auto& [name, value] : rows[i]) {
+        if (name != "pga" && name != "pgv" && name.rfind("psa_", 0) != 0) continue;
+        if (i == 1 && c.file == pairs && name != "pga" && name != "pgv" && value.empty())
+          continue;  // the zero component's RotD50 at periods it has no response at
+        EXPECT_NEAR(number(rows[i], name), c.residual, 2e-6) << i << " " << name;
+        EXPECT_NEAR(number(rows[c.sites + 1], name), 0.0, 2e-6) << name;
+        ++checked;
+      }
+    EXPECT_GE(checked, 2u * 23u);
+    for (const char* f : {"figures/fit_bias.svg", "figures/fit_distance.svg"})
+      EXPECT_TRUE(fs::is_regular_file(dir / (std::string("rep/") + f))) << f;
+  }
+  const Outcome wrong = run({pairs, "--out", dir / "bad", "--observed", outfile});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "velmo-report: " + outfile +
+                           ": holds 2 records, one for each of the 4 synthetic records was "
+                           "expected\n");
+  EXPECT_FALSE(fs::exists(dir / "bad"));
+}
+
 TEST_F(ReportMain, UsageErrorsAreOneLine) {
   struct Case {
     std::vector<std::string> args;
