@@ -1,28 +1,36 @@
 #include "report/konno_ohmachi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace velmo {
 
 std::vector<double> konno_ohmachi(const AmplitudeSpectrum& spectrum,
                                   std::span<const double> centres, double b) {
   const std::size_t n = spectrum.amplitude.size();
-  std::vector<double> log_f(n, 0.0);
-  for (std::size_t k = 1; k < n; ++k) log_f[k] = std::log10(static_cast<double>(k) * spectrum.df);
-  const double highest = spectrum.df * static_cast<double>(n - 1);
+  const double lobe = std::pow(10.0, std::numbers::pi / b);  // fc/lobe to fc·lobe
   std::vector<double> out;
   out.reserve(centres.size());
   for (double fc : centres) {
-    if (n < 2 || fc < spectrum.df * (1.0 - 1e-9) || fc > highest * (1.0 + 1e-9)) {
+    // The bins strictly inside the main lobe, k ≥ 1.
+    const double lo = fc / lobe / spectrum.df, hi = fc * lobe / spectrum.df;
+    const std::size_t k0 = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(lo)) + 1);
+    const std::size_t k1 = std::min<std::size_t>(
+        n, static_cast<std::size_t>(std::max(0.0, std::ceil(hi))));  // one past the last
+    const double last = spectrum.df * static_cast<double>(n - 1);
+    if (!(spectrum.df > 0.0) || k1 < k0 + 3 || fc < spectrum.df * (1.0 - 1e-9) ||
+        fc > last * (1.0 + 1e-9)) {
       out.push_back(std::numeric_limits<double>::quiet_NaN());
       continue;
     }
     const double log_fc = std::log10(fc);
     double sum = 0.0, weights = 0.0;
-    for (std::size_t k = 1; k < n; ++k) {
-      const double x = b * (log_f[k] - log_fc);
+    for (std::size_t k = k0; k < k1; ++k) {
+      const double x = b * (std::log10(static_cast<double>(k) * spectrum.df) - log_fc);
       double w = 1.0;
+      if (std::fabs(x) >= std::numbers::pi) continue;  // on the lobe's edge
       if (std::fabs(x) > 1e-6) {
         const double r = std::sin(x) / x;
         w = (r * r) * (r * r);

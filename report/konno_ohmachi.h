@@ -2,11 +2,17 @@
 //
 // The smoothed amplitude at a centre frequency fc is the weighted mean
 //   S(fc) = Σ_k W(f_k, fc)·A_k / Σ_k W(f_k, fc)
-// over every frequency f_k > 0 of the spectrum, with the window
+// over the frequencies f_k > 0 of the spectrum within the window's main lobe,
+// |b·log10(f_k/fc)| < π, with the window
 //   W(f, fc) = [sin(b·log10(f/fc)) / (b·log10(f/fc))]^4,  W(fc, fc) = 1,
 // whose width on a log-frequency axis is the same at every fc (b = 20 by default:
-// a bandwidth of about a tenth of a decade). Centres below the spectrum's
-// frequency step or above its last frequency get NaN (nothing to smooth there).
+// fc/1.44 to 1.44·fc). The side lobes beyond the first zeros, which hold well
+// under 1 % of the window's weight, are left out: on the linear frequency grid
+// of a transform they would otherwise gather the far larger number of bins at
+// high frequencies and let a strong peak there leak into the smoothed value at
+// low frequencies. A centre below the first frequency step or above the last
+// frequency, or whose main lobe holds fewer than 3 frequencies of the spectrum,
+// is not resolved and gets NaN.
 #pragma once
 
 #include <span>

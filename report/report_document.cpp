@@ -537,6 +537,7 @@ Plot ReportBuilder::distance_plot() const {
   p.height = 320;
   p.legend_columns = 3;
   p.empty_note = "no site distances known (run.json or --stations)";
+  p.x_min = 0.0;
   const char* colours[] = {"#1f77b4", "#d62728", "#2ca02c"};
   for (std::size_t k = 0; k < kDistancePeriods.size(); ++k) {
     std::vector<double> x, y;

@@ -10,7 +10,8 @@ namespace velmo {
 namespace {
 
 // A constant spectrum is returned unchanged at every centre inside it, for any
-// bandwidth; centres outside the spectrum's frequencies are NaN.
+// bandwidth; centres whose window holds fewer than 3 frequencies (near the
+// first frequency step and beyond the last frequency) are NaN.
 TEST(KonnoOhmachi, ConstantSpectrumStaysConstant) {
   AmplitudeSpectrum s;
   s.df = 1.0 / 327.68;
@@ -26,14 +27,29 @@ TEST(KonnoOhmachi, ConstantSpectrumStaysConstant) {
     ASSERT_EQ(out.size(), centres.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
       SCOPED_TRACE(centres[i]);
-      if (centres[i] < s.df)
+      const double lobe = std::pow(10.0, std::numbers::pi / b);
+      if (centres[i] * (lobe - 1.0 / lobe) < 2.0 * s.df) {  // the lobe spans under 2 steps
         EXPECT_TRUE(std::isnan(out[i]));
-      else
+      } else if (centres[i] * (lobe - 1.0 / lobe) > 4.0 * s.df) {
         EXPECT_NEAR(out[i], 7.5, 1e-12);
+      }
     }
   }
   const std::vector<double> above = konno_ohmachi(s, std::vector<double>{60.0}, 20.0);
   EXPECT_TRUE(std::isnan(above[0]));
+}
+
+// A strong high-frequency peak does not leak into the smoothed value a decade
+// and more below it (the linear grid holds far more bins up there).
+TEST(KonnoOhmachi, NoLeakFromFarFrequencies) {
+  AmplitudeSpectrum s;
+  s.df = 1.0 / 40.96;
+  s.amplitude.assign(2049, 0.0);
+  for (std::size_t k = 40; k < 2049; ++k) s.amplitude[k] = 1e4;  // 1 Hz and up
+  const std::vector<double> out = konno_ohmachi(s, std::vector<double>{0.1, 0.5, 2.0}, 20.0);
+  EXPECT_EQ(out[0], 0.0);
+  EXPECT_EQ(out[1], 0.0);
+  EXPECT_NEAR(out[2], 1e4, 1e-8);
 }
 
 // A narrow peak is spread over about a tenth of a decade at b = 20: half the
