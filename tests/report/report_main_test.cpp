@@ -552,6 +552,13 @@ TEST_F(ReportMain, UsageErrorsAreOneLine) {
       {{outfile, "--colour", "red"}, "unknown option '--colour'"},
       {{outfile, outfile}, "more than one OUTFILE"},
       {{dir / "missing"}, "missing: cannot open: No such file or directory"},
+      {{outfile, "--periods", "0.1,0"}, "--periods: '0' is not a period in s"},
+      {{outfile, "--ko-b", "0.5"}, "--ko-b: '0.5' is not a bandwidth coefficient"},
+      {{outfile, "--pairs=yes"}, "--pairs takes no value"},
+      {{outfile, "--observed", dir / "none.dat"},
+       "none.dat: cannot open: No such file or directory"},
+      {{outfile, "--stations", dir / "none.csv"},
+       "none.csv: cannot open: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
