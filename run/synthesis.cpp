@@ -391,7 +391,7 @@ NonlinearPlan& nonlinear_state(Work& w) {
 // decays of the bands on the threads.
 void nonlinear_site(Work& w, NonlinearPlan& nl) {
   const double TNL = w.in->site.TNL, FRATIO = w.in->site.FRATIO, DAMP = w.in->site.DAMP;
-  if (nl.onset(TNL, DAMP)) w.pool.run(NB, [&](int b, int) { nl.decay_band(b); });
+  nl.onset(TNL, DAMP, [&] { w.pool.run(NB, [&](int b, int) { nl.decay_band(b); }); });
   nl.resampling(TNL, FRATIO);
 }
 
