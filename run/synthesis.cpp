@@ -543,10 +543,7 @@ void write_record(Work& w, Stream& out) {
   write_fields(out, kTitle, {text_values(in.TITLE.data(), 20, 4)});
   write_fields(out, kIntBlock, {values(std::span<const std::int32_t>(in.IHEAD))});
   write_fields(out, kValues, {values(std::span<const double>(in.RHEAD))});
-  for (int p = 0; p < parts; ++p) {
-    std::string_view t = w.record_parts[p]->output();
-    if (t.size() >= 2) out.write_line(t.substr(0, t.size() - 2));  // its own CR LF last
-  }
+  for (int p = 0; p < parts; ++p) out.write_block(w.record_parts[p]->output());
   out.end_record();
 }
 
