@@ -10,7 +10,7 @@
 #include <optional>
 #include <sstream>
 
-#include "records/stop.h"
+#include "core/stop.h"
 #include "report/options.h"
 #include "report/record_file.h"
 #include "report/report_directory.h"
