@@ -52,11 +52,18 @@ std::vector<SiteGroup> site_groups(const ReportOptions& options, std::size_t rec
   } else if (run && !run->sites.empty()) {
     std::size_t total = 0;
     for (const SiteInfo& i : run->sites) total += static_cast<std::size_t>(i.components);
-    if (total != records)
+    if (total != records && !(run->stopped && total > records))
       throw SiteFileError(run->file, 0,
                           "lists sites of " + std::to_string(total) + " records, but " +
                               options.input + " holds " + std::to_string(records));
-    infos = run->sites;
+    // A stopped run's file ends at its last complete record: the sites it reached.
+    std::size_t covered = 0;
+    for (SiteInfo i : run->sites) {
+      if (covered == records) break;
+      i.components = static_cast<int>(std::min<std::size_t>(i.components, records - covered));
+      covered += static_cast<std::size_t>(i.components);
+      infos.push_back(i);
+    }
   } else {
     infos.assign(records, SiteInfo{});
   }

@@ -58,6 +58,7 @@ std::optional<RunInfo> read_run_json(const std::string& records_file) {
   }
   RunInfo run;
   run.file = file;
+  run.stopped = j.contains("status") && j["status"] == "stopped";
   if (!j.contains("sites")) return run;
   if (!j["sites"].is_array()) throw SiteFileError(file, 0, "\"sites\" is not a list");
   int n = 0;

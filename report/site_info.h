@@ -30,7 +30,8 @@ struct SiteInfo {
 // "components" (1 or 2). Throws InputError (line of run.json, with `file` set to
 // its path) when the file is not such JSON.
 struct RunInfo {
-  std::string file;  // the run.json read
+  std::string file;      // the run.json read
+  bool stopped = false;  // "status" is "stopped": the records of the later sites may be missing
   std::vector<SiteInfo> sites;
 };
 std::optional<RunInfo> read_run_json(const std::string& records_file);
