@@ -682,7 +682,7 @@ void ReportBuilder::write_psa_table(std::ostream& o) const {
        "smoothed Fourier spectra in <a href=\"fas.csv\">fas.csv</a>.</p>\n";
 }
 
-void ReportBuilder::write_fit_section(std::ostream& o, const std::vector<Figure>& overall) const {
+void ReportBuilder::write_fit_section(std::ostream& o, const OverallFigures& overall) const {
   o << "<h2>Fit to observed records</h2>\n<p class=\"meta\">Residuals ln(observed / synthetic) "
        "of "
     << xml_escape(observed_)
@@ -715,8 +715,8 @@ void ReportBuilder::write_fit_section(std::ostream& o, const std::vector<Figure>
   stats_row("sd", &ResidualStats::sd);
   o << "</tbody></table></div>\n<p class=\"meta\">The same values are in "
        "<a href=\"residuals.csv\">residuals.csv</a>.</p>\n";
-  for (const Figure& f : overall)
-    if (f.file != "figures/all_psa.svg") o << "<figure>" << inline_svg(f.svg) << "</figure>\n";
+  for (const std::optional<Figure>* f : {&overall.bias, &overall.distance})
+    if (*f) o << "<figure>" << inline_svg((*f)->svg) << "</figure>\n";
 }
 
 // One record: what it is, its three waveforms, then its two spectra side by side.
@@ -758,7 +758,7 @@ void ReportBuilder::write_site_section(std::ostream& o, const Site& site) const 
   for (const Record& r : site.records) write_record_section(o, r);
 }
 
-std::string ReportBuilder::index_html(const std::vector<Figure>& overall) const {
+std::string ReportBuilder::index_html(const OverallFigures& overall) const {
   std::ostringstream o;
   write_head(o);
   write_intro(o);
@@ -766,7 +766,7 @@ std::string ReportBuilder::index_html(const std::vector<Figure>& overall) const 
   write_peak_table(o);
   write_psa_table(o);
   if (!observed_.empty()) write_fit_section(o, overall);
-  o << "<h2>Response spectra of all records</h2>\n<figure>" << inline_svg(overall.front().svg)
+  o << "<h2>Response spectra of all records</h2>\n<figure>" << inline_svg(overall.spectra.svg)
     << "</figure>\n";
   for (const Site& site : sites_) write_site_section(o, site);
   o << "</body>\n</html>\n";
@@ -785,12 +785,14 @@ std::vector<ReportFile> ReportBuilder::files() const {
       for (const Figure* w : {&s.pair_figures->rotd, &s.pair_figures->eas})
         out.push_back({w->file, w->svg});
   }
-  std::vector<Figure> overall = {{"figures/all_psa.svg", render_svg(overlay_plot(), true)}};
+  OverallFigures overall{{"figures/all_psa.svg", render_svg(overlay_plot(), true)}, {}, {}};
   if (!observed_.empty()) {
-    overall.push_back({"figures/fit_bias.svg", render_svg(bias_plot(), true)});
-    overall.push_back({"figures/fit_distance.svg", render_svg(distance_plot(), true)});
+    overall.bias = Figure{"figures/fit_bias.svg", render_svg(bias_plot(), true)};
+    overall.distance = Figure{"figures/fit_distance.svg", render_svg(distance_plot(), true)};
   }
-  for (const Figure& f : overall) out.push_back({f.file, f.svg});
+  out.push_back({overall.spectra.file, overall.spectra.svg});
+  for (const std::optional<Figure>* f : {&overall.bias, &overall.distance})
+    if (*f) out.push_back({(*f)->file, (*f)->svg});
   out.push_back({"summary.csv", summary_csv(summary_rows(), setup_.table, setup_.damping)});
   out.push_back({"fas.csv", fas_csv()});
   if (!observed_.empty()) out.push_back({"residuals.csv", residuals_csv()});

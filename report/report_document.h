@@ -98,6 +98,10 @@ class ReportBuilder {
     Figure rotd;  // the components' spectra with RotD50, RotD100 and geometric mean
     Figure eas;   // smoothed amplitude of both components and the effective one
   };
+  struct OverallFigures {
+    Figure spectra;                        // the response spectra of all records
+    std::optional<Figure> bias, distance;  // the fit to observed records
+  };
   struct Site {
     int number = 0;
     SiteInfo info;
@@ -123,14 +127,14 @@ class ReportBuilder {
   Plot overlay_plot() const;
   Plot bias_plot() const;
   Plot distance_plot() const;
-  std::string index_html(const std::vector<Figure>& overall) const;
+  std::string index_html(const OverallFigures& overall) const;
   // The parts of index.html, in page order.
   void write_head(std::ostream& o) const;
   void write_intro(std::ostream& o) const;
   void write_site_table(std::ostream& o) const;
   void write_peak_table(std::ostream& o) const;
   void write_psa_table(std::ostream& o) const;
-  void write_fit_section(std::ostream& o, const std::vector<Figure>& overall) const;
+  void write_fit_section(std::ostream& o, const OverallFigures& overall) const;
   void write_site_section(std::ostream& o, const Site& site) const;
   void write_record_section(std::ostream& o, const Record& record) const;
 };
