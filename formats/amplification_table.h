@@ -1,0 +1,26 @@
+// Site amplification tables (frequency in Hz, factor) brought onto the synthesis grid.
+//
+// The grid: 16385 values, value k (0-based) at frequency k·DF (DF of run/grid.h),
+// 0 Hz to the Nyquist frequency of the 32768-sample grid. Between two table rows
+// the factor is interpolated linearly in log frequency and log factor; below the
+// first frequency the first factor is held, above the last the last.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/import_record.h"
+
+namespace velmo {
+
+// Reads the table file and returns the 16385 values; throws FormatError
+// ("FILE:LINE: what was expected").
+std::vector<double> import_amplification(const std::string& table);
+
+// A fort.1 record's text (CR LF lines): header with DFREC and NFREC = values.size(),
+// the title, the values.
+std::string spectrum_record_text(std::string_view title, std::span<const double> values);
+
+}  // namespace velmo
