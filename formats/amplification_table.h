@@ -6,6 +6,7 @@
 // first frequency the first factor is held, above the last the last.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,8 +20,9 @@ namespace velmo {
 // ("FILE:LINE: what was expected").
 std::vector<double> import_amplification(const std::string& table);
 
-// A fort.1 record's text (CR LF lines): header with DFREC and NFREC = values.size(),
-// the title, the values.
-std::string spectrum_record_text(std::string_view title, std::span<const double> values);
+// A fort.1 record's text (CR LF lines): header "(I5,F10.6,I5)" with `number`, DF
+// and NFREC = values.size(), the title "(20A4)", the values "(5F15.8)".
+std::string spectrum_record_text(std::string_view title, std::span<const double> values,
+                                 std::int32_t number = 1);
 
 }  // namespace velmo

@@ -24,6 +24,10 @@ struct ExportOptions {
   std::string start;                 // ISO-8601 UTC time of the first sample, or ""
 };
 
+// Reads a station list: lines "name,lon,lat" (one header line and # comments
+// allowed); names of letters, digits, '-' and '_'. Throws FormatError.
+std::vector<Station> read_stations(const std::string& file);
+
 // Writes each record of the waveform-record file into dir (+ records.json).
 // Throws FormatError.
 void export_records(const std::string& waveform_file, const std::string& dir,

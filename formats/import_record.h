@@ -4,15 +4,17 @@
 // (1 g = 980.665 cm/s², 1 m/s² = 100 cm/s², 1 gal = 1 cm/s²) on the 0.01 s grid,
 // sample k (0-based) at k·0.01 s after the record's first sample (after
 // ImportOptions::start); at most kNfft (32768) samples. Header positions
-// (1-based, as README counts them):
-//   IHEAD(1..6)  year, month, day, hour, minute, millisecond of the first sample
-//                (UTC; 0 when the source gives no time)
-//   IHEAD(7)     1 when IHEAD(1..6) hold a time, 0 otherwise
-//   RHEAD(1..3)  station latitude, longitude (degrees), elevation (m)
+// (1-based, as README counts them; unknown values are the system's usual 0 / 0.0):
+//   IHEAD(1)     the record's number in its file (1 for the first; set by the
+//                command, 1 from import_record)
+//   IHEAD(2..7)  year, month, day, hour, minute, second of the first sample (UTC)
+//   IHEAD(8)     the sample count
+//   IHEAD(9)     samples per second of the source, rounded
+//   IHEAD(10)    millisecond of the first sample
+//   RHEAD(1..3)  station longitude, latitude (degrees), elevation (m)
 //   RHEAD(4)     the source's own sampling interval (s)
-//   RHEAD(5)     the scale applied to the source's values to give cm/s²
-//   RHEAD(6)     seconds skipped at the beginning (ImportOptions::start)
-// Unknown values are the system's usual 0 / 0.0.
+//   RHEAD(5)     the factor the source's values were multiplied by to give cm/s²;
+//                0.0 when they were taken as they are (already in cm/s²)
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,7 @@ struct ImportedRecord {
   RealHeader RHEAD{};
   std::vector<double> samples;
   std::vector<std::string> warnings;  // e.g. the record-too-long line
+  bool header_carried = false;        // IHD2, IHD4, IHEAD, RHEAD as a waveform record held them
 };
 
 // Thrown by every reader: what() is "FILE:LINE: what was expected" (or
