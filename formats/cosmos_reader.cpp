@@ -61,6 +61,11 @@ std::size_t read_values(const TextLines& t, std::size_t n, std::size_t count, co
                       ", found \"" + std::string(trim(field)) + "\"");
       out.push_back(v);
     }
+    const std::size_t used = here * static_cast<std::size_t>(f.width);
+    if (here < static_cast<std::size_t>(f.per_line) && used < line.size() &&
+        !trim(line.substr(used)).empty())
+      t.fail(n, std::string("expected ") + std::to_string(count) + " " + what +
+                    " values; the line holds more values (a wrong count?)");
     ++n;
   }
   return n;

@@ -161,15 +161,21 @@ std::string mseed_file(const MseedWrite& h, const std::vector<double>& samples) 
   mst->starttime = h.start_us;
   mst->samprate = h.rate;
   mst->numsamples = mst->samplecnt = static_cast<std::int64_t>(samples.size());
-  mst->sampletype = 'd';
+  mst->sampletype = h.int32 ? 'i' : 'd';
   mst->datasamples = std::malloc(std::max<std::size_t>(1, samples.size()) * sizeof(double));
   if (!mst->datasamples) throw std::bad_alloc();
-  if (!samples.empty()) std::memcpy(mst->datasamples, samples.data(), samples.size() * sizeof(double));
+  if (h.int32) {
+    auto* v = static_cast<std::int32_t*>(mst->datasamples);
+    for (std::size_t k = 0; k < samples.size(); ++k)
+      v[k] = static_cast<std::int32_t>(std::lround(samples[k]));
+  } else if (!samples.empty()) {
+    std::memcpy(mst->datasamples, samples.data(), samples.size() * sizeof(double));
+  }
   std::string out;
   std::int64_t packed = 0;
   const int records = mst_pack(
       mst, [](char* record, int len, void* data) { static_cast<std::string*>(data)->append(record, static_cast<std::size_t>(len)); },
-      &out, 4096, DE_FLOAT64, 1, &packed, 1, 0, nullptr);
+      &out, 4096, h.int32 ? DE_INT32 : DE_FLOAT64, 1, &packed, 1, 0, nullptr);
   if (records < 0 || packed != static_cast<std::int64_t>(samples.size()))
     throw std::runtime_error("miniSEED: packing failed");
   return out;

@@ -2,7 +2,7 @@
 //
 // Times are libmseed's high-precision times: microseconds since
 // 1970-01-01T00:00:00 UTC. Written files hold FLOAT64 samples (bit-exact) in
-// 4096-byte big-endian records.
+// 4096-byte big-endian records (INT32 on request).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ struct MseedWrite {
   std::string network, station, location, channel;
   std::int64_t start_us = 0;
   double rate = 100.0;  // samples per second
+  bool int32 = false;   // INT32 samples (rounded), as raw channels in counts hold them
 };
 
 std::string mseed_file(const MseedWrite& header, const std::vector<double>& samples);
