@@ -21,7 +21,7 @@ namespace velmo {
 namespace {
 
 constexpr double kGridDt = 0.01;         // s, the output grid of every record
-constexpr double kLargest = 99999.9999;  // cm/s²: what "(5F15.8)" holds of either sign
+constexpr double kLargest = 99999.99999999;  // cm/s²: what "(5F15.8)" holds of either sign
 
 RawRecord read_raw(const std::string& file, const std::string& content, const std::string& format,
                    const ImportOptions& o) {

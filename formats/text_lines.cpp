@@ -12,7 +12,9 @@
 
 namespace velmo {
 
-TextLines::TextLines(std::string file, std::string_view content) : file_(std::move(file)) {
+TextLines::TextLines(std::string file, std::string_view text)
+    : file_(std::move(file)), content_(text) {
+  const std::string_view content = content_;
   std::size_t pos = 0;
   while (pos < content.size()) {
     std::size_t end = content.find('\n', pos);

@@ -15,7 +15,10 @@ namespace velmo {
 
 class TextLines {
  public:
+  // Keeps its own copy of the content.
   TextLines(std::string file, std::string_view content);
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
   std::size_t size() const { return lines_.size(); }
   // Line n (1-based); a missing line is an error naming `expected`.
   std::string_view line(std::size_t n, std::string_view expected) const;
@@ -25,6 +28,7 @@ class TextLines {
 
  private:
   std::string file_;
+  std::string content_;
   std::vector<std::string_view> lines_;
 };
 
