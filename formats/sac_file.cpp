@@ -1,6 +1,7 @@
 #include "formats/sac_file.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -90,7 +91,10 @@ RawRecord read_sac(const std::string& file, std::string_view content) {
   const float delta = load_float(content, word(1), swap);
   if (!(delta > 0.0f) || !std::isfinite(delta))
     fail(file, word(1), "expected a positive DELTA, found " + std::to_string(delta));
-  r.dt = static_cast<double>(delta);
+  // The float's shortest decimal form: DELTA 0.01 stored as a float reads as 0.01.
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, delta).ptr;
+  std::from_chars(text, end, r.dt);
   const std::size_t need = kSacHeaderBytes + 4 * static_cast<std::size_t>(npts);
   if (content.size() != need)
     fail(file, std::min(content.size(), need),
