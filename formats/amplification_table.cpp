@@ -16,8 +16,8 @@ struct Row {
   double f, a;
 };
 
-std::vector<Row> read_table(const std::string& file) {
-  const TextLines t(file, read_file(file));
+std::vector<Row> read_table(const std::string& file, std::string_view content) {
+  const TextLines t(file, content);
   std::vector<Row> rows;
   bool header = false;
   for (std::size_t n = 1; n <= t.size(); ++n) {
@@ -49,7 +49,11 @@ std::vector<Row> read_table(const std::string& file) {
 }  // namespace
 
 std::vector<double> import_amplification(const std::string& table) {
-  const std::vector<Row> rows = read_table(table);
+  return amplification_from_text(table, read_file(table));
+}
+
+std::vector<double> amplification_from_text(const std::string& file, std::string_view content) {
+  const std::vector<Row> rows = read_table(file, content);
   std::vector<double> out(kNhalf);
   std::size_t i = 0;  // rows[i].f <= f < rows[i + 1].f
   for (std::size_t k = 0; k < out.size(); ++k) {

@@ -19,6 +19,8 @@ namespace velmo {
 // Reads the table file and returns the 16385 values; throws FormatError
 // ("FILE:LINE: what was expected").
 std::vector<double> import_amplification(const std::string& table);
+// The same from the table's text (`file` names it in messages).
+std::vector<double> amplification_from_text(const std::string& file, std::string_view content);
 
 // A fort.1 record's text (CR LF lines): header "(I5,F10.6,I5)" with `number`, DF
 // and NFREC = values.size(), the title "(20A4)", the values "(5F15.8)".

@@ -21,6 +21,10 @@ namespace velmo {
 namespace {
 
 constexpr double kGridDt = 0.01;         // s, the output grid of every record
+constexpr double kShortestDt = 1e-4, kLongestDt = 1.0;  // s, the source intervals taken
+// Source samples beyond what the kept 327.68 s need are dropped before resampling,
+// less this margin that the band-limiting filter reaches into.
+constexpr double kResampleMarginS = 20.0;
 constexpr double kLargest = 99999.99999999;  // cm/s²: what "(5F15.8)" holds of either sign
 
 RawRecord read_raw(const std::string& file, const std::string& content, const std::string& format,
@@ -60,6 +64,9 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
   }
   RawRecord r = read_raw(file, content, format, o);
   if (r.samples.empty()) throw FormatError(file + ": the record holds no samples");
+  if (!(r.dt >= kShortestDt && r.dt <= kLongestDt))
+    throw FormatError(file + ": expected a sampling interval of 0.0001 to 1 s, found " +
+                      std::to_string(r.dt));
 
   // Coordinates and sensitivity from the inventory (miniSEED).
   std::optional<ChannelResponse> response;
@@ -113,11 +120,20 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
   if (r.start_us) *r.start_us += std::llround(skip * r.dt * 1e6);
 
   ImportedRecord out;
+  const double needed = (kNfft * kGridDt + kResampleMarginS) / r.dt;
+  std::size_t surplus = 0;  // source samples dropped before resampling
+  if (static_cast<double>(r.samples.size()) > needed) {
+    const auto keep = static_cast<std::size_t>(needed);
+    surplus = r.samples.size() - keep;
+    r.samples.resize(keep);
+  }
   out.samples = resample(r.samples, r.dt, kGridDt);
   if (out.samples.size() > static_cast<std::size_t>(kNfft)) {
     char line[200];
+    const double dropped = static_cast<double>(out.samples.size() - kNfft) * kGridDt +
+                           static_cast<double>(surplus) * r.dt;
     std::snprintf(line, sizeof line, "%s: record longer than 327.68 s; its last %.2f s dropped",
-                  file.c_str(), static_cast<double>(out.samples.size() - kNfft) * kGridDt);
+                  file.c_str(), dropped);
     out.warnings.emplace_back(line);
     out.samples.resize(kNfft);
   }
@@ -133,6 +149,8 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
   out.title = o.title.empty() ? (r.title.empty() || format != "velmo" ? built_title(r, file) : r.title)
                               : o.title;
   if (out.title.size() > 80) out.title.resize(80);
+  for (char& ch : out.title)  // one line of text
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
   const auto count = static_cast<std::int32_t>(out.samples.size());
   if (r.carried && skipped == 0 && std::fabs(r.dt - kGridDt) <= 1e-9 * kGridDt) {
     // A waveform record taken as it is keeps its header blocks.

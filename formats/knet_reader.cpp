@@ -63,7 +63,7 @@ RawRecord read_knet(const std::string& file, std::string_view content) {
   std::string_view freq = trim(value[10]);
   if (freq.ends_with("Hz")) freq.remove_suffix(2);
   const double rate = number(t, 11, freq, "a sampling frequency such as 100Hz");
-  if (!(rate > 0.0)) t.fail(11, "expected a positive sampling frequency");
+  if (!(rate > 0.0 && rate <= 1e6)) t.fail(11, "expected a sampling frequency of 0 to 1e6 Hz");
   r.dt = 1.0 / rate;
   const double duration = number(t, 12, value[11], "a duration in s");
   if (!(duration >= 0.0 && duration * rate < 1e9))

@@ -39,6 +39,37 @@ struct Channel {
   throw FormatError(file + ":byte " + std::to_string(byte) + ": " + what);
 }
 
+// Codes as the header holds them, any byte that is not printable ASCII as '?'.
+std::string printable(const char* code) {
+  std::string s(code);
+  for (char& c : s)
+    if (c < 0x20 || c > 0x7e) c = '?';
+  return s;
+}
+
+// The samples a record claims must fit in its data section.
+void check_sample_count(const std::string& file, std::int64_t offset, const MSRecord& msr) {
+  const std::int64_t start = msr.fsdh->data_offset;
+  if (msr.samplecnt == 0) return;
+  if (start < 48 || start >= msr.reclen)
+    fail(file, offset, "expected a data offset within the record, found " + std::to_string(start));
+  const std::int64_t bytes = msr.reclen - start;
+  std::int64_t most = 0;
+  switch (msr.encoding) {
+    case DE_INT16: most = bytes / 2; break;
+    case DE_INT32: case DE_FLOAT32: most = bytes / 4; break;
+    case DE_FLOAT64: most = bytes / 8; break;
+    case DE_STEIM1: most = bytes / 64 * 15 * 4; break;  // 15 data words a frame, 4 samples a word
+    case DE_STEIM2: most = bytes / 64 * 15 * 7; break;  // up to 7 samples a word
+    default:
+      fail(file, offset, "expected the encoding INT16, INT32, FLOAT32, FLOAT64, Steim-1 or Steim-2, found " +
+                             std::to_string(msr.encoding));
+  }
+  if (msr.samplecnt < 0 || msr.samplecnt > most)
+    fail(file, offset, "expected at most " + std::to_string(most) + " samples in the record, header says " +
+                           std::to_string(msr.samplecnt));
+}
+
 }  // namespace
 
 bool looks_like_mseed(std::string_view content) {
@@ -57,14 +88,19 @@ RawRecord read_mseed(const std::string& file, std::string_view content,
   if (size == 0) fail(file, 0, "expected a miniSEED record, file is empty");
   while (offset < size) {
     MSRecord* msr = nullptr;
-    const int rc = msr_parse(buf.data() + offset,
-                             static_cast<int>(std::min<std::int64_t>(size - offset, 1 << 30)), &msr,
-                             0, 1, 0);
     std::unique_ptr<MSRecord*, void (*)(MSRecord**)> guard(&msr, msr_free);
+    const int available = static_cast<int>(std::min<std::int64_t>(size - offset, 1 << 30));
+    // The header first: libmseed decodes as many samples as the header claims, so
+    // the claim is checked against the record's length before the data are read.
+    int rc = msr_parse(buf.data() + offset, available, &msr, 0, 0, 0);
     if (rc > 0) fail(file, offset, "expected a complete record, file ends (truncated)");
     if (rc != MS_NOERROR || !msr)
       fail(file, offset, std::string("expected a miniSEED record (") + ms_errorstr(rc) + ")");
-    if (msr->reclen <= 0) fail(file, offset, "expected a record length");
+    if (msr->reclen <= 0 || !msr->fsdh) fail(file, offset, "expected a record length");
+    check_sample_count(file, offset, *msr);
+    rc = msr_parse(buf.data() + offset, available, &msr, 0, 1, 0);
+    if (rc != MS_NOERROR || !msr)
+      fail(file, offset, std::string("expected decodable samples (") + ms_errorstr(rc) + ")");
     if (msr->sampletype != 'i' && msr->sampletype != 'f' && msr->sampletype != 'd' &&
         msr->numsamples > 0)
       fail(file, offset, "expected numeric samples (INT32, FLOAT32, FLOAT64, Steim)");
@@ -75,10 +111,10 @@ RawRecord read_mseed(const std::string& file, std::string_view content,
     if (msr->numsamples > 0 && !(rate > 0.0 && std::isfinite(rate)))
       fail(file, offset, "expected a positive sample rate");
     Channel here;
-    here.network = msr->network;
-    here.station = msr->station;
-    here.location = msr->location;
-    here.channel = msr->channel;
+    here.network = printable(msr->network);
+    here.station = printable(msr->station);
+    here.location = printable(msr->location);
+    here.channel = printable(msr->channel);
     Channel* c = nullptr;
     for (Channel& k : channels)
       if (k.id() == here.id()) c = &k;

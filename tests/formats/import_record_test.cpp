@@ -173,17 +173,27 @@ TEST(ImportRecord, HeaderStartAndTitle) {
 // More than 327.68 s: the first 32768 samples and one warning line.
 TEST(ImportRecord, LongRecordKeepsTheFirst32768Samples) {
   TempDir dir;
-  std::string text;
-  for (int k = 0; k < 32768 + 150; ++k) text += std::to_string(k % 100) + "\n";
-  ImportOptions o;
-  o.units = "gal";
-  o.dt = 0.01;
-  const std::string file = dir.write("long.txt", text);
-  const ImportedRecord r = import_record(file, o);
-  ASSERT_EQ(r.samples.size(), 32768u);
-  EXPECT_EQ(r.samples.back(), 32767 % 100);
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0], file + ": record longer than 327.68 s; its last 1.50 s dropped");
+  const struct {
+    int samples;
+    double dt;
+    const char* dropped;
+  } cases[] = {{32768 + 150, 0.01, "1.50"}, {40000, 0.01, "72.32"}, {80000, 0.005, "72.32"}};
+  for (const auto& c : cases) {
+    std::string text;
+    for (int k = 0; k < c.samples; ++k) text += std::to_string(k % 100) + "\n";
+    ImportOptions o;
+    o.units = "gal";
+    o.dt = c.dt;
+    const std::string file = dir.write("long.txt", text);
+    const ImportedRecord r = import_record(file, o);
+    ASSERT_EQ(r.samples.size(), 32768u);
+    if (c.dt == 0.01) {
+      EXPECT_EQ(r.samples.back(), 32767 % 100);
+    }
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0], file + ": record longer than 327.68 s; its last " + c.dropped +
+                                 " s dropped");
+  }
 }
 
 // A waveform record imported as it is comes out with the same text.

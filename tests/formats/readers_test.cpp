@@ -167,6 +167,13 @@ std::vector<Case> cases() {
     bad.replace(4096 + 6, 2, "xx");  // quality indicator and reserved byte of record 2
     t.push_back({"mseed_damaged_record", "mseed", bad, "", {}, "byte 4096:", "miniSEED record"});
   }
+  {
+    std::string bad = m;
+    bad[30] = '\xfc';  // the fixed header's sample count: 64747 FLOAT64 in 4096 bytes
+    bad[31] = '\xeb';
+    t.push_back({"mseed_claims_too_many_samples", "mseed", bad, "", {}, "byte 0:",
+                 "expected at most 505 samples in the record, header says 64747"});
+  }
   const std::string gap = m + mseed_of(ramp(10), "HNE", 1588748889500000 + 60000000);
   t.push_back({"mseed_gap", "mseed", gap, "", {}, "byte 12288:", "a gap or overlap"});
   const std::string several = m + mseed_of(ramp(40), "HNN") + mseed_of(ramp(40), "HNZ");
