@@ -1,6 +1,6 @@
 // Site amplification tables (frequency in Hz, factor) brought onto the synthesis grid.
 //
-// The grid: 16385 values, value k (0-based) at frequency k·DF (DF of run/grid.h),
+// The grid: 16385 values, value k (0-based) at frequency k·DF (DF of core/grid.h),
 // 0 Hz to the Nyquist frequency of the 32768-sample grid. Between two table rows
 // the factor is interpolated linearly in log frequency and log factor; below the
 // first frequency the first factor is held, above the last the last.

@@ -66,7 +66,8 @@ struct Arguments {
 
 double number_option(const std::string& name, const std::string& text) {
   double v = 0;
-  if (!parse_double(text, v)) throw UsageError("option " + name + ": expected a number, found \"" + text + "\"");
+  if (!parse_double(text, v))
+    throw UsageError("option " + name + ": expected a number, found \"" + text + "\"");
   return v;
 }
 
@@ -89,7 +90,8 @@ std::vector<std::int32_t> integers_option(const std::string& name, const std::st
 }
 
 // One value for every input, or exactly one per input.
-std::vector<std::string> per_input(const Arguments& a, const std::string& name, std::size_t inputs) {
+std::vector<std::string> per_input(const Arguments& a, const std::string& name,
+                                   std::size_t inputs) {
   std::vector<std::string> v = a.all(name);
   if (v.empty()) return std::vector<std::string>(inputs);
   if (v.size() == 1) return std::vector<std::string>(inputs, v[0]);

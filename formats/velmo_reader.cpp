@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/stop.h"
 #include "formats/readers.h"
-#include "records/stop.h"
 #include "records/stream.h"
 #include "records/waveform_record.h"
 
@@ -22,7 +22,7 @@ RawRecord read_velmo(const std::string& file, std::string_view content, int inde
   for (int k = 1; k <= index; ++k) {
     const std::size_t before = s.line_number();
     try {
-      RDATA4(s, *title, dtrec, c.IHD2, ndata, c.IHD4, c.IHEAD, c.RHEAD, *wave, istat);
+      read_waveform_record(s, *title, dtrec, c.IHD2, ndata, c.IHD4, c.IHEAD, c.RHEAD, *wave, istat);
     } catch (const RunStop& stop) {
       throw FormatError(file + ":" + std::to_string(s.line_number()) +
                         ": expected numbers in the record's fixed columns (" + stop.message + ")");
