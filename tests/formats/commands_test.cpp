@@ -73,16 +73,13 @@ TEST(Commands, FailedImportLeavesTheOutputAlone) {
       {"import-records --units gal --dt 0.01 -o fort.2 a.txt b.at2",
        "velmo import-records: b.at2:5: expected a number, found \"x\"\n"},
       {"import-records --units gal --dt 0.01 -o fort.2 a.txt fort.2",
-       "velmo import-records: fort.2: the output may not be one of the inputs\n"
-       "velmo import-records: see README for the options\n"},
+       "velmo import-records: fort.2: the output may not be one of the inputs\n"},
       {"import-records --units gal -o fort.2 a.txt",
        "velmo import-records: a.txt: one column of values; give the sampling interval with --dt\n"},
       {"import-records --unit gal -o fort.2 a.txt",
-       "velmo import-records: unknown option --unit\nvelmo import-records: see README for the "
-       "options\n"},
+       "velmo import-records: unknown option --unit\n"},
       {"import-records --units gal --dt 0.01 --title A --title B --title C -o fort.2 a.txt a.txt",
-       "velmo import-records: option --title given 3 times for 2 inputs (once, or once per input)\n"
-       "velmo import-records: see README for the options\n"},
+       "velmo import-records: option --title given 3 times for 2 inputs (once, or once per input)\n"},
       {"import-records -o fort.2 missing.sac",
        "velmo import-records: missing.sac: cannot read (No such file or directory)\n"},
       {"import-amplification -o fort.2 a.txt",
