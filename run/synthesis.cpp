@@ -17,6 +17,7 @@
 #include "records/waveform_record.h"
 #include "run/element_spectrum.h"
 #include "run/parameter_file.h"
+#include "run/thread_count.h"
 #include "run/thread_pool.h"
 #include "source/coord.h"
 #include "source/fault_summation.h"
@@ -51,8 +52,9 @@ constexpr int kSum1Chunk = 64;         // task of SUM1, (NSUP − 1)·100 terms 
 constexpr int kPathBlock = 1024;       // elements of an area whose path terms are held at once
 constexpr int kCorrCache = 32;         // SUM1 results kept for the run
 constexpr int kWeightBlock = 1 << 16;  // SUM1 term weights held at once
-constexpr int kSumParts = 16;          // parts of a nonlinear sum, handed from band to band
-constexpr int kPart = kNfft / kSumParts;
+constexpr int kSumChunk = 1024;        // samples of a nonlinear sum added by one task
+
+std::atomic<void (*)(int)> g_band_task_hook{nullptr};
 
 bool ratio_outside(double step, double grid_step) {
   const double ratio = step / grid_step;
@@ -139,7 +141,7 @@ struct Synthesis::Work {
   std::vector<double> weights = std::vector<double>(kWeightBlock);
 
   // One area of a batch: its element spectrum, fault transfer function and correction,
-  // SUM2's path terms, and the sum of its nonlinear bands.
+  // and SUM2's path terms.
   struct AreaSlot {
     Area area;
     Spectrum ELSP{}, GSUM{};
@@ -149,16 +151,16 @@ struct Synthesis::Work {
     double XS = 0.0, YS = 0.0, ZS = 0.0;  // the site in the area's fault frame
     std::int64_t elements = 0;
     int block_size = 0, chunk = 8;  // path terms held, frequency elements per task
-    Series R{};
-    // Bands added so far into each part of R.
-    alignas(64) std::array<std::atomic_int, kSumParts> added{};
   };
   std::vector<std::unique_ptr<AreaSlot>> slots;
 
-  // The nonlinear correction's plan for the grid and each thread's working arrays;
-  // reserved at its first use.
+  // The nonlinear correction's plan for the grid, each thread's working arrays, every
+  // band's decayed series of one area (band b at b·kNfft) and their sum; reserved at its
+  // first use.
   std::unique_ptr<NonlinearPlan> nl;
   std::vector<std::unique_ptr<NonlinearBandWork>> nl_threads;
+  std::vector<double> nl_series;
+  Series nl_sum{};
 };
 
 using Work = Synthesis::Work;
@@ -185,6 +187,10 @@ Synthesis::Synthesis(RunFiles& files, const SiteTable& sites)
   for (int i = 0; i < kAreaBatch; ++i) w.slots.push_back(std::make_unique<AreaSlot>());
 }
 Synthesis::~Synthesis() = default;
+
+void set_band_task_hook(void (*hook)(int band)) {
+  g_band_task_hook.store(hook);
+}
 
 const Series& Synthesis::record() const {
   return work_->SYN;
@@ -382,6 +388,7 @@ NonlinearPlan& nonlinear_state(Work& w) {
   for (int t = 0; t < w.pool.size(); ++t) {
     w.nl_threads.push_back(std::make_unique<NonlinearBandWork>(nl->band_size()));
   }
+  w.nl_series.resize(static_cast<std::size_t>(NB) * kNfft);
   w.nl = std::move(nl);
   return *w.nl;
 }
@@ -396,13 +403,21 @@ void nonlinear_site(Work& w, NonlinearPlan& nl) {
 
 // ---------------------------------------------------------------- the batch
 
+// The end of the first block of SUM2 of each area of the batch.
+void finish_batch_region(Work& w, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (w.slots[i]->block_size > 0) fault_finish(*w.slots[i]);
+  }
+}
+
 // NONLINEARITY(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when it is on,
-// and the first block of SUM2 of each. The band transforms go to the threads band by
-// band, the areas of a band one after the other; a thread with a band's series adds it
-// into its area's R part by part, each part once the area's previous band is in it, so
-// that every sample adds the bands in band order while the threads work on different
-// parts and areas. The thread that adds an area's last band finishes its correction.
-// The frequency chunks of SUM2 keep the threads busy that find no band left.
+// and the first block of SUM2 of each, in phases whose tasks never wait for each other.
+// Area j's bands go to the threads in one phase, each band's decayed series into a
+// buffer of its own; the next phase adds them over ranges of samples, every sample the
+// bands in band order (the order of the loops as written, so the same bits); the phase
+// after that resamples and transforms area j's sum (one task) beside area j + 1's bands.
+// The frequency chunks of SUM2 are shared out over the band phases, where they fill the
+// threads that find no band left.
 void batch_region(Work& w, const Medium& md, int n) {
   const bool nonlinear = w.in->site.TNL > 0.0;
   NonlinearPlan* nl = nullptr;
@@ -415,47 +430,48 @@ void batch_region(Work& w, const Medium& md, int n) {
     AreaSlot& a = *w.slots[i];
     if (fault_blocks(a) > 0) fault_block(md, a, 0);
     fill_first[i + 1] = fill_first[i] + fault_chunks(a);
-    if (nonlinear) {
-      a.R.fill(0.0);
-      for (std::atomic_int& p : a.added) p.store(0, std::memory_order_relaxed);
-    }
   }
-  const int bands = nonlinear ? NB * n : 0;
   const int fill = fill_first[n];
-  std::atomic_int next_band{0}, next_fill{0};
-  // One SUM2 chunk, if any is left.
+  std::atomic_int next_fill{0};
+  // The next SUM2 chunk, if any is left.
   auto filler = [&]() {
     const int f = next_fill.fetch_add(1, std::memory_order_relaxed);
-    if (f >= fill) return false;
+    if (f >= fill) return;
     int i = 0;
     while (f >= fill_first[i + 1]) ++i;
     fault_run(w, md, *w.slots[i], f - fill_first[i]);
-    return true;
   };
-  w.pool.run(w.pool.size(), [&](int, int slot) {
-    for (int q; (q = next_band.fetch_add(1, std::memory_order_relaxed)) < bands;) {
-      const int b = q / n;
-      AreaSlot& a = *w.slots[q % n];
-      NonlinearBandWork& t = *w.nl_threads[slot];
-      nl->band(b, a.ELSP, t);
-      for (int p = 0; p < kSumParts; ++p) {
-        // Until the previous band is in this part, SUM2 chunks (the band waits).
-        while (a.added[p].load(std::memory_order_acquire) != b) {
-          if (!filler()) {
-            wait_until([&] { return a.added[p].load(std::memory_order_acquire) == b; });
-          }
-        }
-        nl->add(a.R, b, t.fft.re, p * kPart + 1, (p + 1) * kPart);
-        a.added[p].store(b + 1, std::memory_order_release);
-      }
-      if (b == NB - 1) nl->tail(a.R, a.ELSP, t.fft);  // every band is in R
-    }
-    while (filler()) {
-    }
-  });
-  for (int i = 0; i < n; ++i) {
-    if (w.slots[i]->block_size > 0) fault_finish(*w.slots[i]);
+  if (!nonlinear) {
+    w.pool.run(fill, [&](int, int) { filler(); });
+    return finish_batch_region(w, n);
   }
+  auto series = [&w](int b) { return w.nl_series.data() + static_cast<std::size_t>(b) * kNfft; };
+  for (int j = 0; j <= n; ++j) {
+    // Tail of area j − 1, bands of area j, a share of the SUM2 chunks.
+    const int tails = j > 0 ? 1 : 0;
+    const int bands = j < n ? NB : 0;
+    const int fills = fill * (j + 1) / (n + 1) - fill * j / (n + 1);
+    w.pool.run(tails + bands + fills, [&](int i, int slot) {
+      NonlinearBandWork& t = *w.nl_threads[slot];
+      if (i < tails) {
+        nl->tail(w.nl_sum, w.slots[j - 1]->ELSP, t.fft);
+      } else if (i < tails + bands) {
+        const int b = i - tails;
+        if (auto hook = g_band_task_hook.load(std::memory_order_relaxed)) hook(b);
+        nl->band(b, w.slots[j]->ELSP, t);
+        nl->decay_series(b, t.fft.re, series(b), 0, kNfft);
+      } else {
+        filler();
+      }
+    });
+    if (j == n) break;
+    w.pool.run(tasks(kNfft, kSumChunk), [&](int i, int) {
+      const int first = i * kSumChunk, last = std::min(kNfft, first + kSumChunk);
+      std::fill(w.nl_sum.begin() + first, w.nl_sum.begin() + last, 0.0);
+      for (int b = 0; b < NB; ++b) nl->add_decayed(w.nl_sum, series(b), first, last);
+    });
+  }
+  finish_batch_region(w, n);
 }
 
 // For each area of the batch in file order: ELSP = exp(−iω·TLAG)·(ELSP·CORR), then

@@ -62,4 +62,8 @@ class Synthesis {
   std::unique_ptr<Work> work_;
 };
 
+// Tests only: when set, called at the start of every band task of the nonlinear
+// correction (a hook that throws stands for a task that fails); null to clear.
+void set_band_task_hook(void (*hook)(int band));
+
 }  // namespace velmo

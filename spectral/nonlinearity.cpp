@@ -128,13 +128,17 @@ void NonlinearPlan::band(int b, const Spectrum& SPEC, NonlinearBandWork& t) cons
   FFT_TO_WORK(kNfft, V, 1, t.fft);
 }
 
-void NonlinearPlan::add(Series& R, int b, const double* v, int first, int last) const {
-  const int I0 = I0_;
+void NonlinearPlan::decay_series(int b, const double* v, double* out, int first, int last) const {
+  const int I0 = I0_;  // samples 0..I0 − 1 lie at or before the onset
   const double* decay = decay_.data() + static_cast<std::size_t>(b) * kNfft;
-  for (int I = first; I <= std::min(last, I0); ++I) R[I - 1] = R[I - 1] + v[I - 1];
-  for (int I = std::max(first, I0 + 1); I <= last; ++I) {
-    R[I - 1] = decay[I - I0 - 1] * v[I - 1] + R[I - 1];
-  }
+  for (int i = first; i < std::min(last, I0); ++i) out[i] = v[i];
+  for (int i = std::max(first, I0); i < last; ++i) out[i] = decay[i - I0] * v[i];
+}
+
+void NonlinearPlan::add_decayed(Series& R, const double* c, int first, int last) const {
+  const int I0 = I0_;
+  for (int i = first; i < std::min(last, I0); ++i) R[i] = R[i] + c[i];
+  for (int i = std::max(first, I0); i < last; ++i) R[i] = c[i] + R[i];
 }
 
 void NonlinearPlan::tail(const Series& R, Spectrum& SPEC, FftWork& fft) const {
@@ -170,7 +174,8 @@ void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double
   R.fill(0.0);
   for (int b = 0; b < NB; ++b) {
     plan.band(b, SPEC, work.band);
-    plan.add(R, b, work.band.fft.re, 1, kNfft);
+    plan.decay_series(b, work.band.fft.re, work.band.fft.re, 0, kNfft);
+    plan.add_decayed(R, work.band.fft.re, 0, kNfft);
   }
   plan.tail(R, SPEC, work.band.fft);
 }
