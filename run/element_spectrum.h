@@ -7,11 +7,17 @@
 // Arrays follow run/grid.h: complex spectra of kNfft elements of which only
 // 1..kNhalf are written here; real half spectra of kNhalf elements. The caller
 // owns every array.
+//
+// Kernels. Each routine below is a loop over a range entry point, [first, last) 0-based,
+// which a threaded caller runs on ranges of its own: amplitude and smoothing terms, then
+// the smoothing (which reads the terms of the neighbouring elements, so every term of the
+// array must be there first), then the element spectrum.
 #pragma once
 
 #include <cstdint>
 
 #include "run/grid.h"
+#include "spectral/fft.h"
 
 namespace velmo {
 
@@ -23,8 +29,10 @@ constexpr int NSM_GRID = static_cast<int>((BW / DF) * 2.0);  // half-width on th
 static_assert(static_cast<double>(280.0f / 151.0f) == 1.8543046712875366);
 static_assert(NSM_GRID == 32);
 
-// OBSSP = forward transform of (OBS, 0), elements 1..kNhalf divided by 32768.
+// OBSSP = forward transform of (OBS, 0), elements 1..kNhalf divided by 32768; the
+// second form with the caller's transform working array.
 void RECORD_SPECTRUM(const Series& OBS, Spectrum& OBSSP);
+void RECORD_SPECTRUM(const Series& OBS, Spectrum& OBSSP, FftWork& fft);
 
 // Kernel factors (g·g)·(g·g) of the Parzen window for the offsets −NSM..NSM,
 // KERNEL[NSM + d] for offset d = k − m.
@@ -38,10 +46,19 @@ const ParzenKernel& parzen_kernel();
 
 // OBSAMP = |OBSSP| and OBSSM = its Parzen-smoothed amplitude, elements 1..kNhalf.
 void SMOOTH_AMPLITUDE(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM);
+// Its steps: OBSAMP = |OBSSP| and each element's smoothing term ((OBSAMP·3.0)/4.0)·UPZ over
+// [first, last); then OBSSM over [first, last), the terms of the window added in
+// increasing element, each times its kernel factor.
+void amplitude_terms(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& TERM, int first,
+                     int last);
+void smooth_terms(const HalfSpectrum& TERM, HalfSpectrum& OBSSM, int first, int last);
 
 // ELSP(k) = ACCSP(k)·SITAMP(k)·OBSSP(k)/OBSSM(k) for k = 1..kNhalf; 0.0 where OBSSM(k)
 // is 0.0 (a record whose spectrum vanishes over a whole window carries no phase).
 void ELEMENT_SPECTRUM(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
                       const HalfSpectrum& OBSSM, Spectrum& ELSP);
+// The same over elements [first, last).
+void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
+                      const HalfSpectrum& OBSSM, Spectrum& ELSP, int first, int last);
 
 }  // namespace velmo

@@ -21,6 +21,7 @@
 #include "run/thread_pool.h"
 #include "source/coord.h"
 #include "source/fault_summation.h"
+#include "source/source_spectrum.h"
 #include "source/superposition.h"
 #include "spectral/fft.h"
 #include "spectral/nonlinearity.h"
@@ -35,13 +36,6 @@ constexpr double FTW = static_cast<double>(0.2f);        // relative half-width 
 constexpr double RATIO_LO = static_cast<double>(0.99f);  // accepted step ratio of a record
 constexpr double RATIO_HI = static_cast<double>(1.01f);
 constexpr std::int32_t IHD1 = 0;
-
-// SOURCESPECTRUM's constants.
-constexpr double RTP = static_cast<double>(0.63f);      // average S-wave radiation coefficient
-constexpr double FSURF = 2.0;                           // free-surface amplification
-constexpr double FMAX = 6.0;                            // high-frequency cut-off, Hz
-constexpr double PCUT = 1.0;                            // exponent of the cut-off
-constexpr double SCL20 = static_cast<double>(1.0E20f);  // unit conversion to cm·s
 
 constexpr int NB = NonlinearPlan::kBands;  // NONLINEARITY's bands
 
@@ -69,13 +63,13 @@ int tasks(int n, int chunk) {
   return (n + chunk - 1) / chunk;
 }
 
-// The elements first..last (1-based) of task i, chunks of `chunk` from lo to hi.
+// The elements [first, last) (0-based) of task i: chunks of `chunk` from lo up to hi.
 struct Range {
   int first, last;
 };
 Range chunk_of(int i, int chunk, int lo, int hi) {
   const int first = lo + i * chunk;
-  return {first, std::min(hi, first + chunk - 1)};
+  return {first, std::min(hi, first + chunk)};
 }
 
 }  // namespace
@@ -104,8 +98,8 @@ struct Synthesis::Work {
     // The record spectrum and the smoothed amplitude, made ahead with the reads.
     bool spectrum = false;
     Spectrum OBSSP{};
-    HalfSpectrum OBSAMP{}, OBSTERM{}, OBSSM{};
-    std::exception_ptr error;  // what the reads ahead met
+    HalfSpectrum OBSAMP{}, OBSTERM{}, OBSSM{};  // OBSTERM: the smoothing's terms
+    std::exception_ptr error;                   // what the reads ahead met
   };
   std::unique_ptr<SiteInput> in = std::make_unique<SiteInput>();
   std::unique_ptr<SiteInput> ahead = std::make_unique<SiteInput>();
@@ -120,16 +114,11 @@ struct Synthesis::Work {
   // The record's value lines, a part per thread, formatted in memory.
   std::vector<std::unique_ptr<Stream>> record_parts;
 
-  // Run-wide: the delay factor exp(−iω·TLAG); SOURCESPECTRUM's frequency, ω and
-  // cut-off divisor (f/FMAX)^PCUT + 1.0 on its own frequency step 1/TW.
+  // Run-wide: the delay factor exp(−iω·TLAG); SOURCESPECTRUM's tables for the step 1/TW
+  // and the medium, and SUM2's Q on the grid ω/2/π for the same medium.
   std::vector<Cplx> DELAY = std::vector<Cplx>(kNhalf);
-  HalfSpectrum SS_F{}, SS_W{}, SS_CUT{};
-
-  // The medium's tables: SOURCESPECTRUM's attenuation exp(−(((ω·R0)/2)/Q)/BETA) with
-  // Q = f^QN·Q0 on its grid, and SUM2's Q on the grid ω/2/π.
-  bool medium_valid = false;
-  double M_BETA = 0.0, M_Q0 = 0.0, M_QN = 0.0;
-  HalfSpectrum SS_ATT{}, SUM2Q{};
+  SourceSpectrumTables source{TW};
+  HalfSpectrum SUM2Q{};
 
   // SUM1 for each (TAU, NSUP) met, the first kCorrCache of them.
   struct CorrEntry {
@@ -144,6 +133,7 @@ struct Synthesis::Work {
   // and SUM2's path terms.
   struct AreaSlot {
     Area area;
+    HalfSpectrum ACCSP{};
     Spectrum ELSP{}, GSUM{};
     Spectrum CORR{};  // SUM1 when the cache has no room for it
     const Cplx* corr = nullptr;
@@ -177,12 +167,6 @@ Synthesis::Synthesis(RunFiles& files, const SiteTable& sites)
     const double omega = static_cast<double>(k - 1) * DW;
     w.DELAY[k - 1] = delay_factor(omega, TLAG);
   }
-  const double df = 1.0 / TW;  // SOURCESPECTRUM's own step, formed from TW
-  for (int k = 2; k <= kNhalf; ++k) {
-    w.SS_F[k - 1] = static_cast<double>(k - 1) * df;
-    w.SS_W[k - 1] = (PI * 2.0) * w.SS_F[k - 1];
-    w.SS_CUT[k - 1] = std::pow(w.SS_F[k - 1] / FMAX, PCUT) + 1.0;
-  }
   w.corr_cache.reserve(kCorrCache);  // entries never move
   for (int i = 0; i < kAreaBatch; ++i) w.slots.push_back(std::make_unique<AreaSlot>());
 }
@@ -207,104 +191,49 @@ namespace {
 // SOURCESPECTRUM's attenuation and SUM2's Q for the medium, when the tables hold
 // another one.
 void medium_tables(Work& w, const Medium& md) {
-  if (w.medium_valid && same_bits(w.M_BETA, md.BETA) && same_bits(w.M_Q0, md.Q0) &&
-      same_bits(w.M_QN, md.QN)) {
-    return;
-  }
-  const double BETA = md.BETA, Q0 = md.Q0, QN = md.QN;
-  w.pool.run(tasks(kNhalf - 1, kLightChunk), [&](int i, int) {
-    const Range r = chunk_of(i, kLightChunk, 2, kNhalf);
-    for (int k = r.first; k <= r.last; ++k) {
-      const double Q = std::pow(w.SS_F[k - 1], QN) * Q0;
-      w.SS_ATT[k - 1] = std::exp(-(((w.SS_W[k - 1] * R0) / 2.0) / Q) / BETA);
-    }
+  if (!w.source.medium(R0, md.BETA, md.Q0, md.QN)) return;
+  w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
+    const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
+    w.source.fill(r.first, r.last);
   });
-  SUM2_Q(DW, Q0, QN, w.SUM2Q);
-  w.medium_valid = true;
-  w.M_BETA = BETA;
-  w.M_Q0 = Q0;
-  w.M_QN = QN;
+  SUM2_Q(DW, md.Q0, md.QN, w.SUM2Q);
 }
 
-// The record spectrum of OBS, then OBSAMP and OBSSM smoothed from it (the table of
-// kernel factors, each term (((OBSAMP(m)·3.0)/4.0)·UPZ)·factor + s added in increasing
-// m), on the pool's threads or, with none, on the calling thread.
-void amplitude_part(Work::SiteInput& in, const Range& r) {
-  for (int k = r.first; k <= r.last; ++k) {
-    const Cplx o = in.OBSSP[k - 1];
-    in.OBSAMP[k - 1] = std::sqrt(o.re * o.re + o.im * o.im);
-    in.OBSTERM[k - 1] = ((in.OBSAMP[k - 1] * 3.0) / 4.0) * UPZ;
-  }
-}
-
-void smooth_part(Work::SiteInput& in, const Range& r) {
-  const ParzenKernel& K = parzen_kernel();
-  for (int k = r.first - 1; k <= r.last - 1; ++k) {
-    double s = 0.0;
-    const int lo = k - K.NSM < 0 ? 0 : k - K.NSM;
-    const int hi = k + K.NSM > kNhalf - 1 ? kNhalf - 1 : k + K.NSM;
-    for (int m = lo; m <= hi; ++m) s = in.OBSTERM[m] * K.weight[K.NSM + (k - m)] + s;
-    in.OBSSM[k] = DF * s;
-  }
-}
-
+// The record spectrum of OBS, then OBSAMP and OBSSM smoothed from it, the smoothing's
+// steps on the pool's threads or, with none, on the calling thread.
 void record_spectrum(Work::SiteInput& in, FftWork& fft, ThreadPool* pool) {
-  for (int k = 0; k < kNfft; ++k) in.OBSSP[k] = {in.OBS[k], 0.0};
-  FFT(kNfft, in.OBSSP, -1, fft);
-  for (int k = 0; k < kNhalf; ++k) {
-    in.OBSSP[k].re = in.OBSSP[k].re / 32768.0;
-    in.OBSSP[k].im = in.OBSSP[k].im / 32768.0;
-  }
+  RECORD_SPECTRUM(in.OBS, in.OBSSP, fft);
   if (pool) {
-    pool->run(tasks(kNhalf, kLightChunk),
-              [&](int i, int) { amplitude_part(in, chunk_of(i, kLightChunk, 1, kNhalf)); });
-    pool->run(tasks(kNhalf, kLightChunk),
-              [&](int i, int) { smooth_part(in, chunk_of(i, kLightChunk, 1, kNhalf)); });
+    pool->run(tasks(kNhalf, kLightChunk), [&](int i, int) {
+      const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
+      amplitude_terms(in.OBSSP, in.OBSAMP, in.OBSTERM, r.first, r.last);
+    });
+    pool->run(tasks(kNhalf, kLightChunk), [&](int i, int) {
+      const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
+      smooth_terms(in.OBSTERM, in.OBSSM, r.first, r.last);
+    });
   } else {
-    amplitude_part(in, {1, kNhalf});
-    smooth_part(in, {1, kNhalf});
+    amplitude_terms(in.OBSSP, in.OBSAMP, in.OBSTERM, 0, kNhalf);
+    smooth_terms(in.OBSTERM, in.OBSSM, 0, kNhalf);
   }
   in.spectrum = true;
 }
 
-// ELSP(1..kNhalf) = ACCSP·SITAMP·OBSSP/OBSSM for the areas of the batch, ACCSP being
-// SOURCESPECTRUM from the medium's tables (its steps and their order).
+// ELSP = ACCSP·SITAMP·OBSSP/OBSSM for the areas of the batch, ACCSP being SOURCESPECTRUM
+// from the run's tables, in chunks of frequency elements.
 void element_spectra(Work& w, const Medium& md, int n) {
   double c[kAreaBatch];
   for (int i = 0; i < n; ++i) {
-    double v = RTP * FSURF;
-    v = v * w.in->site.SFAC;
-    v = v / 4.0;
-    v = v / PI;
-    v = v / md.RHO;
-    v = v / ((md.BETA * md.BETA) * md.BETA);
-    c[i] = v * w.slots[i]->area.EM0;
+    c[i] = SourceSpectrumTables::level(w.slots[i]->area.EM0, md.RHO, md.BETA, w.in->site.SFAC);
   }
   const int per_area = tasks(kNhalf, kLightChunk);
   const Work::SiteInput& in = *w.in;
   w.pool.run(n * per_area, [&](int task, int) {
-    AreaSlot& a = *w.slots[task / per_area];
-    const double FC = a.area.FC;
-    const Range r = chunk_of(task % per_area, kLightChunk, 1, kNhalf);
-    for (int k = r.first; k <= r.last; ++k) {
-      double A = 0.0;  // ACCSP(1) = 0.0
-      if (k >= 2) {
-        const double f = w.SS_F[k - 1];
-        const double om = w.SS_W[k - 1];
-        double S = c[task / per_area] / ((f / FC) * (f / FC) + 1.0);
-        S = S / w.SS_CUT[k - 1];
-        const double D = w.SS_ATT[k - 1] * S / R0 / SCL20;
-        const double V = om * D;
-        A = om * V;
-      }
-      if (in.OBSSM[k - 1] == 0.0) {  // no phase where the smoothed amplitude vanishes
-        a.ELSP[k - 1] = {0.0, 0.0};
-        continue;
-      }
-      const double amp = A * in.SITAMP[k - 1];
-      a.ELSP[k - 1].re = (amp * in.OBSSP[k - 1].re) / in.OBSSM[k - 1];
-      a.ELSP[k - 1].im = (amp * in.OBSSP[k - 1].im) / in.OBSSM[k - 1];
-    }
+    const int j = task / per_area;
+    AreaSlot& a = *w.slots[j];
+    const Range r = chunk_of(task % per_area, kLightChunk, 0, kNhalf);
+    w.source.spectrum(c[j], a.area.FC, a.ACCSP, r.first, r.last);
+    element_spectrum(a.ACCSP, in.SITAMP, in.OBSSP, in.OBSSM, a.ELSP, r.first, r.last);
   });
 }
 
@@ -330,8 +259,8 @@ const Cplx* correction(Work& w, AreaSlot& a) {
     const std::span<double> weight(w.weights.data(), n);
     SUM1_WEIGHTS(NSUP, j0, weight);
     w.pool.run(tasks(kNhalf - 1, kSum1Chunk), [&](int i, int) {
-      const Range r = chunk_of(i, kSum1Chunk, 2, kNhalf);
-      SUM1_ADD(TAU, NSUP, DW, j0, weight, CORR, r.first, r.last);
+      const Range r = chunk_of(i, kSum1Chunk, 1, kNhalf);
+      SUM1_ADD(TAU, NSUP, DW, j0, weight, CORR, r.first + 1, r.last);  // 1-based, inclusive
     });
   }
   return out;
@@ -369,9 +298,9 @@ int fault_chunks(const AreaSlot& a) {
 }
 
 void fault_run(const Work& w, const Medium& md, AreaSlot& a, int i) {
-  const Range r = chunk_of(i, a.chunk, 2, kNhalf);
+  const Range r = chunk_of(i, a.chunk, 1, kNhalf);
   SUM2_ADD(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW, w.SUM2Q, a.GSUM,
-           r.first, r.last);
+           r.first + 1, r.last);  // 1-based, inclusive
 }
 
 void fault_finish(AreaSlot& a) {
@@ -478,10 +407,10 @@ void batch_region(Work& w, const Medium& md, int n) {
 // SYNSP = ELSP·GSUM + SYNSP.
 void add_batch(Work& w, int n) {
   w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
-    const Range r = chunk_of(i, kLightChunk, 1, kNhalf);
+    const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
     for (int j = 0; j < n; ++j) {
       AreaSlot& a = *w.slots[j];
-      for (int k = r.first - 1; k <= r.last - 1; ++k) {
+      for (int k = r.first; k < r.last; ++k) {
         a.ELSP[k] = cmul(w.DELAY[k], cmul(a.ELSP[k], a.corr[k]));
         const Cplx p = cmul(a.ELSP[k], a.GSUM[k]);
         w.SYNSP[k] = {p.re + w.SYNSP[k].re, p.im + w.SYNSP[k].im};
