@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "records/stop.h"
+#include "core/stop.h"
 
 namespace velmo {
 
@@ -54,7 +54,7 @@ void Stream::open_failed(int err) const {
     diag += ", file \"" + name_ + "\": ";
     diag += std::strerror(err);
   }
-  FATAL_ERROR(std::move(diag));
+  fatal_error(std::move(diag));
 }
 
 void Stream::write_failed(int err) const {
@@ -66,7 +66,7 @@ void Stream::write_failed(int err) const {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)!::ftruncate(fd, committed_);
   }
-  FATAL_ERROR("cannot write unit " + std::to_string(unit_) + ", file \"" + name_ +
+  fatal_error("cannot write unit " + std::to_string(unit_) + ", file \"" + name_ +
               "\": " + std::strerror(err));
 }
 
@@ -140,7 +140,7 @@ bool Stream::read_line_view(std::string_view& line) {
     if (n < 0) {
       // A failing device is not the end of the file.
       if (std::ferror(file_)) {
-        FATAL_ERROR("cannot read unit " + std::to_string(unit_) + ", file \"" + name_ +
+        fatal_error("cannot read unit " + std::to_string(unit_) + ", file \"" + name_ +
                     "\": " + std::strerror(errno ? errno : EIO));
       }
       return false;
@@ -171,7 +171,7 @@ void Stream::rewind() {
   }
   if (!file_) return;
   if (std::fseek(file_, 0, SEEK_SET) != 0) {
-    FATAL_ERROR("cannot rewind unit " + std::to_string(unit_) + ", file \"" + name_ +
+    fatal_error("cannot rewind unit " + std::to_string(unit_) + ", file \"" + name_ +
                 "\": " + std::strerror(errno));
   }
   std::clearerr(file_);

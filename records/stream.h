@@ -5,7 +5,7 @@
 // still a line; lines may have any length. Lines written end with CR LF. An
 // output stream is opened without truncation: the first line written cuts the
 // file at its start, so a stream that is never written keeps the old content.
-// Every write is checked; a write that fails ends the run with FATAL_ERROR naming
+// Every write is checked; a write that fails ends the run with fatal_error naming
 // the unit and the file, after cutting a regular file back to the end of its last
 // complete record (end_record()), so that no partial record is left behind.
 //
@@ -31,7 +31,7 @@ class Stream {
   Stream& operator=(const Stream&) = delete;
 
   // Opens the named file for reading; a missing file is created empty first.
-  // An empty name or a file that cannot be opened ends the run (FATAL_ERROR).
+  // An empty name or a file that cannot be opened ends the run (fatal_error).
   void open_input();
   // Opens the named file for writing (created when missing, not truncated).
   void open_output();

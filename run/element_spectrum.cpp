@@ -7,14 +7,14 @@
 
 namespace velmo {
 
-void RECORD_SPECTRUM(const Series& OBS, Spectrum& OBSSP) {
-  const auto fft = std::make_unique<FftWork>();
-  RECORD_SPECTRUM(OBS, OBSSP, *fft);
+void record_spectrum(const Series& OBS, Spectrum& OBSSP) {
+  const auto work = std::make_unique<FftWork>();
+  record_spectrum(OBS, OBSSP, *work);
 }
 
-void RECORD_SPECTRUM(const Series& OBS, Spectrum& OBSSP, FftWork& fft) {
+void record_spectrum(const Series& OBS, Spectrum& OBSSP, FftWork& work) {
   for (int k = 0; k < kNfft; ++k) OBSSP[k] = {OBS[k], 0.0};
-  FFT(kNfft, OBSSP, -1, fft);
+  fft(kNfft, OBSSP, -1, work);
   for (int k = 0; k < kNhalf; ++k) {
     OBSSP[k].re = OBSSP[k].re / 32768.0;
     OBSSP[k].im = OBSSP[k].im / 32768.0;
@@ -54,13 +54,13 @@ void smooth_terms(const HalfSpectrum& TERM, HalfSpectrum& OBSSM, int first, int 
   }
 }
 
-void SMOOTH_AMPLITUDE(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM) {
+void smooth_amplitude(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM) {
   const auto TERM = std::make_unique<HalfSpectrum>();
   amplitude_terms(OBSSP, OBSAMP, *TERM, 0, kNhalf);
   smooth_terms(*TERM, OBSSM, 0, kNhalf);
 }
 
-void ELEMENT_SPECTRUM(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
+void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
                       const HalfSpectrum& OBSSM, Spectrum& ELSP) {
   element_spectrum(ACCSP, SITAMP, OBSSP, OBSSM, ELSP, 0, kNhalf);
 }

@@ -4,7 +4,7 @@
 // Parzen-smoothed Fourier amplitude. Times the model amplitude (source spectrum ×
 // site amplification) it is the spectrum of one element event at the site.
 //
-// Arrays follow run/grid.h: complex spectra of kNfft elements of which only
+// Arrays follow core/grid.h: complex spectra of kNfft elements of which only
 // 1..kNhalf are written here; real half spectra of kNhalf elements. The caller
 // owns every array.
 //
@@ -16,10 +16,11 @@
 
 #include <cstdint>
 
-#include "run/grid.h"
-#include "spectral/fft.h"
+#include "core/grid.h"
 
 namespace velmo {
+
+struct FftWork;  // spectral/fft.h
 
 constexpr double BW = static_cast<double>(0.05f);            // Parzen band width, Hz
 constexpr double UPZ = 1.8543046712875366 / BW;              // window parameter u = (280/151)/BW
@@ -31,8 +32,8 @@ static_assert(NSM_GRID == 32);
 
 // OBSSP = forward transform of (OBS, 0), elements 1..kNhalf divided by 32768; the
 // second form with the caller's transform working array.
-void RECORD_SPECTRUM(const Series& OBS, Spectrum& OBSSP);
-void RECORD_SPECTRUM(const Series& OBS, Spectrum& OBSSP, FftWork& fft);
+void record_spectrum(const Series& OBS, Spectrum& OBSSP);
+void record_spectrum(const Series& OBS, Spectrum& OBSSP, FftWork& work);
 
 // Kernel factors (g·g)·(g·g) of the Parzen window for the offsets −NSM..NSM,
 // KERNEL[NSM + d] for offset d = k − m.
@@ -45,7 +46,7 @@ struct ParzenKernel {
 const ParzenKernel& parzen_kernel();
 
 // OBSAMP = |OBSSP| and OBSSM = its Parzen-smoothed amplitude, elements 1..kNhalf.
-void SMOOTH_AMPLITUDE(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM);
+void smooth_amplitude(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM);
 // Its steps: OBSAMP = |OBSSP| and each element's smoothing term ((OBSAMP·3.0)/4.0)·UPZ over
 // [first, last); then OBSSM over [first, last), the terms of the window added in
 // increasing element, each times its kernel factor.
@@ -55,7 +56,7 @@ void smooth_terms(const HalfSpectrum& TERM, HalfSpectrum& OBSSM, int first, int 
 
 // ELSP(k) = ACCSP(k)·SITAMP(k)·OBSSP(k)/OBSSM(k) for k = 1..kNhalf; 0.0 where OBSSM(k)
 // is 0.0 (a record whose spectrum vanishes over a whole window carries no phase).
-void ELEMENT_SPECTRUM(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
+void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
                       const HalfSpectrum& OBSSM, Spectrum& ELSP);
 // The same over elements [first, last).
 void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,

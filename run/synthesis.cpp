@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/stop.h"
 #include "records/fields.h"
 #include "records/spectrum_record.h"
-#include "records/stop.h"
 #include "records/waveform_record.h"
 #include "run/element_spectrum.h"
 #include "run/parameter_file.h"
@@ -37,15 +37,16 @@ constexpr double RATIO_LO = static_cast<double>(0.99f);  // accepted step ratio 
 constexpr double RATIO_HI = static_cast<double>(1.01f);
 constexpr std::int32_t IHD1 = 0;
 
-constexpr int NB = NonlinearPlan::kBands;  // NONLINEARITY's bands
+constexpr int NB = NonlinearPlan::kBands;  // nonlinear_site_response's bands
 
 // Sizes of the schedule.
-constexpr int kAreaBatch = 4;          // areas read ahead and worked on together
-constexpr int kLightChunk = 1024;      // task of a few operations per frequency element
-constexpr int kSum1Chunk = 64;         // task of SUM1, (NSUP − 1)·100 terms per element
+constexpr int kAreaBatch = 4;      // areas read ahead and worked on together
+constexpr int kLightChunk = 1024;  // task of a few operations per frequency element
+constexpr int kSum1Chunk =
+    64;  // task of superposition_correction, (NSUP − 1)·100 terms per element
 constexpr int kPathBlock = 1024;       // elements of an area whose path terms are held at once
-constexpr int kCorrCache = 32;         // SUM1 results kept for the run
-constexpr int kWeightBlock = 1 << 16;  // SUM1 term weights held at once
+constexpr int kCorrCache = 32;         // superposition_correction results kept for the run
+constexpr int kWeightBlock = 1 << 16;  // superposition_correction term weights held at once
 constexpr int kSumChunk = 1024;        // samples of a nonlinear sum added by one task
 
 std::atomic<void (*)(int)> g_band_task_hook{nullptr};
@@ -114,13 +115,13 @@ struct Synthesis::Work {
   // The record's value lines, a part per thread, formatted in memory.
   std::vector<std::unique_ptr<Stream>> record_parts;
 
-  // Run-wide: the delay factor exp(−iω·TLAG); SOURCESPECTRUM's tables for the step 1/TW
-  // and the medium, and SUM2's Q on the grid ω/2/π for the same medium.
+  // Run-wide: the delay factor exp(−iω·TLAG); source_spectrum's tables for the step 1/TW
+  // and the medium, and fault_transfer_function's Q on the grid ω/2/π for the same medium.
   std::vector<Cplx> DELAY = std::vector<Cplx>(kNhalf);
   SourceSpectrumTables source{TW};
   HalfSpectrum SUM2Q{};
 
-  // SUM1 for each (TAU, NSUP) met, the first kCorrCache of them.
+  // superposition_correction for each (TAU, NSUP) met, the first kCorrCache of them.
   struct CorrEntry {
     double TAU;
     int NSUP;
@@ -130,12 +131,12 @@ struct Synthesis::Work {
   std::vector<double> weights = std::vector<double>(kWeightBlock);
 
   // One area of a batch: its element spectrum, fault transfer function and correction,
-  // and SUM2's path terms.
+  // and fault_transfer_function's path terms.
   struct AreaSlot {
     Area area;
     HalfSpectrum ACCSP{};
     Spectrum ELSP{}, GSUM{};
-    Spectrum CORR{};  // SUM1 when the cache has no room for it
+    Spectrum CORR{};  // superposition_correction when the cache has no room for it
     const Cplx* corr = nullptr;
     std::vector<PathTerm> paths = std::vector<PathTerm>(kPathBlock);
     double XS = 0.0, YS = 0.0, ZS = 0.0;  // the site in the area's fault frame
@@ -188,21 +189,21 @@ namespace {
 
 // ------------------------------------------------------------ site and medium
 
-// SOURCESPECTRUM's attenuation and SUM2's Q for the medium, when the tables hold
-// another one.
+// source_spectrum's attenuation and fault_transfer_function's Q for the medium, when the tables
+// hold another one.
 void medium_tables(Work& w, const Medium& md) {
   if (!w.source.medium(R0, md.BETA, md.Q0, md.QN)) return;
   w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
     const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
     w.source.fill(r.first, r.last);
   });
-  SUM2_Q(DW, md.Q0, md.QN, w.SUM2Q);
+  fault_quality_factors(DW, md.Q0, md.QN, w.SUM2Q);
 }
 
 // The record spectrum of OBS, then OBSAMP and OBSSM smoothed from it, the smoothing's
 // steps on the pool's threads or, with none, on the calling thread.
-void record_spectrum(Work::SiteInput& in, FftWork& fft, ThreadPool* pool) {
-  RECORD_SPECTRUM(in.OBS, in.OBSSP, fft);
+void observed_spectra(Work::SiteInput& in, FftWork& work, ThreadPool* pool) {
+  record_spectrum(in.OBS, in.OBSSP, work);
   if (pool) {
     pool->run(tasks(kNhalf, kLightChunk), [&](int i, int) {
       const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
@@ -219,7 +220,7 @@ void record_spectrum(Work::SiteInput& in, FftWork& fft, ThreadPool* pool) {
   in.spectrum = true;
 }
 
-// ELSP = ACCSP·SITAMP·OBSSP/OBSSM for the areas of the batch, ACCSP being SOURCESPECTRUM
+// ELSP = ACCSP·SITAMP·OBSSP/OBSSM for the areas of the batch, ACCSP being source_spectrum
 // from the run's tables, in chunks of frequency elements.
 void element_spectra(Work& w, const Medium& md, int n) {
   double c[kAreaBatch];
@@ -237,8 +238,8 @@ void element_spectra(Work& w, const Medium& md, int n) {
   });
 }
 
-// SUM1(TAU, NSUP, DW, ·): from the cache, or computed (and kept while there is room;
-// otherwise into the area's own array).
+// superposition_correction(TAU, NSUP, DW, ·): from the cache, or computed (and kept while there is
+// room; otherwise into the area's own array).
 const Cplx* correction(Work& w, AreaSlot& a) {
   const double TAU = a.area.TAU;
   const int NSUP = a.area.NSUP;
@@ -251,30 +252,31 @@ const Cplx* correction(Work& w, AreaSlot& a) {
     out = w.corr_cache.back().CORR.data();
   }
   const std::span<Cplx> CORR(out, kNhalf);
-  SUM1_START(NSUP, CORR, 1, kNhalf);
-  const std::int64_t nterm = SUM1_TERMS(NSUP);
+  start_superposition(NSUP, CORR, 1, kNhalf);
+  const std::int64_t nterm = superposition_term_count(NSUP);
   for (std::int64_t j0 = 1; j0 <= nterm; j0 += kWeightBlock) {
     const auto n =
         static_cast<std::size_t>(nterm - j0 + 1 < kWeightBlock ? nterm - j0 + 1 : kWeightBlock);
     const std::span<double> weight(w.weights.data(), n);
-    SUM1_WEIGHTS(NSUP, j0, weight);
+    superposition_weights(NSUP, j0, weight);
     w.pool.run(tasks(kNhalf - 1, kSum1Chunk), [&](int i, int) {
       const Range r = chunk_of(i, kSum1Chunk, 1, kNhalf);
-      SUM1_ADD(TAU, NSUP, DW, j0, weight, CORR, r.first + 1, r.last);  // 1-based, inclusive
+      add_superposition_terms(TAU, NSUP, DW, j0, weight, CORR, r.first + 1,
+                              r.last);  // 1-based, inclusive
     });
   }
   return out;
 }
 
-// --------------------------------------------------------------------- SUM2
+// --------------------------------------------------------------------- fault_transfer_function
 
-// SUM2 of an area for the site into its GSUM: the elements a block of path terms at a
-// time, the frequencies of a block in chunks (the tasks), so that each frequency
-// element adds the elements in the order i outer, j inner.
+// fault_transfer_function of an area for the site into its GSUM: the elements a block of path terms
+// at a time, the frequencies of a block in chunks (the tasks), so that each frequency element adds
+// the elements in the order i outer, j inner.
 void fault_start(AreaSlot& a, double SLON, double SLAT, double SDEP) {
   for (int k = 1; k <= kNhalf; ++k) a.GSUM[k - 1] = {0.0, 0.0};
   const Area& A = a.area;
-  COORD(A.HLON, A.HLAT, A.HDEP, A.STRIKE, A.DIP, SLON, SLAT, SDEP, a.XS, a.YS, a.ZS);
+  to_fault_frame(A.HLON, A.HLAT, A.HDEP, A.STRIKE, A.DIP, SLON, SLAT, SDEP, a.XS, a.YS, a.ZS);
   a.elements = A.NL >= 1 && A.NW >= 1 ? static_cast<std::int64_t>(A.NL) * A.NW : 0;
   a.block_size = 0;
 }
@@ -288,8 +290,8 @@ void fault_block(const Medium& md, AreaSlot& a, int bi) {
   const Area& A = a.area;
   const std::int64_t e0 = static_cast<std::int64_t>(bi) * kPathBlock;
   a.block_size = static_cast<int>(std::min<std::int64_t>(kPathBlock, a.elements - e0));
-  SUM2_PATHS(md.BETA, A.FLEN, A.FWID, A.HX, A.HY, A.NL, A.NW, A.TSHIFT, R0, A.VR, a.XS, a.YS, a.ZS,
-             e0, std::span<PathTerm>(a.paths.data(), a.block_size));
+  fault_path_terms(md.BETA, A.FLEN, A.FWID, A.HX, A.HY, A.NL, A.NW, A.TSHIFT, R0, A.VR, a.XS, a.YS,
+                   a.ZS, e0, std::span<PathTerm>(a.paths.data(), a.block_size));
   a.chunk = std::clamp((1024 / a.block_size) / 8 * 8, 8, 1024);  // about 1000 terms a task
 }
 
@@ -299,15 +301,15 @@ int fault_chunks(const AreaSlot& a) {
 
 void fault_run(const Work& w, const Medium& md, AreaSlot& a, int i) {
   const Range r = chunk_of(i, a.chunk, 1, kNhalf);
-  SUM2_ADD(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW, w.SUM2Q, a.GSUM,
-           r.first + 1, r.last);  // 1-based, inclusive
+  add_fault_terms(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW, w.SUM2Q,
+                  a.GSUM, r.first + 1, r.last);  // 1-based, inclusive
 }
 
 void fault_finish(AreaSlot& a) {
-  SUM2_ADD_ZERO(std::span<const PathTerm>(a.paths.data(), a.block_size), a.GSUM);
+  add_fault_terms_at_zero(std::span<const PathTerm>(a.paths.data(), a.block_size), a.GSUM);
 }
 
-// ------------------------------------------------------------- NONLINEARITY
+// ------------------------------------------------------------- nonlinear_site_response
 
 // The nonlinear correction's plan for the grid; reserved at its first use, with the
 // working arrays of every thread.
@@ -332,21 +334,21 @@ void nonlinear_site(Work& w, NonlinearPlan& nl) {
 
 // ---------------------------------------------------------------- the batch
 
-// The end of the first block of SUM2 of each area of the batch.
+// The end of the first block of fault_transfer_function of each area of the batch.
 void finish_batch_region(Work& w, int n) {
   for (int i = 0; i < n; ++i) {
     if (w.slots[i]->block_size > 0) fault_finish(*w.slots[i]);
   }
 }
 
-// NONLINEARITY(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when it is on,
-// and the first block of SUM2 of each, in phases whose tasks never wait for each other.
-// Area j's bands go to the threads in one phase, each band's decayed series into a
-// buffer of its own; the next phase adds them over ranges of samples, every sample the
-// bands in band order (the order of the loops as written, so the same bits); the phase
-// after that resamples and transforms area j's sum (one task) beside area j + 1's bands.
-// The frequency chunks of SUM2 are shared out over the band phases, where they fill the
-// threads that find no band left.
+// nonlinear_site_response(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when it is on,
+// and the first block of fault_transfer_function of each, in phases whose tasks never wait for each
+// other. Area j's bands go to the threads in one phase, each band's decayed series into a buffer of
+// its own; the next phase adds them over ranges of samples, every sample the bands in band order
+// (the order of the loops as written, so the same bits); the phase after that resamples and
+// transforms area j's sum (one task) beside area j + 1's bands. The frequency chunks of
+// fault_transfer_function are shared out over the band phases, where they fill the threads that
+// find no band left.
 void batch_region(Work& w, const Medium& md, int n) {
   const bool nonlinear = w.in->site.TNL > 0.0;
   NonlinearPlan* nl = nullptr;
@@ -362,7 +364,7 @@ void batch_region(Work& w, const Medium& md, int n) {
   }
   const int fill = fill_first[n];
   std::atomic_int next_fill{0};
-  // The next SUM2 chunk, if any is left.
+  // The next fault_transfer_function chunk, if any is left.
   auto filler = [&]() {
     const int f = next_fill.fetch_add(1, std::memory_order_relaxed);
     if (f >= fill) return;
@@ -376,7 +378,7 @@ void batch_region(Work& w, const Medium& md, int n) {
   }
   auto series = [&w](int b) { return w.nl_series.data() + static_cast<std::size_t>(b) * kNfft; };
   for (int j = 0; j <= n; ++j) {
-    // Tail of area j − 1, bands of area j, a share of the SUM2 chunks.
+    // Tail of area j − 1, bands of area j, a share of the fault_transfer_function chunks.
     const int tails = j > 0 ? 1 : 0;
     const int bands = j < n ? NB : 0;
     const int fills = fill * (j + 1) / (n + 1) - fill * j / (n + 1);
@@ -421,10 +423,10 @@ void add_batch(Work& w, int n) {
 
 // The site's fort.4 line, amplification record and observed record, in that order.
 void read_site(RunFiles& f, Work::SiteInput& in) {
-  READ_SITE_PARAMETERS(f.fort4, in.site);
-  RSPEC4(f.fort1, in.TITLE, in.DFSP, in.NFSP, in.SITAMP, in.status1);
-  RDATA4(f.fort2, in.TITLE, in.DTOBS, in.IHD2, in.NDATA, in.IHD4, in.IHEAD, in.RHEAD, in.OBS,
-         in.status2);
+  read_site_parameters(f.fort4, in.site);
+  read_spectrum_record(f.fort1, in.TITLE, in.DFSP, in.NFSP, in.SITAMP, in.status1);
+  read_waveform_record(f.fort2, in.TITLE, in.DTOBS, in.IHD2, in.NDATA, in.IHD4, in.IHEAD, in.RHEAD,
+                       in.OBS, in.status2);
 }
 
 // The job of the reader thread: the next site's inputs and record spectrum.
@@ -433,7 +435,7 @@ void read_ahead(void* arg) {
   Work::SiteInput& in = *w.ahead;
   try {
     read_site(*w.files, in);
-    record_spectrum(in, w.reader_fft, nullptr);
+    observed_spectra(in, w.reader_fft, nullptr);
   } catch (...) {
     in.error = std::current_exception();
   }
@@ -460,8 +462,8 @@ void carry_over(const Work::SiteInput& from, Work::SiteInput& to) {
   to.error = nullptr;
 }
 
-// The record "(5F15.8)" of the synthetic record, as WDATA4 writes it: the header lines,
-// then the value lines, formatted in parts of whole lines on the threads and written in
+// The record "(5F15.8)" of the synthetic record, as write_waveform_record writes it: the header
+// lines, then the value lines, formatted in parts of whole lines on the threads and written in
 // order, so that the file gets the same bytes (and a write that fails, the same stop).
 void write_record(Work& w, Stream& out) {
   static const Layout kHeader("(4I8,F8.3)");
@@ -478,15 +480,15 @@ void write_record(Work& w, Stream& out) {
     Stream& text = *w.record_parts[p];
     text.attach_text({});
     if (first < last) {
-      WRITE_FIELDS(text, kValues,
+      write_fields(text, kValues,
                    {values(std::span<const double>(w.SYN).subspan(first, last - first))});
     }
   });
-  WRITE_FIELDS(out, kHeader,
+  write_fields(out, kHeader,
                {value(IHD1), value(in.IHD2), value(NDATA), value(in.IHD4), value(DT)});
-  WRITE_FIELDS(out, kTitle, {text_values(in.TITLE.data(), 20, 4)});
-  WRITE_FIELDS(out, kIntBlock, {values(std::span<const std::int32_t>(in.IHEAD))});
-  WRITE_FIELDS(out, kValues, {values(std::span<const double>(in.RHEAD))});
+  write_fields(out, kTitle, {text_values(in.TITLE.data(), 20, 4)});
+  write_fields(out, kIntBlock, {values(std::span<const std::int32_t>(in.IHEAD))});
+  write_fields(out, kValues, {values(std::span<const double>(in.RHEAD))});
   for (int p = 0; p < parts; ++p) {
     std::string_view t = w.record_parts[p]->output();
     if (t.size() >= 2) out.write_line(t.substr(0, t.size() - 2));  // its own CR LF last
@@ -523,10 +525,10 @@ void Synthesis::site(int ISITE) {
   Work::SiteInput& in = *w.in;
 
   if (in.status1 != 0 || ratio_outside(in.DFSP, DF) || in.NFSP != kNhalf) {
-    STOP_RUN("error in fort.1");
+    stop_run("error in fort.1");
   }
   if (in.status2 != 0 || ratio_outside(in.DTOBS, DT) || in.NDATA > kNfft) {
-    STOP_RUN("error in fort.2");
+    stop_run("error in fort.2");
   }
 
   if (w.reader && ISITE < sites_.NSITE) {
@@ -534,7 +536,7 @@ void Synthesis::site(int ISITE) {
     w.ahead_site = ISITE + 1;
     w.reader->start(read_ahead, &w);
   }
-  if (!in.spectrum) record_spectrum(in, w.site_fft, &w.pool);
+  if (!in.spectrum) observed_spectra(in, w.site_fft, &w.pool);
 
   // One pass over the parameter file; every area adds into SYNSP. The areas are read a
   // batch at a time: reading ahead shows nothing until the site's record is written,
@@ -556,7 +558,7 @@ void Synthesis::site(int ISITE) {
       fault_start(a, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
     }
     batch_region(w, md, n);
-    for (int i = 0; i < n; ++i) {  // SUM2's further blocks
+    for (int i = 0; i < n; ++i) {  // fault_transfer_function's further blocks
       AreaSlot& a = *w.slots[i];
       for (int bi = 1; bi < fault_blocks(a); ++bi) {
         fault_block(md, a, bi);
@@ -581,7 +583,7 @@ void Synthesis::site(int ISITE) {
 
   // Negative frequencies, back to time, inverse Fourier integral.
   for (int j = 1; j <= kNhalf - 2; ++j) w.SYNSP[kNfft - j] = conj(w.SYNSP[j]);
-  FFT(kNfft, w.SYNSP, +1, w.site_fft);
+  fft(kNfft, w.SYNSP, +1, w.site_fft);
   for (int k = 0; k < kNfft; ++k) w.SYN[k] = w.SYNSP[k].re / TW;
 
   write_record(w, files_.nout);

@@ -74,8 +74,8 @@ void SourceSpectrumTables::spectrum(double c, double FC, HalfSpectrum& ACCSP, in
   }
 }
 
-void SOURCESPECTRUM(double EM0, double FC, double R0, double RHO, double BETA, double TW,
-                    HalfSpectrum& ACCSP, double Q0, double QN, double SFAC) {
+void source_spectrum(double EM0, double FC, double R0, double RHO, double BETA, double TW,
+                     HalfSpectrum& ACCSP, double Q0, double QN, double SFAC) {
   const auto tables = std::make_unique<SourceSpectrumTables>(TW);
   tables->medium(R0, BETA, Q0, QN);
   tables->fill(0, kNhalf);

@@ -10,11 +10,11 @@
 // frequency step 1/TW each element's frequency, ω and cut-off divisor, and for a medium
 // (R0, BETA, Q0, QN) each element's attenuation, filled by ranges with fill(), so that a
 // caller may fill it on several threads. spectrum() then writes a range of ACCSP for
-// one element's source level and corner frequency. SOURCESPECTRUM runs them over the
+// one element's source level and corner frequency. source_spectrum runs them over the
 // whole array, keeping no state; every operation and its order is that of the one loop.
 #pragma once
 
-#include "run/grid.h"
+#include "core/grid.h"
 
 namespace velmo {
 
@@ -46,7 +46,7 @@ class SourceSpectrumTables {
 // Omega-squared element spectrum with radiation coefficient, free-surface factor,
 // a 6 Hz cut-off, spreading and attenuation exp(−πfR0/(Qβ)), Q = Q0·f^QN, all
 // scaled by the site factor SFAC.
-void SOURCESPECTRUM(double EM0, double FC, double R0, double RHO, double BETA, double TW,
-                    HalfSpectrum& ACCSP, double Q0, double QN, double SFAC);
+void source_spectrum(double EM0, double FC, double R0, double RHO, double BETA, double TW,
+                     HalfSpectrum& ACCSP, double Q0, double QN, double SFAC);
 
 }  // namespace velmo

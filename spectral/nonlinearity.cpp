@@ -125,7 +125,7 @@ void NonlinearPlan::band(int b, const Spectrum& SPEC, NonlinearBandWork& t) cons
   V.first[1] = kNfft - (last - 1);
   V.count[1] = mirrored;
   V.values[1] = t.mirror.data();
-  FFT_TO_WORK(kNfft, V, 1, t.fft);
+  fft_to_work(kNfft, V, 1, t.fft);
 }
 
 void NonlinearPlan::decay_series(int b, const double* v, double* out, int first, int last) const {
@@ -141,12 +141,12 @@ void NonlinearPlan::add_decayed(Series& R, const double* c, int first, int last)
   for (int i = std::max(first, I0); i < last; ++i) R[i] = c[i] + R[i];
 }
 
-void NonlinearPlan::tail(const Series& R, Spectrum& SPEC, FftWork& fft) const {
+void NonlinearPlan::tail(const Series& R, Spectrum& SPEC, FftWork& work) const {
   for (int I = 1; I <= kNfft; ++I) {
     const int src = source_[I - 1];
     SPEC[I - 1] = {src >= 0 ? R[src] : 0.0, 0.0};
   }
-  FFT(kNfft, SPEC, -1, fft);
+  fft(kNfft, SPEC, -1, work);
   // Differentiation with the 1/32768 scaling: ((a, b)·i)·ω.
   for (int I = 1; I <= kNhalf; ++I) {
     const double W = W_[I - 1];
@@ -156,12 +156,12 @@ void NonlinearPlan::tail(const Series& R, Spectrum& SPEC, FftWork& fft) const {
   }
 }
 
-void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT) {
-  NONLINEARITY(SPEC, TNL, FRATIO, DAMP, DT, g_work);
+void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT) {
+  nonlinear_site_response(SPEC, TNL, FRATIO, DAMP, DT, g_work);
 }
 
-void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
-                  NonlinearityWork& work) {
+void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
+                             NonlinearityWork& work) {
   if (!work.plan || !same_bits(work.plan->dt(), DT)) {
     work.plan = std::make_unique<NonlinearPlan>(DT);
     const auto size = static_cast<std::size_t>(work.plan->band_size());

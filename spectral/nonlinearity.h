@@ -1,20 +1,20 @@
 // Nonlinear site response: decay of each frequency band after an onset time, and a
 // rescaled time axis after it.
 //
-// NONLINEARITY(SPEC, TNL, FRATIO, DAMP, DT) takes an acceleration spectrum in the
+// nonlinear_site_response(SPEC, TNL, FRATIO, DAMP, DT) takes an acceleration spectrum in the
 // system's layout and scaling (elements 1..16385, zero to Nyquist, (1/32768)·Σ x·e^−iωt)
 // and returns the corrected acceleration spectrum in elements 1..16385. On the way:
 //
 //  - each of the 98 bands of 0.1 Hz from 0.10000000149011612 Hz to 9.900000147521496 Hz
 //    (a band holds the elements with FL ≤ (I−1)·DF < FH) is integrated to velocity,
-//    divided by iω, and turned into a time series with FFT(32768, ·, +1);
+//    divided by iω, and turned into a time series with fft(32768, ·, +1);
 //  - from the onset on, that series is multiplied by exp(−((WC·DAMP)·(t − TNL))), WC
 //    being 2π times the band's centre frequency, and the bands are summed;
 //  - sample I, at time t = I·DT (not (I−1)·DT), takes the summed velocity of sample K =
 //    trunc((TD·FRATIO + TNL)/DT), TD = t − TNL, when TD > 0; a sample whose K would fall
 //    outside 1..32768 gets 0.0 (the range is tested on the quotient before it becomes
 //    an integer, so any FRATIO is safe);
-//  - the result goes back with FFT(32768, ·, −1), is scaled by 1/32768 and multiplied by
+//  - the result goes back with fft(32768, ·, −1), is scaled by 1/32768 and multiplied by
 //    iω, which makes element 1 zero.
 //
 // Whatever the input holds outside the bands is absent from the result. Elements
@@ -30,7 +30,7 @@
 // the sum over a range of samples (the bands of each sample added in band order, which
 // fixes the bits of the result), and tail() resamples, takes the forward transform and
 // differentiates. The decays are filled band by band with
-// decay_band(), so that a caller may fill the bands on several threads. NONLINEARITY
+// decay_band(), so that a caller may fill the bands on several threads. nonlinear_site_response
 // runs them on one thread, the bands in order.
 //
 // Storage. The plan's tables are reserved when it is made. The band series, the sum of
@@ -44,7 +44,7 @@
 #include <memory>
 #include <vector>
 
-#include "run/grid.h"
+#include "core/grid.h"
 #include "spectral/fft.h"
 
 namespace velmo {
@@ -94,7 +94,7 @@ class NonlinearPlan {
   void add_decayed(Series& R, const double* c, int first, int last) const;
   // Resampling of R on the rescaled time axis into SPEC, the forward transform and the
   // differentiation with the 1/32768 scaling: SPEC(1..kNhalf) is the corrected spectrum.
-  void tail(const Series& R, Spectrum& SPEC, FftWork& fft) const;
+  void tail(const Series& R, Spectrum& SPEC, FftWork& work) const;
 
  private:
   double DT_;
@@ -120,8 +120,8 @@ struct NonlinearityWork {
   Series R;                             // sum of the decayed band velocities
 };
 
-void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT);
-void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
-                  NonlinearityWork& work);
+void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT);
+void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
+                             NonlinearityWork& work);
 
 }  // namespace velmo

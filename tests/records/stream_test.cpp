@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
+#include "core/stop.h"
 #include "records/fields.h"
-#include "records/stop.h"
-#include "tests/stop_of.h"
+#include "tests/support/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -97,19 +97,19 @@ TEST_F(StreamTest, MissingInputIsCreatedEmpty) {
 
 TEST_F(StreamTest, InputThatCannotBeOpenedStopsTheRun) {
   Stream blank(101, std::string(80, ' '));
-  RunStop stop = testing::stop_of([&] { blank.open_input(); });
+  RunStop stop = test_support::stop_of([&] { blank.open_input(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 101: the file name is empty");
   EXPECT_TRUE(fs::is_empty(dir_));
 
   fs::create_directory(path("sub"));
   Stream dir(3, path("sub"));
-  stop = testing::stop_of([&] { dir.open_input(); });
+  stop = test_support::stop_of([&] { dir.open_input(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 3, file \"" + path("sub") + "\": Is a directory");
 
   Stream nodir(2, path("nodir/fort.2"));
-  stop = testing::stop_of([&] { nodir.open_input(); });
+  stop = test_support::stop_of([&] { nodir.open_input(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message,
             "cannot open unit 2, file \"" + path("nodir/fort.2") + "\": No such file or directory");
@@ -146,12 +146,12 @@ TEST_F(StreamTest, MissingOutputIsCreated) {
 
 TEST_F(StreamTest, OutputThatCannotBeOpenedStopsTheRun) {
   Stream blank(102, "   ");
-  RunStop stop = testing::stop_of([&] { blank.open_output(); });
+  RunStop stop = test_support::stop_of([&] { blank.open_output(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 102: the file name is empty");
   EXPECT_TRUE(fs::is_empty(dir_));
   Stream dir(102, dir_.string());
-  stop = testing::stop_of([&] { dir.open_output(); });
+  stop = test_support::stop_of([&] { dir.open_output(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 102, file \"" + dir_.string() + "\": Is a directory");
 }
@@ -161,7 +161,7 @@ TEST_F(StreamTest, WriteFailureStopsAtTheRecord) {
   Stream s(102, "/dev/full");
   s.open_output();
   s.write_line("a line that cannot reach the device");
-  const RunStop stop = testing::stop_of([&] { s.end_record(); });
+  const RunStop stop = test_support::stop_of([&] { s.end_record(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot write unit 102, file \"/dev/full\": No space left on device");
 }
@@ -212,10 +212,10 @@ TEST_F(StreamTest, DiagnosticsNameTheFileStream) {
   Stream s(3, path("fort.3"));
   s.open_input();
   std::int32_t n = 0;
-  ASSERT_EQ(READ_FIELDS(s, Layout("(16I5)"), {item(n)}), ReadOutcome::Success);
+  ASSERT_EQ(read_fields(s, Layout("(16I5)"), {item(n)}), ReadOutcome::Success);
   double v[2] = {};
   const RunStop stop =
-      testing::stop_of([&] { READ_FIELDS(s, Layout("(10F8.3)"), {item(std::span(v))}); });
+      test_support::stop_of([&] { read_fields(s, Layout("(10F8.3)"), {item(std::span(v))}); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "input conversion error: unit 3, file \"" + path("fort.3") +
                               "\", line 2, columns 9-13, field \"abc\"");

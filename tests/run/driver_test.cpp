@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "records/console.h"
-#include "records/stop.h"
-#include "tests/run/velmo_runner.h"
+#include "core/console.h"
+#include "core/stop.h"
+#include "tests/support/velmo_runner.h"
 
 namespace velmo {
 namespace {
 
-using testing::run_velmo;
-using testing::RunResult;
-using testing::ScratchDir;
+using test_support::run_velmo_binary;
+using test_support::RunResult;
+using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 const std::string kPrompt1 = " INPUT FILE NAME(WITHIN 80 LETTERS)?\n";
@@ -223,7 +223,7 @@ TEST_P(VelmoRun, ConsoleStatusAndFiles) {
     expected[name] = "";
   }
 
-  const RunResult r = run_velmo(dir, c.input);
+  const RunResult r = run_velmo_binary(dir, c.input);
 
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, c.status);
@@ -258,13 +258,13 @@ TEST(VelmoRunExample, ThreeSites) {
     fs::copy_file(examples / name, dir.path(name));
   }
   // The first three sites of the example; the fourth line is not read.
-  const std::string table = testing::read_file(examples / "fort.3");
+  const std::string table = test_support::read_file(examples / "fort.3");
   std::size_t cut = 0;
   for (int line = 0; line < 5; ++line) cut = table.find('\n', cut) + 1;
   dir.write("fort.3", "    3" + table.substr(table.find('\n'), cut - table.find('\n')));
   const auto inputs = dir.files();
 
-  const RunResult r = run_velmo(dir, "scenario.par\nsynthetic.dat\n", 600.0);
+  const RunResult r = run_velmo_binary(dir, "scenario.par\nsynthetic.dat\n", 600.0);
 
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
@@ -276,7 +276,7 @@ TEST(VelmoRunExample, ThreeSites) {
 
 // ------------------------------------------------------- the loop in-process
 
-// Runs RUN_VELMO in a scratch folder with a stand-in step; the console is
+// Runs run_velmo in a scratch folder with a stand-in step; the console is
 // captured, standard input is the given text.
 class DriverLoop : public ::testing::Test {
  protected:
@@ -296,7 +296,7 @@ class DriverLoop : public ::testing::Test {
     EXPECT_NE(in, nullptr);
     RunStop stop(-1, "");
     try {
-      RUN_VELMO(in, step);
+      run_velmo(in, step);
     } catch (const RunStop& s) {
       stop = s;
     }
@@ -333,7 +333,7 @@ TEST_F(DriverLoop, StopAtALaterSiteKeepsTheEarlierRecords) {
   dir_.write("fort.3", kThreeSites);
   dir_.write("out.dat", "OLD LINE 1\r\nOLD LINE 2\r\nOLD LINE 3\r\n");
   const RunStop stop = run(kAnswers, [](RunFiles& f, const SiteTable&, int ISITE) {
-    if (ISITE == 2) STOP_RUN("error in fort.2");
+    if (ISITE == 2) stop_run("error in fort.2");
     f.nout.write_line("record " + std::to_string(ISITE));
     f.nout.end_record();
   });

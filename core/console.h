@@ -13,9 +13,9 @@ std::ostream& console();
 void set_console(std::ostream* out);  // nullptr restores std::cout
 
 // One console line: a single blank, the text unchanged, then the line end.
-void WRITE_MESSAGE(std::string_view text);
+void write_message(std::string_view text);
 
 // A console line written as it is (the progress line has no leading blank).
-void WRITE_CONSOLE_LINE(std::string_view line);
+void write_console_line(std::string_view line);
 
 }  // namespace velmo

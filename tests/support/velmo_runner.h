@@ -2,7 +2,7 @@
 //
 //   ScratchDir dir;                       // removed with everything in it at scope end
 //   dir.write("fort.3", "    0\n");
-//   RunResult r = run_velmo(dir, "param.dat\nout.dat\n");
+//   RunResult r = run_velmo_binary(dir, "param.dat\nout.dat\n");
 //   EXPECT_EQ(r.status, 0);
 //   EXPECT_EQ(r.out, prompts);
 //   EXPECT_EQ(r.files.at("out.dat"), "");
@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-namespace velmo::testing {
+namespace velmo::test_support {
 
 namespace fs = std::filesystem;
 
@@ -104,8 +104,9 @@ struct RunResult {
 
 // Runs `binary` (by default the velmo of this build) in dir.work() with `input`
 // as standard input. The time limit is in seconds.
-inline RunResult run_velmo(const ScratchDir& dir, const std::string& input,
-                           double time_limit = 120.0, const std::string& binary = VELMO_BINARY) {
+inline RunResult run_velmo_binary(const ScratchDir& dir, const std::string& input,
+                                  double time_limit = 120.0,
+                                  const std::string& binary = VELMO_BINARY) {
   const fs::path in_path = dir.root() / "stdin";
   const fs::path out_path = dir.root() / "stdout";
   const fs::path err_path = dir.root() / "stderr";
@@ -155,4 +156,4 @@ inline RunResult run_velmo(const ScratchDir& dir, const std::string& input,
   return r;
 }
 
-}  // namespace velmo::testing
+}  // namespace velmo::test_support
