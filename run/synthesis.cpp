@@ -75,53 +75,71 @@ Range chunk_of(int i, int chunk, int lo, int hi) {
 
 }  // namespace
 
-// Everything a site works on; reserved once for the run. Values the readers leave
-// untouched on a failure carry over from the previous site.
-struct Synthesis::Work {
-  explicit Work(int threads) : pool(threads) {}
-  ThreadPool pool;
+namespace {
 
-  // A site's inputs and what follows from its record alone. With more than one thread
-  // the next site's are read while this one is worked on (the reads change nothing else
-  // and any error they meet is raised when that site comes); on one thread, in turn.
-  struct SiteInput {
-    SiteParameters site;
-    Title TITLE{};
-    double DFSP = 0.0;
-    std::int32_t NFSP = 0;
-    HalfSpectrum SITAMP{};
-    double DTOBS = 0.0;
-    std::int32_t IHD2 = 0, NDATA = 0, IHD4 = 0;
-    IntHeader IHEAD{};
-    RealHeader RHEAD{};
-    Series OBS{};
-    std::int32_t status1 = 0, status2 = 0;
-    // The record spectrum and the smoothed amplitude, made ahead with the reads.
-    bool spectrum = false;
-    Spectrum OBSSP{};
-    HalfSpectrum OBSAMP{}, OBSTERM{}, OBSSM{};  // OBSTERM: the smoothing's terms
-    std::exception_ptr error;                   // what the reads ahead met
-  };
-  std::unique_ptr<SiteInput> in = std::make_unique<SiteInput>();
-  std::unique_ptr<SiteInput> ahead = std::make_unique<SiteInput>();
-  int ahead_site = 0;                  // the site `ahead` holds, 0 for none
-  std::unique_ptr<Background> reader;  // with more than one thread
-  FftWork reader_fft;                  // the reader's transforms
-  FftWork site_fft;                    // the site's own transforms, on the calling thread
-  RunFiles* files = nullptr;
+// What the readers write for a site: its fort.4 line, amplification record and observed
+// record. A reader that fails leaves the rest as it was, so all of it carries over from
+// the previous site.
+struct ReaderOutputs {
+  SiteParameters site;
+  Title TITLE{};
+  double DFSP = 0.0;
+  std::int32_t NFSP = 0;
+  HalfSpectrum SITAMP{};
+  double DTOBS = 0.0;
+  std::int32_t IHD2 = 0, NDATA = 0, IHD4 = 0;
+  IntHeader IHEAD{};
+  RealHeader RHEAD{};
+  Series OBS{};
+  std::int32_t status1 = 0, status2 = 0;
+};
 
-  Spectrum SYNSP{};
-  Series SYN{};
-  // The record's value lines, a part per thread, formatted in memory.
-  std::vector<std::unique_ptr<Stream>> record_parts;
+// A site's inputs and what follows from its record alone: the record spectrum and the
+// smoothed amplitude (made by the reader when it reads ahead).
+struct SiteInput : ReaderOutputs {
+  bool spectrum = false;  // OBSSP, OBSAMP and OBSSM made
+  Spectrum OBSSP{};
+  HalfSpectrum OBSAMP{}, OBSTERM{}, OBSSM{};  // OBSTERM: the smoothing's terms
+  std::exception_ptr error;                   // what the reads ahead met
+};
 
-  // Run-wide: the delay factor exp(−iω·TLAG); source_spectrum's tables for the step 1/TW
-  // and the medium, and fault_transfer_function's Q on the grid ω/2/π for the same medium.
+// The sites' inputs, in turn. With more than one thread the next site's are read on a
+// thread of the read-ahead's own while the current site is worked on (the reads change
+// nothing else, and an error they meet is raised when that site comes); on one thread,
+// or should the system refuse the thread, each site reads its own.
+class ReadAhead {
+ public:
+  explicit ReadAhead(bool threaded) : threaded_(threaded) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() { wait(); }
+
+  // The inputs of site ISITE: those read ahead for it, or read now.
+  SiteInput& take(RunFiles& files, int ISITE);
+  // Begins reading site `next` from where the current inputs leave off.
+  void start(RunFiles& files, int next);
+  // Returns once no read is running.
+  void wait() {
+    if (reader_.joinable()) reader_.join();
+  }
+
+ private:
+  bool threaded_;
+  std::unique_ptr<SiteInput> in_ = std::make_unique<SiteInput>();
+  std::unique_ptr<SiteInput> ahead_ = std::make_unique<SiteInput>();
+  int ahead_site_ = 0;                                          // the site ahead_ holds, 0 for none
+  std::unique_ptr<FftWork> fft_ = std::make_unique<FftWork>();  // the reader's transforms
+  std::jthread reader_;
+};
+
+// What the run computes once and keeps: the delay factor exp(−iω·TLAG); source_spectrum's
+// tables for the step 1/TW and the medium; fault_transfer_function's Q on the grid ω/2/π
+// for the same medium; superposition_correction for each (TAU, NSUP) met, the first
+// kCorrCache of them, and the working array of its term weights.
+struct RunTables {
   std::vector<Cplx> DELAY = std::vector<Cplx>(kNhalf);
   SourceSpectrumTables source{TW};
   HalfSpectrum SUM2Q{};
-
-  // superposition_correction for each (TAU, NSUP) met, the first kCorrCache of them.
   struct CorrEntry {
     double TAU;
     int NSUP;
@@ -129,47 +147,69 @@ struct Synthesis::Work {
   };
   std::vector<CorrEntry> corr_cache;
   std::vector<double> weights = std::vector<double>(kWeightBlock);
+};
 
-  // One area of a batch: its element spectrum, fault transfer function and correction,
-  // and fault_transfer_function's path terms.
-  struct AreaSlot {
-    Area area;
-    HalfSpectrum ACCSP{};
-    Spectrum ELSP{}, GSUM{};
-    Spectrum CORR{};  // superposition_correction when the cache has no room for it
-    const Cplx* corr = nullptr;
-    std::vector<PathTerm> paths = std::vector<PathTerm>(kPathBlock);
-    double XS = 0.0, YS = 0.0, ZS = 0.0;  // the site in the area's fault frame
-    std::int64_t elements = 0;
-    int block_size = 0, chunk = 8;  // path terms held, frequency elements per task
-  };
+// One area of a batch: its source and element spectrum, fault transfer function and
+// correction, and fault_transfer_function's path terms.
+struct AreaSlot {
+  Area area;
+  HalfSpectrum ACCSP{};
+  Spectrum ELSP{}, GSUM{};
+  Spectrum CORR{};  // superposition_correction when the cache has no room for it
+  const Cplx* corr = nullptr;
+  std::vector<PathTerm> paths = std::vector<PathTerm>(kPathBlock);
+  double XS = 0.0, YS = 0.0, ZS = 0.0;  // the site in the area's fault frame
+  std::int64_t elements = 0;
+  int block_size = 0, chunk = 8;  // path terms held, frequency elements per task
+};
+
+// The areas read and worked on together, at most kAreaBatch.
+struct AreaBatch {
   std::vector<std::unique_ptr<AreaSlot>> slots;
+  AreaSlot& operator[](int i) { return *slots[i]; }
+};
 
-  // The nonlinear correction's plan for the grid, each thread's working arrays, every
-  // band's decayed series of one area (band b at b·kNfft) and their sum; reserved at its
-  // first use.
-  std::unique_ptr<NonlinearPlan> nl;
-  std::vector<std::unique_ptr<NonlinearBandWork>> nl_threads;
-  std::vector<double> nl_series;
-  Series nl_sum{};
+// The nonlinear correction's plan for the grid, each thread's working arrays, every
+// band's decayed series of one area (band b at b·kNfft) and their sum; reserved at its
+// first use.
+struct NonlinearState {
+  std::unique_ptr<NonlinearPlan> plan;
+  std::vector<std::unique_ptr<NonlinearBandWork>> threads;
+  std::vector<double> series;
+  Series sum{};
+};
+
+}  // namespace
+
+// Everything a site works on; reserved once for the run.
+struct Synthesis::Work {
+  explicit Work(int threads) : pool(threads), reader(pool.size() > 1) {}
+  ThreadPool pool;
+  ReadAhead reader;
+  RunTables tables;
+  AreaBatch batch;
+  NonlinearState nl;
+  FftWork site_fft;  // the site's own transforms, on the calling thread
+  Spectrum SYNSP{};
+  Series SYN{};
+  // The record's value lines, a part per thread, formatted in memory.
+  std::vector<std::unique_ptr<Stream>> record_parts;
 };
 
 using Work = Synthesis::Work;
-using AreaSlot = Synthesis::Work::AreaSlot;
 
 Synthesis::Synthesis(RunFiles& files, const SiteTable& sites)
     : files_(files), sites_(sites), work_(std::make_unique<Work>(run_thread_count(std::cerr))) {
   Work& w = *work_;
-  if (w.pool.size() > 1) w.reader = std::make_unique<Background>();
   for (int p = 0; p < w.pool.size(); ++p) {
     w.record_parts.push_back(std::make_unique<Stream>(files.nout.unit(), files.nout.name()));
   }
   for (int k = 1; k <= kNhalf; ++k) {
     const double omega = static_cast<double>(k - 1) * DW;
-    w.DELAY[k - 1] = delay_factor(omega, TLAG);
+    w.tables.DELAY[k - 1] = delay_factor(omega, TLAG);
   }
-  w.corr_cache.reserve(kCorrCache);  // entries never move
-  for (int i = 0; i < kAreaBatch; ++i) w.slots.push_back(std::make_unique<AreaSlot>());
+  w.tables.corr_cache.reserve(kCorrCache);  // entries never move
+  for (int i = 0; i < kAreaBatch; ++i) w.batch.slots.push_back(std::make_unique<AreaSlot>());
 }
 Synthesis::~Synthesis() = default;
 
@@ -192,17 +232,17 @@ namespace {
 // source_spectrum's attenuation and fault_transfer_function's Q for the medium, when the tables
 // hold another one.
 void medium_tables(Work& w, const Medium& md) {
-  if (!w.source.medium(R0, md.BETA, md.Q0, md.QN)) return;
+  if (!w.tables.source.medium(R0, md.BETA, md.Q0, md.QN)) return;
   w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
     const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
-    w.source.fill(r.first, r.last);
+    w.tables.source.fill(r.first, r.last);
   });
-  fault_quality_factors(DW, md.Q0, md.QN, w.SUM2Q);
+  fault_quality_factors(DW, md.Q0, md.QN, w.tables.SUM2Q);
 }
 
 // The record spectrum of OBS, then OBSAMP and OBSSM smoothed from it, the smoothing's
 // steps on the pool's threads or, with none, on the calling thread.
-void observed_spectra(Work::SiteInput& in, FftWork& work, ThreadPool* pool) {
+void observed_spectra(SiteInput& in, FftWork& work, ThreadPool* pool) {
   record_spectrum(in.OBS, in.OBSSP, work);
   if (pool) {
     pool->run(tasks(kNhalf, kLightChunk), [&](int i, int) {
@@ -220,20 +260,23 @@ void observed_spectra(Work::SiteInput& in, FftWork& work, ThreadPool* pool) {
   in.spectrum = true;
 }
 
-// ELSP = ACCSP·SITAMP·OBSSP/OBSSM for the areas of the batch, ACCSP being source_spectrum
-// from the run's tables, in chunks of frequency elements.
-void element_spectra(Work& w, const Medium& md, int n) {
+// ELSP = ACCSP·SITAMP·OBSSP/OBSSM for the n areas of the batch, ACCSP being
+// source_spectrum from the run's tables, in chunks of frequency elements; in the same
+// phase, the decays of the nonlinear correction's bands when `decays` is given.
+void element_spectra(Work& w, const Medium& md, const SiteInput& in, int n, NonlinearPlan* decays) {
   double c[kAreaBatch];
   for (int i = 0; i < n; ++i) {
-    c[i] = SourceSpectrumTables::level(w.slots[i]->area.EM0, md.RHO, md.BETA, w.in->site.SFAC);
+    c[i] = SourceSpectrumTables::level(w.batch[i].area.EM0, md.RHO, md.BETA, in.site.SFAC);
   }
+  const int bands = decays ? NB : 0;
   const int per_area = tasks(kNhalf, kLightChunk);
-  const Work::SiteInput& in = *w.in;
-  w.pool.run(n * per_area, [&](int task, int) {
+  w.pool.run(bands + n * per_area, [&](int task, int) {
+    if (task < bands) return decays->decay_band(task);
+    task -= bands;
     const int j = task / per_area;
-    AreaSlot& a = *w.slots[j];
+    AreaSlot& a = w.batch[j];
     const Range r = chunk_of(task % per_area, kLightChunk, 0, kNhalf);
-    w.source.spectrum(c[j], a.area.FC, a.ACCSP, r.first, r.last);
+    w.tables.source.spectrum(c[j], a.area.FC, a.ACCSP, r.first, r.last);
     element_spectrum(a.ACCSP, in.SITAMP, in.OBSSP, in.OBSSM, a.ELSP, r.first, r.last);
   });
 }
@@ -243,13 +286,13 @@ void element_spectra(Work& w, const Medium& md, int n) {
 const Cplx* correction(Work& w, AreaSlot& a) {
   const double TAU = a.area.TAU;
   const int NSUP = a.area.NSUP;
-  for (const auto& e : w.corr_cache) {
+  for (const auto& e : w.tables.corr_cache) {
     if (e.NSUP == NSUP && same_bits(e.TAU, TAU)) return e.CORR.data();
   }
   Cplx* out = a.CORR.data();
-  if (static_cast<int>(w.corr_cache.size()) < kCorrCache) {
-    w.corr_cache.push_back({TAU, NSUP, std::vector<Cplx>(kNhalf)});
-    out = w.corr_cache.back().CORR.data();
+  if (static_cast<int>(w.tables.corr_cache.size()) < kCorrCache) {
+    w.tables.corr_cache.push_back({TAU, NSUP, std::vector<Cplx>(kNhalf)});
+    out = w.tables.corr_cache.back().CORR.data();
   }
   const std::span<Cplx> CORR(out, kNhalf);
   start_superposition(NSUP, CORR, 1, kNhalf);
@@ -257,7 +300,7 @@ const Cplx* correction(Work& w, AreaSlot& a) {
   for (std::int64_t j0 = 1; j0 <= nterm; j0 += kWeightBlock) {
     const auto n =
         static_cast<std::size_t>(nterm - j0 + 1 < kWeightBlock ? nterm - j0 + 1 : kWeightBlock);
-    const std::span<double> weight(w.weights.data(), n);
+    const std::span<double> weight(w.tables.weights.data(), n);
     superposition_weights(NSUP, j0, weight);
     w.pool.run(tasks(kNhalf - 1, kSum1Chunk), [&](int i, int) {
       const Range r = chunk_of(i, kSum1Chunk, 1, kNhalf);
@@ -301,8 +344,8 @@ int fault_chunks(const AreaSlot& a) {
 
 void fault_run(const Work& w, const Medium& md, AreaSlot& a, int i) {
   const Range r = chunk_of(i, a.chunk, 1, kNhalf);
-  add_fault_terms(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW, w.SUM2Q,
-                  a.GSUM, r.first + 1, r.last);  // 1-based, inclusive
+  add_fault_terms(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW,
+                  w.tables.SUM2Q, a.GSUM, r.first + 1, r.last);  // 1-based, inclusive
 }
 
 void fault_finish(AreaSlot& a) {
@@ -313,23 +356,15 @@ void fault_finish(AreaSlot& a) {
 
 // The nonlinear correction's plan for the grid; reserved at its first use, with the
 // working arrays of every thread.
-NonlinearPlan& nonlinear_state(Work& w) {
-  if (w.nl) return *w.nl;
-  auto nl = std::make_unique<NonlinearPlan>(DT);
+NonlinearPlan& nonlinear_plan(Work& w) {
+  if (w.nl.plan) return *w.nl.plan;
+  auto plan = std::make_unique<NonlinearPlan>(DT);
   for (int t = 0; t < w.pool.size(); ++t) {
-    w.nl_threads.push_back(std::make_unique<NonlinearBandWork>(nl->band_size()));
+    w.nl.threads.push_back(std::make_unique<NonlinearBandWork>(plan->band_size()));
   }
-  w.nl_series.resize(static_cast<std::size_t>(NB) * kNfft);
-  w.nl = std::move(nl);
-  return *w.nl;
-}
-
-// The site's onset, decays and resampling map, when they are not the ones held; the
-// decays of the bands on the threads.
-void nonlinear_site(Work& w, NonlinearPlan& nl) {
-  const double TNL = w.in->site.TNL, FRATIO = w.in->site.FRATIO, DAMP = w.in->site.DAMP;
-  if (nl.onset(TNL, DAMP)) w.pool.run(NB, [&](int b, int) { nl.decay_band(b); });
-  nl.resampling(TNL, FRATIO);
+  w.nl.series.resize(static_cast<std::size_t>(NB) * kNfft);
+  w.nl.plan = std::move(plan);
+  return *w.nl.plan;
 }
 
 // ---------------------------------------------------------------- the batch
@@ -337,28 +372,23 @@ void nonlinear_site(Work& w, NonlinearPlan& nl) {
 // The end of the first block of fault_transfer_function of each area of the batch.
 void finish_batch_region(Work& w, int n) {
   for (int i = 0; i < n; ++i) {
-    if (w.slots[i]->block_size > 0) fault_finish(*w.slots[i]);
+    if (w.batch[i].block_size > 0) fault_finish(w.batch[i]);
   }
 }
 
-// nonlinear_site_response(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when it is on,
-// and the first block of fault_transfer_function of each, in phases whose tasks never wait for each
-// other. Area j's bands go to the threads in one phase, each band's decayed series into a buffer of
-// its own; the next phase adds them over ranges of samples, every sample the bands in band order
-// (the order of the loops as written, so the same bits); the phase after that resamples and
-// transforms area j's sum (one task) beside area j + 1's bands. The frequency chunks of
-// fault_transfer_function are shared out over the band phases, where they fill the threads that
-// find no band left.
-void batch_region(Work& w, const Medium& md, int n) {
-  const bool nonlinear = w.in->site.TNL > 0.0;
-  NonlinearPlan* nl = nullptr;
-  if (nonlinear) {
-    nl = &nonlinear_state(w);
-    nonlinear_site(w, *nl);
-  }
+// nonlinear_site_response(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when
+// `nl` is given (its decays and resampling map set for the site), and the first block of
+// fault_transfer_function of each, in phases whose tasks never wait for each other.
+// Area j's bands go to the threads in one phase, each band's decayed series into a
+// buffer of its own; the next phase adds them over ranges of samples, every sample the
+// bands in band order (the order of the loops as written, so the same bits); the phase
+// after that resamples and transforms area j's sum (one task) beside area j + 1's bands.
+// The frequency chunks of fault_transfer_function are shared out over the band phases,
+// where they fill the threads that find no band left.
+void batch_region(Work& w, const Medium& md, int n, const NonlinearPlan* nl) {
   std::array<int, kAreaBatch + 1> fill_first{};
   for (int i = 0; i < n; ++i) {
-    AreaSlot& a = *w.slots[i];
+    AreaSlot& a = w.batch[i];
     if (fault_blocks(a) > 0) fault_block(md, a, 0);
     fill_first[i + 1] = fill_first[i] + fault_chunks(a);
   }
@@ -370,26 +400,26 @@ void batch_region(Work& w, const Medium& md, int n) {
     if (f >= fill) return;
     int i = 0;
     while (f >= fill_first[i + 1]) ++i;
-    fault_run(w, md, *w.slots[i], f - fill_first[i]);
+    fault_run(w, md, w.batch[i], f - fill_first[i]);
   };
-  if (!nonlinear) {
+  if (!nl) {
     w.pool.run(fill, [&](int, int) { filler(); });
     return finish_batch_region(w, n);
   }
-  auto series = [&w](int b) { return w.nl_series.data() + static_cast<std::size_t>(b) * kNfft; };
+  auto series = [&w](int b) { return w.nl.series.data() + static_cast<std::size_t>(b) * kNfft; };
   for (int j = 0; j <= n; ++j) {
     // Tail of area j − 1, bands of area j, a share of the fault_transfer_function chunks.
     const int tails = j > 0 ? 1 : 0;
     const int bands = j < n ? NB : 0;
     const int fills = fill * (j + 1) / (n + 1) - fill * j / (n + 1);
     w.pool.run(tails + bands + fills, [&](int i, int slot) {
-      NonlinearBandWork& t = *w.nl_threads[slot];
+      NonlinearBandWork& t = *w.nl.threads[slot];
       if (i < tails) {
-        nl->tail(w.nl_sum, w.slots[j - 1]->ELSP, t.fft);
+        nl->tail(w.nl.sum, w.batch[j - 1].ELSP, t.fft);
       } else if (i < tails + bands) {
         const int b = i - tails;
         if (auto hook = g_band_task_hook.load(std::memory_order_relaxed)) hook(b);
-        nl->band(b, w.slots[j]->ELSP, t);
+        nl->band(b, w.batch[j].ELSP, t);
         nl->decay_series(b, t.fft.re, series(b), 0, kNfft);
       } else {
         filler();
@@ -398,11 +428,24 @@ void batch_region(Work& w, const Medium& md, int n) {
     if (j == n) break;
     w.pool.run(tasks(kNfft, kSumChunk), [&](int i, int) {
       const int first = i * kSumChunk, last = std::min(kNfft, first + kSumChunk);
-      std::fill(w.nl_sum.begin() + first, w.nl_sum.begin() + last, 0.0);
-      for (int b = 0; b < NB; ++b) nl->add_decayed(w.nl_sum, series(b), first, last);
+      std::fill(w.nl.sum.begin() + first, w.nl.sum.begin() + last, 0.0);
+      for (int b = 0; b < NB; ++b) nl->add_decayed(w.nl.sum, series(b), first, last);
     });
   }
   finish_batch_region(w, n);
+}
+
+// fault_transfer_function's further blocks of path terms, for areas of more elements
+// than a block holds.
+void further_blocks(Work& w, const Medium& md, int n) {
+  for (int i = 0; i < n; ++i) {
+    AreaSlot& a = w.batch[i];
+    for (int bi = 1; bi < fault_blocks(a); ++bi) {
+      fault_block(md, a, bi);
+      w.pool.run(fault_chunks(a), [&](int c, int) { fault_run(w, md, a, c); });
+      fault_finish(a);
+    }
+  }
 }
 
 // For each area of the batch in file order: ELSP = exp(−iω·TLAG)·(ELSP·CORR), then
@@ -411,9 +454,9 @@ void add_batch(Work& w, int n) {
   w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
     const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
     for (int j = 0; j < n; ++j) {
-      AreaSlot& a = *w.slots[j];
+      AreaSlot& a = w.batch[j];
       for (int k = r.first; k < r.last; ++k) {
-        a.ELSP[k] = cmul(w.DELAY[k], cmul(a.ELSP[k], a.corr[k]));
+        a.ELSP[k] = cmul(w.tables.DELAY[k], cmul(a.ELSP[k], a.corr[k]));
         const Cplx p = cmul(a.ELSP[k], a.GSUM[k]);
         w.SYNSP[k] = {p.re + w.SYNSP[k].re, p.im + w.SYNSP[k].im};
       }
@@ -421,155 +464,103 @@ void add_batch(Work& w, int n) {
   });
 }
 
+// ------------------------------------------------------------------ the inputs
+
 // The site's fort.4 line, amplification record and observed record, in that order.
-void read_site(RunFiles& f, Work::SiteInput& in) {
+void read_site(RunFiles& f, ReaderOutputs& in) {
   read_site_parameters(f.fort4, in.site);
   read_spectrum_record(f.fort1, in.TITLE, in.DFSP, in.NFSP, in.SITAMP, in.status1);
   read_waveform_record(f.fort2, in.TITLE, in.DTOBS, in.IHD2, in.NDATA, in.IHD4, in.IHEAD, in.RHEAD,
                        in.OBS, in.status2);
 }
 
-// The job of the reader thread: the next site's inputs and record spectrum.
-void read_ahead(void* arg) {
-  Work& w = *static_cast<Work*>(arg);
-  Work::SiteInput& in = *w.ahead;
+SiteInput& ReadAhead::take(RunFiles& files, int ISITE) {
+  if (ahead_site_ == ISITE) {
+    wait();
+    std::swap(in_, ahead_);
+    ahead_site_ = 0;
+    if (in_->error) std::rethrow_exception(in_->error);
+  } else {
+    read_site(files, *in_);
+    in_->spectrum = false;
+  }
+  return *in_;
+}
+
+void ReadAhead::start(RunFiles& files, int next) {
+  if (!threaded_) return;
+  wait();
+  static_cast<ReaderOutputs&>(*ahead_) = *in_;  // what a failing reader leaves as it was
+  ahead_->spectrum = false;
+  ahead_->error = nullptr;
   try {
-    read_site(*w.files, in);
-    observed_spectra(in, w.reader_fft, nullptr);
-  } catch (...) {
-    in.error = std::current_exception();
+    reader_ = std::jthread([this, &files] {
+      try {
+        read_site(files, *ahead_);
+        observed_spectra(*ahead_, *fft_, nullptr);
+      } catch (...) {
+        ahead_->error = std::current_exception();
+      }
+    });
+    ahead_site_ = next;
+  } catch (const std::system_error&) {
+    ahead_site_ = 0;  // no thread: the site reads its own
   }
-}
-
-// Copies what a reader leaves as it was when it fails (the whole input: everything a
-// reader does not write carries over from the previous site).
-void carry_over(const Work::SiteInput& from, Work::SiteInput& to) {
-  to.site = from.site;
-  to.TITLE = from.TITLE;
-  to.DFSP = from.DFSP;
-  to.NFSP = from.NFSP;
-  to.SITAMP = from.SITAMP;
-  to.DTOBS = from.DTOBS;
-  to.IHD2 = from.IHD2;
-  to.NDATA = from.NDATA;
-  to.IHD4 = from.IHD4;
-  to.IHEAD = from.IHEAD;
-  to.RHEAD = from.RHEAD;
-  to.OBS = from.OBS;
-  to.status1 = from.status1;
-  to.status2 = from.status2;
-  to.spectrum = false;
-  to.error = nullptr;
-}
-
-// The record "(5F15.8)" of the synthetic record, as write_waveform_record writes it: the header
-// lines, then the value lines, formatted in parts of whole lines on the threads and written in
-// order, so that the file gets the same bytes (and a write that fails, the same stop).
-void write_record(Work& w, Stream& out) {
-  static const Layout kHeader("(4I8,F8.3)");
-  static const Layout kTitle("(20A4)");
-  static const Layout kIntBlock("(10I8)");
-  static const Layout kValues("(5F15.8)");
-  const Work::SiteInput& in = *w.in;
-  const std::int32_t NDATA = kNfft;
-  const int parts = static_cast<int>(w.record_parts.size());
-  const int lines = (kNfft + 4) / 5;
-  const int per_part = (lines + parts - 1) / parts;
-  w.pool.run(parts, [&](int p, int) {
-    const int first = p * per_part * 5, last = std::min(kNfft, (p + 1) * per_part * 5);
-    Stream& text = *w.record_parts[p];
-    text.attach_text({});
-    if (first < last) {
-      write_fields(text, kValues,
-                   {values(std::span<const double>(w.SYN).subspan(first, last - first))});
-    }
-  });
-  write_fields(out, kHeader,
-               {value(IHD1), value(in.IHD2), value(NDATA), value(in.IHD4), value(DT)});
-  write_fields(out, kTitle, {text_values(in.TITLE.data(), 20, 4)});
-  write_fields(out, kIntBlock, {values(std::span<const std::int32_t>(in.IHEAD))});
-  write_fields(out, kValues, {values(std::span<const double>(in.RHEAD))});
-  for (int p = 0; p < parts; ++p) {
-    std::string_view t = w.record_parts[p]->output();
-    if (t.size() >= 2) out.write_line(t.substr(0, t.size() - 2));  // its own CR LF last
-  }
-  out.end_record();
 }
 
 // Waits for the reader on the way out of a site, whatever the way.
 struct ReaderGuard {
-  Background* reader;
-  ~ReaderGuard() {
-    if (reader) reader->wait();
-  }
+  ReadAhead& reader;
+  ~ReaderGuard() { reader.wait(); }
 };
 
-}  // namespace
-
-void Synthesis::site(int ISITE) {
-  Work& w = *work_;
-  w.files = &files_;
-  ReaderGuard guard{w.reader.get()};
-
-  // The site's inputs: fort.4 line, amplification record, observed record; read ahead
-  // with the previous site when there was one.
-  if (w.ahead_site == ISITE) {
-    w.reader->wait();
-    std::swap(w.in, w.ahead);
-    w.ahead_site = 0;
-    if (w.in->error) std::rethrow_exception(w.in->error);
-  } else {
-    read_site(files_, *w.in);
-    w.in->spectrum = false;
-  }
-  Work::SiteInput& in = *w.in;
-
+// The checks of the site's records: each record read, on the run's grid, of its size.
+void check_inputs(const SiteInput& in) {
   if (in.status1 != 0 || ratio_outside(in.DFSP, DF) || in.NFSP != kNhalf) {
     stop_run("error in fort.1");
   }
   if (in.status2 != 0 || ratio_outside(in.DTOBS, DT) || in.NDATA > kNfft) {
     stop_run("error in fort.2");
   }
+}
 
-  if (w.reader && ISITE < sites_.NSITE) {
-    carry_over(in, *w.ahead);
-    w.ahead_site = ISITE + 1;
-    w.reader->start(read_ahead, &w);
-  }
-  if (!in.spectrum) observed_spectra(in, w.site_fft, &w.pool);
+// ------------------------------------------------------------------- the site
 
-  // One pass over the parameter file; every area adds into SYNSP. The areas are read a
-  // batch at a time: reading ahead shows nothing until the site's record is written,
-  // and a stop while reading is the same stop, with the same console line.
-  ParameterPass pass(files_.nin);
+// One pass over the parameter file; every area adds into SYNSP. The areas are read a
+// batch at a time: reading ahead shows nothing until the site's record is written, and
+// a stop while reading is the same stop, with the same console line.
+void sum_areas(Work& w, Stream& nin, const SiteInput& in, double SLON, double SLAT, double SDEP) {
+  ParameterPass pass(nin);
   const Medium& md = pass.medium();
   for (int k = 0; k < kNhalf; ++k) w.SYNSP[k] = {0.0, 0.0};
-  const int s = ISITE - 1;
   bool more = true;
   while (more) {
     int n = 0;
-    while (n < kAreaBatch && (more = pass.next(w.slots[n]->area))) ++n;
+    while (n < kAreaBatch && (more = pass.next(w.batch[n].area))) ++n;
     if (n == 0) break;
     medium_tables(w, md);
-    element_spectra(w, md, n);
+    NonlinearPlan* nl = nullptr;
+    bool decays = false;
+    if (in.site.TNL > 0.0) {
+      nl = &nonlinear_plan(w);
+      decays = nl->onset(in.site.TNL, in.site.DAMP);
+      nl->resampling(in.site.TNL, in.site.FRATIO);
+    }
+    element_spectra(w, md, in, n, decays ? nl : nullptr);
     for (int i = 0; i < n; ++i) {
-      AreaSlot& a = *w.slots[i];
+      AreaSlot& a = w.batch[i];
       a.corr = correction(w, a);
-      fault_start(a, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
+      fault_start(a, SLON, SLAT, SDEP);
     }
-    batch_region(w, md, n);
-    for (int i = 0; i < n; ++i) {  // fault_transfer_function's further blocks
-      AreaSlot& a = *w.slots[i];
-      for (int bi = 1; bi < fault_blocks(a); ++bi) {
-        fault_block(md, a, bi);
-        w.pool.run(fault_chunks(a), [&](int c, int) { fault_run(w, md, a, c); });
-        fault_finish(a);
-      }
-    }
+    batch_region(w, md, n, nl);
+    further_blocks(w, md, n);
     add_batch(w, n);
   }
+}
 
-  // High-cut taper: unchanged below 8 Hz, linear ramp to 12 Hz, zero above.
+// High-cut taper (unchanged below 8 Hz, linear ramp to 12 Hz, zero above), negative
+// frequencies, back to time, inverse Fourier integral: SYN.
+void taper_and_invert(Work& w) {
   for (int k = 1; k < kNhalf; ++k) {
     const double omega = static_cast<double>(k) * DW;
     const double f = (omega / 2.0) / PI;
@@ -580,13 +571,47 @@ void Synthesis::site(int ISITE) {
     }
     if ((FTW + 1.0) * FTC <= f) w.SYNSP[k] = {0.0, 0.0};
   }
-
-  // Negative frequencies, back to time, inverse Fourier integral.
   for (int j = 1; j <= kNhalf - 2; ++j) w.SYNSP[kNfft - j] = conj(w.SYNSP[j]);
   fft(kNfft, w.SYNSP, +1, w.site_fft);
   for (int k = 0; k < kNfft; ++k) w.SYN[k] = w.SYNSP[k].re / TW;
+}
 
-  write_record(w, files_.nout);
+// The synthetic record as write_waveform_record writes it: the header lines, then the
+// value lines, formatted in parts of whole lines on the threads and written in order, so
+// that the file gets the same bytes (and a write that fails, the same stop).
+void write_record(Work& w, const SiteInput& in, Stream& out) {
+  const int parts = static_cast<int>(w.record_parts.size());
+  const int lines = (kNfft + kValuesPerLine - 1) / kValuesPerLine;
+  const int per_part = (lines + parts - 1) / parts * kValuesPerLine;  // values
+  w.pool.run(parts, [&](int p, int) {
+    const int first = p * per_part, last = std::min(kNfft, (p + 1) * per_part);
+    Stream& text = *w.record_parts[p];
+    text.attach_text({});
+    if (first < last) {
+      format_value_lines(text, std::span<const double>(w.SYN).subspan(first, last - first));
+    }
+  });
+  write_waveform_header(out, IHD1, in.IHD2, kNfft, in.IHD4, DT, in.TITLE, in.IHEAD, in.RHEAD);
+  for (int p = 0; p < parts; ++p) {
+    std::string_view t = w.record_parts[p]->output();
+    if (t.size() >= 2) out.write_line(t.substr(0, t.size() - 2));  // its own CR LF last
+  }
+  out.end_record();
+}
+
+}  // namespace
+
+void Synthesis::site(int ISITE) {
+  Work& w = *work_;
+  ReaderGuard guard{w.reader};
+  SiteInput& in = w.reader.take(files_, ISITE);
+  check_inputs(in);
+  if (ISITE < sites_.NSITE) w.reader.start(files_, ISITE + 1);
+  if (!in.spectrum) observed_spectra(in, w.site_fft, &w.pool);
+  const int s = ISITE - 1;
+  sum_areas(w, files_.nin, in, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
+  taper_and_invert(w);
+  write_record(w, in, files_.nout);
 }
 
 }  // namespace velmo

@@ -118,37 +118,4 @@ void ThreadPool::work(std::stop_token stop, int slot) {
   }
 }
 
-Background::Background()
-    : thread_([this](std::stop_token stop) {
-        std::uint32_t seen = 0;
-        for (;;) {
-          seen = wait_for_change(state_, seen);
-          if (stop.stop_requested()) return;
-          job_(arg_);
-          seen = state_.fetch_add(1, std::memory_order_acq_rel) + 1;
-          state_.notify_all();
-        }
-      }) {}
-
-Background::~Background() {
-  wait();
-  thread_.request_stop();
-  state_.fetch_add(1, std::memory_order_release);
-  state_.notify_all();
-}
-
-void Background::start(void (*job)(void*), void* arg) {
-  wait();
-  job_ = job;
-  arg_ = arg;
-  state_.fetch_add(1, std::memory_order_release);  // odd: running
-  state_.notify_all();
-}
-
-void Background::wait() {
-  for (std::uint32_t s = state_.load(std::memory_order_acquire); s % 2 == 1;) {
-    s = wait_for_change(state_, s);
-  }
-}
-
 }  // namespace velmo

@@ -67,25 +67,4 @@ class ThreadPool {
   std::vector<std::jthread> workers_;         // last: started once the members above exist
 };
 
-// One thread of its own for work that runs beside the pool's (reading ahead): start()
-// hands it a job, wait() returns once the job has ended. A job must not throw; the
-// thread ends with the object.
-class Background {
- public:
-  Background();
-  ~Background();
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-
-  // Runs job on the thread; a job already running is waited for first.
-  void start(void (*job)(void*), void* arg);
-  void wait();
-
- private:
-  std::atomic<std::uint32_t> state_{0};  // even: idle, odd: a job is running
-  void (*job_)(void*) = nullptr;
-  void* arg_ = nullptr;
-  std::jthread thread_;  // last: started once the members above exist
-};
-
 }  // namespace velmo

@@ -86,28 +86,5 @@ TEST(ThreadPool, OfSeveralFailuresOneIsRethrown) {
   EXPECT_EQ(caught, 1);
 }
 
-// Background: a job started runs on the other thread, and wait() returns after it.
-TEST(Background, WaitReturnsOnceTheJobHasEnded) {
-  Background reader;
-  for (int round = 0; round < 50; ++round) {
-    struct Job {
-      std::atomic_bool done{false};
-      std::thread::id where;
-    } job;
-    reader.start(
-        [](void* arg) {
-          auto& j = *static_cast<Job*>(arg);
-          j.where = std::this_thread::get_id();
-          std::this_thread::sleep_for(microseconds(100));
-          j.done.store(true);
-        },
-        &job);
-    reader.wait();
-    ASSERT_TRUE(job.done.load());
-    EXPECT_NE(job.where, std::this_thread::get_id());
-    if (round % 10 == 0) std::this_thread::sleep_for(microseconds(2000));
-  }
-}
-
 }  // namespace
 }  // namespace velmo
