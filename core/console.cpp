@@ -1,7 +1,11 @@
 #include "core/console.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
+
+#include "core/stop.h"
 
 namespace velmo {
 
@@ -18,8 +22,13 @@ void set_console(std::ostream* out) {
 
 void write_console_line(std::string_view line) {
   std::ostream& out = console();
+  errno = 0;
   out << line << '\n';
   out.flush();
+  if (!out) {
+    const int err = errno ? errno : EIO;
+    fatal_error(std::string("cannot write standard output: ") + std::strerror(err));
+  }
 }
 
 void write_message(std::string_view text) {

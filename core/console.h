@@ -2,6 +2,10 @@
 //
 // Console lines end with LF. Output goes to std::cout unless a test redirects it
 // with set_console(); nothing else in the program writes to standard output.
+// Every line is flushed and checked like a line of a file: a line that cannot be
+// written (a full device, a closed pipe) ends the run with fatal_error
+// "cannot write standard output: <the system's error text>". The console lines
+// come between records, so the output file then ends at its last complete record.
 #pragma once
 
 #include <iosfwd>

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "core/stop.h"
@@ -178,9 +180,21 @@ void Stream::rewind() {
 }
 
 void Stream::write_line(std::string_view text) {
+  append(text, "\r\n");
+}
+
+void Stream::write_block(std::string_view lines) {
+  if (!lines.empty() && !lines.ends_with("\r\n")) {
+    throw std::invalid_argument("unit " + std::to_string(unit_) +
+                                ": a block of lines must end with CR LF");
+  }
+  if (!lines.empty()) append(lines, {});
+}
+
+void Stream::append(std::string_view text, std::string_view line_end) {
   if (in_memory_) {
     out_text_.append(text);
-    out_text_.append("\r\n");
+    out_text_.append(line_end);
     return;
   }
   if (!file_) write_failed(EBADF);
@@ -195,7 +209,8 @@ void Stream::write_line(std::string_view text) {
   }
   written_ = true;
   if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ||
-      std::fwrite("\r\n", 1, 2, file_) != 2) {
+      (!line_end.empty() &&
+       std::fwrite(line_end.data(), 1, line_end.size(), file_) != line_end.size())) {
     write_failed(errno ? errno : EIO);
   }
 }

@@ -50,7 +50,13 @@ class Stream {
   // The next read starts again at the first line.
   void rewind();
   // Appends one line and its CR LF; flushes and checks at each end_record().
+  // `text` is one line: it holds no line end of its own.
   void write_line(std::string_view text);
+  // Appends a block of whole lines as it is: `lines` is empty or ends with CR LF, and
+  // every line in it ends with CR LF (text formatted by write_fields into an in-memory
+  // stream, for instance). Written and checked as write_line's lines are. A block
+  // that does not end with CR LF is refused (std::invalid_argument, nothing written).
+  void write_block(std::string_view lines);
   // Flushes what has been written and checks that it reached the file.
   void end_record();
 
@@ -78,6 +84,7 @@ class Stream {
   std::size_t buf_cap_ = 0;
   std::size_t line_no_ = 0;
   void close();
+  void append(std::string_view text, std::string_view line_end);
   [[noreturn]] void open_failed(int err) const;
   [[noreturn]] void write_failed(int err) const;
 };

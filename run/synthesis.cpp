@@ -540,13 +540,17 @@ void sum_areas(Work& w, Stream& nin, const SiteInput& in, double SLON, double SL
     if (n == 0) break;
     medium_tables(w, md);
     NonlinearPlan* nl = nullptr;
-    bool decays = false;
+    bool spectra = false;
     if (in.site.TNL > 0.0) {
       nl = &nonlinear_plan(w);
-      decays = nl->onset(in.site.TNL, in.site.DAMP);
+      // The site's decays, when they are not those held, in the element spectra's phase.
+      nl->onset(in.site.TNL, in.site.DAMP, [&] {
+        element_spectra(w, md, in, n, nl);
+        spectra = true;
+      });
       nl->resampling(in.site.TNL, in.site.FRATIO);
     }
-    element_spectra(w, md, in, n, decays ? nl : nullptr);
+    if (!spectra) element_spectra(w, md, in, n, nullptr);
     for (int i = 0; i < n; ++i) {
       AreaSlot& a = w.batch[i];
       a.corr = correction(w, a);
@@ -592,10 +596,7 @@ void write_record(Work& w, const SiteInput& in, Stream& out) {
     }
   });
   write_waveform_header(out, IHD1, in.IHD2, kNfft, in.IHD4, DT, in.TITLE, in.IHEAD, in.RHEAD);
-  for (int p = 0; p < parts; ++p) {
-    std::string_view t = w.record_parts[p]->output();
-    if (t.size() >= 2) out.write_line(t.substr(0, t.size() - 2));  // its own CR LF last
-  }
+  for (int p = 0; p < parts; ++p) out.write_block(w.record_parts[p]->output());
   out.end_record();
 }
 

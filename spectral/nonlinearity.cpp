@@ -56,17 +56,19 @@ NonlinearPlan::NonlinearPlan(double DT)
   }
 }
 
-bool NonlinearPlan::onset(double TNL, double DAMP) {
-  if (decay_key_ && same_bits(D_TNL_, TNL) && same_bits(D_DAMP_, DAMP)) return false;
+bool NonlinearPlan::holds_decays(double TNL, double DAMP) const {
+  return decay_key_ && same_bits(D_TNL_, TNL) && same_bits(D_DAMP_, DAMP);
+}
+
+void NonlinearPlan::begin_decays(double TNL, double DAMP) {
+  decay_key_ = false;
   int I0 = 0;  // t = I·DT grows with I: the samples at or before the onset come first
   for (int I = 1; I <= kNfft; ++I) {
     if (static_cast<double>(I) * DT_ <= TNL) I0 = I;
   }
   I0_ = I0;
-  decay_key_ = true;
   D_TNL_ = TNL;
   D_DAMP_ = DAMP;
-  return true;
 }
 
 void NonlinearPlan::decay_band(int b) {
@@ -97,9 +99,9 @@ void NonlinearPlan::resampling(double TNL, double FRATIO) {
 }
 
 void NonlinearPlan::set_site(double TNL, double FRATIO, double DAMP) {
-  if (onset(TNL, DAMP)) {
+  onset(TNL, DAMP, [this] {
     for (int b = 0; b < NB; ++b) decay_band(b);
-  }
+  });
   resampling(TNL, FRATIO);
 }
 

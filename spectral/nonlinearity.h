@@ -69,15 +69,23 @@ class NonlinearPlan {
   // The most elements a band holds (at least 1): the size of a NonlinearBandWork.
   int band_size() const { return band_size_; }
 
-  // Sets the onset and damping. Returns true when the decays held are not those of
-  // (TNL, DAMP): decay_band(b) must then be called for every band b before add().
-  bool onset(double TNL, double DAMP);
+  // Sets the onset and damping. When the decays held are not those of (TNL, DAMP),
+  // calls fill(), which must call decay_band(b) for every band b (on any threads).
+  // The decays count as those of (TNL, DAMP) only once fill() has returned: a fill
+  // that throws leaves none held, and the next call fills them again.
+  template <typename Fill>
+  void onset(double TNL, double DAMP, Fill&& fill) {
+    if (holds_decays(TNL, DAMP)) return;
+    begin_decays(TNL, DAMP);
+    fill();
+    decay_key_ = true;
+  }
   // Fills the decays exp(−((WC·DAMP)·(t − TNL))) of band b (0-based) after the onset.
   // Bands may be filled at the same time on different threads.
   void decay_band(int b);
   // Sets the resampling map for (TNL, FRATIO), unless it is the one held.
   void resampling(double TNL, double FRATIO);
-  // onset(), every band's decays in turn, and resampling().
+  // onset() filling every band's decays in turn, and resampling().
   void set_site(double TNL, double FRATIO, double DAMP);
 
   // Band b (0-based) of SPEC: its velocity spectrum (SPEC/i)/ω inside the band and the
@@ -102,6 +110,8 @@ class NonlinearPlan {
   std::vector<double> WC_;    // each band's (FL + FH)·PI
   std::vector<int> lo_, hi_;  // band b: elements lo_[b] ≤ I < hi_[b] (1-based)
   int band_size_ = 1;
+  bool holds_decays(double TNL, double DAMP) const;
+  void begin_decays(double TNL, double DAMP);  // the onset's sample; no decays held
   // The decays of band b at the samples after the onset, sample I0 + 1 + n at
   // decay_[b·kNfft + n]; for (D_TNL, D_DAMP).
   int I0_ = 0;  // samples at or before the onset

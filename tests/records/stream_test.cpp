@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "core/stop.h"
@@ -135,6 +136,25 @@ TEST_F(StreamTest, FirstWriteReplacesTheOldContent) {
   s.write_line("next");
   s.end_record();
   EXPECT_EQ(get("out.dat"), "  1/  3\r\n\r\nnext\r\n");
+}
+
+// A block goes out as it is and cuts the old content as a first line does; a block
+// that does not end with CR LF is refused before anything is written.
+TEST_F(StreamTest, BlockOfLinesIsWrittenAsItIs) {
+  const std::string old = "old content, longer than what replaces it\r\n";
+  put("out.dat", old);
+  Stream s(102, path("out.dat"));
+  s.open_output();
+  for (const char* bad : {"a\r\nb", "a\r\nb\n", "\r"}) {
+    EXPECT_THROW(s.write_block(bad), std::invalid_argument) << bad;
+  }
+  s.end_record();
+  EXPECT_EQ(get("out.dat"), old);
+  s.write_block("a\r\n\r\nb\r\n");
+  s.write_block("");
+  s.write_line("c");
+  s.end_record();
+  EXPECT_EQ(get("out.dat"), "a\r\n\r\nb\r\nc\r\n");
 }
 
 TEST_F(StreamTest, MissingOutputIsCreated) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,27 @@ TEST(Nonlinearity, SamplesFromBeyondTheRecordAreZeroOnEveryCall) {
     EXPECT_EQ(std::memcmp(after_other->data(), alone->data(), sizeof(Spectrum)), 0);
     EXPECT_LT(deviation(*velocity_of(*alone), *model(tones, DT, tnl, fratio, damp)), 1e-5);
   }
+}
+
+// A fill of the decays that throws leaves none held: the next onset with the same
+// (TNL, DAMP) fills them again; a fill that returned is kept.
+TEST(NonlinearPlan, DecaysCountOnlyOnceTheirFillHasReturned) {
+  NonlinearPlan plan(DT);
+  int fills = 0;
+  const auto fill_all = [&] {
+    ++fills;
+    for (int b = 0; b < NonlinearPlan::kBands; ++b) plan.decay_band(b);
+  };
+  plan.onset(20.0, 0.05, fill_all);
+  EXPECT_THROW(plan.onset(30.0, 0.05,
+                          [&] {
+                            plan.decay_band(0);
+                            throw std::runtime_error("interrupted");
+                          }),
+               std::runtime_error);
+  plan.onset(30.0, 0.05, fill_all);
+  plan.onset(30.0, 0.05, fill_all);
+  EXPECT_EQ(fills, 2);
 }
 
 }  // namespace

@@ -102,11 +102,22 @@ struct RunResult {
   std::map<std::string, std::string> files;  // regular files under work/ after the run
 };
 
+// Where the program's standard output goes: captured into RunResult::out, the
+// device that is always full, or a pipe whose reading end is already closed.
+enum class StdoutTo { Capture, DevFull, ClosedPipe };
+
 // Runs `binary` (by default the velmo of this build) in dir.work() with `input`
-// as standard input. The time limit is in seconds.
+// as standard input. The time limit is in seconds. The program starts with the
+// default action for SIGPIPE, whatever this process does with it.
 inline RunResult run_velmo_binary(const ScratchDir& dir, const std::string& input,
                                   double time_limit = 120.0,
-                                  const std::string& binary = VELMO_BINARY) {
+                                  const std::string& binary = VELMO_BINARY,
+                                  StdoutTo stdout_to = StdoutTo::Capture) {
+  int pipe_fds[2] = {-1, -1};
+  if (stdout_to == StdoutTo::ClosedPipe) {
+    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    ::close(pipe_fds[0]);
+  }
   const fs::path in_path = dir.root() / "stdin";
   const fs::path out_path = dir.root() / "stdout";
   const fs::path err_path = dir.root() / "stderr";
@@ -120,8 +131,12 @@ inline RunResult run_velmo_binary(const ScratchDir& dir, const std::string& inpu
     // Child: only async-signal-safe calls until exec. Its own process group, so
     // that a time-out kills whatever it started too.
     ::setpgid(0, 0);
+    ::signal(SIGPIPE, SIG_DFL);
     const int in = ::open(in_s.c_str(), O_RDONLY);
-    const int out = ::open(out_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = stdout_to == StdoutTo::ClosedPipe ? pipe_fds[1]
+                    : stdout_to == StdoutTo::DevFull
+                        ? ::open("/dev/full", O_WRONLY)
+                        : ::open(out_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::dup2(err, 2) < 0 || ::chdir(work.c_str()) != 0) {
@@ -132,6 +147,7 @@ inline RunResult run_velmo_binary(const ScratchDir& dir, const std::string& inpu
     ::_exit(127);
   }
 
+  if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
   RunResult r;
   int wstatus = 0;
   const auto deadline =
@@ -150,7 +166,7 @@ inline RunResult run_velmo_binary(const ScratchDir& dir, const std::string& inpu
   }
   if (!r.timed_out && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-  r.out = read_file(out_path);
+  if (stdout_to == StdoutTo::Capture) r.out = read_file(out_path);
   r.err = read_file(err_path);
   r.files = dir.files();
   return r;
