@@ -28,6 +28,7 @@
 #include "run/synthesis.h"
 #include "run/thread_count.h"
 #include "tests/run/literal_synthesis.h"
+#include "tests/support/saved_env.h"
 #include "tests/support/velmo_runner.h"
 
 namespace velmo {
@@ -509,17 +510,7 @@ TEST(FailingTask, EndsTheRunWithItsErrorAndNoHang) {
 
 class ThreadCount : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("VELMO_THREADS", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("VELMO_THREADS");
-    }
-  }
-  std::unique_ptr<std::string> saved_ = [] {
-    const char* v = std::getenv("VELMO_THREADS");
-    return v ? std::make_unique<std::string>(v) : nullptr;
-  }();
+  test_support::SavedEnv saved_{"VELMO_THREADS"};
 };
 
 // The built program: the same console, status, error stream and files with one thread,

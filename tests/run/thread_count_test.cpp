@@ -10,22 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/saved_env.h"
+
 namespace velmo {
 namespace {
 
 class ThreadCount : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("VELMO_THREADS", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("VELMO_THREADS");
-    }
-  }
-  std::unique_ptr<std::string> saved_ = [] {
-    const char* v = std::getenv("VELMO_THREADS");
-    return v ? std::make_unique<std::string>(v) : nullptr;
-  }();
+  test_support::SavedEnv saved_{"VELMO_THREADS"};
 };
 
 TEST_F(ThreadCount, PositiveIntegersAreTakenOtherValuesWarnOnce) {
