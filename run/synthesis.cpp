@@ -40,10 +40,9 @@ constexpr std::int32_t IHD1 = 0;
 constexpr int NB = NonlinearPlan::kBands;  // nonlinear_site_response's bands
 
 // Sizes of the schedule.
-constexpr int kAreaBatch = 4;      // areas read ahead and worked on together
-constexpr int kLightChunk = 1024;  // task of a few operations per frequency element
-constexpr int kSum1Chunk =
-    64;  // task of superposition_correction, (NSUP − 1)·100 terms per element
+constexpr int kAreaBatch = 4;          // areas read ahead and worked on together
+constexpr int kLightChunk = 1024;      // task of a few operations per frequency element
+constexpr int kSum1Chunk = 64;         // superposition task: (NSUP − 1)·100 terms an element
 constexpr int kPathBlock = 1024;       // elements of an area whose path terms are held at once
 constexpr int kCorrCache = 32;         // superposition_correction results kept for the run
 constexpr int kWeightBlock = 1 << 16;  // superposition_correction term weights held at once
@@ -311,7 +310,7 @@ const Cplx* correction(Work& w, AreaSlot& a) {
   return out;
 }
 
-// --------------------------------------------------------------------- fault_transfer_function
+// ------------------------------------------------------- fault_transfer_function
 
 // fault_transfer_function of an area for the site into its GSUM: the elements a block of path terms
 // at a time, the frequencies of a block in chunks (the tasks), so that each frequency element adds
@@ -352,7 +351,7 @@ void fault_finish(AreaSlot& a) {
   add_fault_terms_at_zero(std::span<const PathTerm>(a.paths.data(), a.block_size), a.GSUM);
 }
 
-// ------------------------------------------------------------- nonlinear_site_response
+// ------------------------------------------------------- nonlinear_site_response
 
 // The nonlinear correction's plan for the grid; reserved at its first use, with the
 // working arrays of every thread.
