@@ -10,13 +10,12 @@ namespace velmo {
 
 namespace {
 
-const Layout kHeaderRead("(4I8,F15.8)");
-const Layout kHeaderWrite("(4I8,F8.3)");
-const Layout kTitle("(20A4)");
-const Layout kIntBlock("(10I8)");
-const Layout kValues("(5F15.8)");
+const Layout& kHeaderRead = waveform_header_read_layout();
+const Layout& kTitle = waveform_title_layout();
+const Layout& kIntBlock = waveform_int_header_layout();
+const Layout& kValues = waveform_value_layout();
 
-constexpr std::size_t kPerLine = 5;               // values on one line of kValues
+constexpr std::size_t kPerLine = kValuesPerLine;  // values on one line of kValues
 constexpr std::size_t kScratch = 128 * kPerLine;  // surplus values taken per read
 
 constexpr std::int32_t kRead = 0;
@@ -83,12 +82,8 @@ void write_waveform_record(Stream& IUNIT, const Title& TITLE, double DTREC, std:
                                 " exceeds " + std::to_string(kNfft) + " samples");
   }
   const std::size_t count = NDATA > 0 ? static_cast<std::size_t>(NDATA) : 0;
-  write_fields(IUNIT, kHeaderWrite,
-               {value(IHD1), value(IHD2), value(NDATA), value(IHD4), value(DTREC)});
-  write_fields(IUNIT, kTitle, {text_values(TITLE.data(), 20, 4)});
-  write_fields(IUNIT, kIntBlock, {values(std::span<const std::int32_t>(IHEAD))});
-  write_fields(IUNIT, kValues, {values(std::span<const double>(RHEAD))});
-  write_fields(IUNIT, kValues, {values(std::span<const double>(WAVE).first(count))});
+  write_waveform_header(IUNIT, IHD1, IHD2, NDATA, IHD4, DTREC, TITLE, IHEAD, RHEAD);
+  format_value_lines(IUNIT, std::span<const double>(WAVE).first(count));
   IUNIT.end_record();
 }
 

@@ -1,9 +1,7 @@
 // Waveform records: one uniformly sampled series with its header.
 //
-// Lines: header "(4I8,F15.8)" read / "(4I8,F8.3)" written (IHD1, IHD2, NDATA,
-// IHD4, DTREC); title "(20A4)"; IHEAD "(10I8)"; RHEAD "(5F15.8)"; samples
-// "(5F15.8)". Both routines work at the stream's current position and leave it at
-// the line after the record.
+// Lines: as records/waveform_layout.h lays them out. Both routines work at the stream's current
+// position and leave it at the line after the record.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include "records/fields.h"
 #include "records/stream.h"
 #include "records/title.h"
+#include "records/waveform_layout.h"
 
 namespace velmo {
 

@@ -13,27 +13,11 @@
 #include "records/fields.h"
 #include "records/stream.h"
 #include "records/title.h"
+#include "records/waveform_layout.h"
 
 namespace velmo {
 
 namespace {
-
-const Layout& header_layout() {
-  static const Layout l("(4I8,F15.8)");
-  return l;
-}
-const Layout& title_layout() {
-  static const Layout l("(20A4)");
-  return l;
-}
-const Layout& int_layout() {
-  static const Layout l("(10I8)");
-  return l;
-}
-const Layout& real_layout() {
-  static const Layout l("(5F15.8)");
-  return l;
-}
 
 std::string quote_text(std::string_view s) {
   std::string out = "'";
@@ -144,7 +128,7 @@ class RecordParser {
 
     std::int32_t ihd1 = 0;
     std::int32_t ndata = 0;
-    read_line(number, header_layout(),
+    read_line(number, waveform_header_read_layout(),
               {item(ihd1), item(r.ihd2), item(ndata), item(r.ihd4), item(r.dt)}, "header line");
     if (ndata < 1)
       fail(r.first_line, "record " + std::to_string(number) + ": NDATA is " +
@@ -161,23 +145,24 @@ class RecordParser {
 
     Title title;
     title.fill(' ');
-    read_line(number, title_layout(), {text_items(title.data(), 20, 4)}, "title line");
+    read_line(number, waveform_title_layout(), {text_items(title.data(), 20, 4)}, "title line");
     r.title.assign(title.begin(), title.end());
     r.title.erase(r.title.find_last_not_of(' ') + 1);
 
     IntHeader ihead{};
     for (int i = 0; i < 20; i += 10)
-      read_line(number, int_layout(), {item(std::span<std::int32_t>(ihead.data() + i, 10))},
-                "integer header");
+      read_line(number, waveform_int_header_layout(),
+                {item(std::span<std::int32_t>(ihead.data() + i, 10))}, "integer header");
     RealHeader rhead{};
     for (int i = 0; i < 20; i += 5)
-      read_line(number, real_layout(), {item(std::span<double>(rhead.data() + i, 5))},
+      read_line(number, waveform_value_layout(), {item(std::span<double>(rhead.data() + i, 5))},
                 "real header");
 
     r.wave.assign(static_cast<std::size_t>(ndata), 0.0);
     for (std::size_t i = 0; i < r.wave.size(); i += 5) {
       const std::size_t n = std::min<std::size_t>(5, r.wave.size() - i);
-      read_line(number, real_layout(), {item(std::span<double>(r.wave.data() + i, n))}, "sample");
+      read_line(number, waveform_value_layout(), {item(std::span<double>(r.wave.data() + i, n))},
+                "sample");
       for (std::size_t j = i; j < i + n; ++j)
         if (!std::isfinite(r.wave[j]))
           fail(next_, "record " + std::to_string(number) + ": sample " + std::to_string(j + 1) +

@@ -1,14 +1,20 @@
 #include "run/element_spectrum.h"
 
 #include <cmath>
+#include <memory>
 
 #include "spectral/fft.h"
 
 namespace velmo {
 
 void record_spectrum(const Series& OBS, Spectrum& OBSSP) {
+  const auto work = std::make_unique<FftWork>();
+  record_spectrum(OBS, OBSSP, *work);
+}
+
+void record_spectrum(const Series& OBS, Spectrum& OBSSP, FftWork& work) {
   for (int k = 0; k < kNfft; ++k) OBSSP[k] = {OBS[k], 0.0};
-  fft(kNfft, OBSSP, -1);
+  fft(kNfft, OBSSP, -1, work);
   for (int k = 0; k < kNhalf; ++k) {
     OBSSP[k].re = OBSSP[k].re / 32768.0;
     OBSSP[k].im = OBSSP[k].im / 32768.0;
@@ -29,25 +35,39 @@ const ParzenKernel& parzen_kernel() {
   return kernel;
 }
 
-void smooth_amplitude(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM) {
-  for (int k = 0; k < kNhalf; ++k) {
+void amplitude_terms(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& TERM, int first,
+                     int last) {
+  for (int k = first; k < last; ++k) {
     OBSAMP[k] = std::sqrt(OBSSP[k].re * OBSSP[k].re + OBSSP[k].im * OBSSP[k].im);
+    TERM[k] = ((OBSAMP[k] * 3.0) / 4.0) * UPZ;
   }
+}
+
+void smooth_terms(const HalfSpectrum& TERM, HalfSpectrum& OBSSM, int first, int last) {
   const ParzenKernel& K = parzen_kernel();
-  for (int k = 0; k < kNhalf; ++k) {
+  for (int k = first; k < last; ++k) {
     double s = 0.0;
     const int lo = k - K.NSM < 0 ? 0 : k - K.NSM;
     const int hi = k + K.NSM > kNhalf - 1 ? kNhalf - 1 : k + K.NSM;
-    for (int m = lo; m <= hi; ++m) {
-      s = (((OBSAMP[m] * 3.0) / 4.0) * UPZ) * K.weight[K.NSM + (k - m)] + s;
-    }
+    for (int m = lo; m <= hi; ++m) s = TERM[m] * K.weight[K.NSM + (k - m)] + s;
     OBSSM[k] = DF * s;
   }
 }
 
+void smooth_amplitude(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM) {
+  const auto TERM = std::make_unique<HalfSpectrum>();
+  amplitude_terms(OBSSP, OBSAMP, *TERM, 0, kNhalf);
+  smooth_terms(*TERM, OBSSM, 0, kNhalf);
+}
+
 void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
                       const HalfSpectrum& OBSSM, Spectrum& ELSP) {
-  for (int k = 0; k < kNhalf; ++k) {
+  element_spectrum(ACCSP, SITAMP, OBSSP, OBSSM, ELSP, 0, kNhalf);
+}
+
+void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
+                      const HalfSpectrum& OBSSM, Spectrum& ELSP, int first, int last) {
+  for (int k = first; k < last; ++k) {
     if (OBSSM[k] == 0.0) {
       ELSP[k] = {0.0, 0.0};
       continue;

@@ -7,6 +7,11 @@
 // Arrays follow core/grid.h: complex spectra of kNfft elements of which only
 // 1..kNhalf are written here; real half spectra of kNhalf elements. The caller
 // owns every array.
+//
+// Kernels. Each routine below is a loop over a range entry point, [first, last) 0-based,
+// which a threaded caller runs on ranges of its own: amplitude and smoothing terms, then
+// the smoothing (which reads the terms of the neighbouring elements, so every term of the
+// array must be there first), then the element spectrum.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,8 @@
 #include "core/grid.h"
 
 namespace velmo {
+
+struct FftWork;  // spectral/fft.h
 
 constexpr double BW = static_cast<double>(0.05f);            // Parzen band width, Hz
 constexpr double UPZ = 1.8543046712875366 / BW;              // window parameter u = (280/151)/BW
@@ -23,8 +30,10 @@ constexpr int NSM_GRID = static_cast<int>((BW / DF) * 2.0);  // half-width on th
 static_assert(static_cast<double>(280.0f / 151.0f) == 1.8543046712875366);
 static_assert(NSM_GRID == 32);
 
-// OBSSP = forward transform of (OBS, 0), elements 1..kNhalf divided by 32768.
+// OBSSP = forward transform of (OBS, 0), elements 1..kNhalf divided by 32768; the
+// second form with the caller's transform working array.
 void record_spectrum(const Series& OBS, Spectrum& OBSSP);
+void record_spectrum(const Series& OBS, Spectrum& OBSSP, FftWork& work);
 
 // Kernel factors (g·g)·(g·g) of the Parzen window for the offsets −NSM..NSM,
 // KERNEL[NSM + d] for offset d = k − m.
@@ -38,10 +47,19 @@ const ParzenKernel& parzen_kernel();
 
 // OBSAMP = |OBSSP| and OBSSM = its Parzen-smoothed amplitude, elements 1..kNhalf.
 void smooth_amplitude(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM);
+// Its steps: OBSAMP = |OBSSP| and each element's smoothing term ((OBSAMP·3.0)/4.0)·UPZ over
+// [first, last); then OBSSM over [first, last), the terms of the window added in
+// increasing element, each times its kernel factor.
+void amplitude_terms(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& TERM, int first,
+                     int last);
+void smooth_terms(const HalfSpectrum& TERM, HalfSpectrum& OBSSM, int first, int last);
 
 // ELSP(k) = ACCSP(k)·SITAMP(k)·OBSSP(k)/OBSSM(k) for k = 1..kNhalf; 0.0 where OBSSM(k)
 // is 0.0 (a record whose spectrum vanishes over a whole window carries no phase).
 void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
                       const HalfSpectrum& OBSSM, Spectrum& ELSP);
+// The same over elements [first, last).
+void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
+                      const HalfSpectrum& OBSSM, Spectrum& ELSP, int first, int last);
 
 }  // namespace velmo

@@ -3,17 +3,23 @@
 //
 // Schedule. Sites run one after the other, each with its reads, checks, stops and
 // record at the point where the site loop has them; the work inside a site is spread
-// over the threads of a ThreadPool (run/thread_pool.h): frequency elements for the
-// source spectrum, the element spectrum, superposition_correction and fault_transfer_function,
-// bands and samples for the nonlinear correction, lines for the record's text. Every element keeps
-// the operations and the order of additions of the loops as written, so the record is the same, bit
-// for bit, whatever the thread count. The areas are read a few at a time and worked on together;
-// with more than one thread the next site's files are read during this one. What does not depend on
-// the site is computed once and kept: the delay factor and the frequencies, the medium's tables
-// (source_spectrum's exponential and powers, fault_transfer_function's Q), superposition_correction
-// for each (TAU, NSUP) in a cache of bounded size, and the nonlinear decays and resampling map for
-// the site's (TNL, DAMP) and (TNL, FRATIO). The arrays are reserved once for the run; their size
-// does not depend on the number of sites or areas.
+// over the threads of a ThreadPool (run/thread_pool.h) in phases whose tasks never wait
+// for each other: frequency chunks for the source and element spectra (with the site's
+// nonlinear decays in the same phase), superposition_correction and
+// fault_transfer_function; bands, then sample ranges, for the nonlinear correction (each
+// band's decayed series in a buffer of its own, summed afterwards in band order); lines
+// for the record's text. Every element keeps the operations and the order of additions
+// of the loops as written, so the record is the same, bit for bit, whatever the thread
+// count. The routines called are the tested ones, through their range entry points
+// (SourceSpectrumTables, amplitude_terms/smooth_terms/element_spectrum, NonlinearPlan,
+// the fault and superposition sums, records/waveform_layout.h). The areas are read a few
+// at a time and worked on together; with more than one thread the next site's files are
+// read during this one. What does not depend on the site is computed once and kept: the
+// delay factor and the frequencies, the medium's tables (source_spectrum's exponential
+// and powers, fault_transfer_function's Q), superposition_correction for each (TAU,
+// NSUP) in a cache of bounded size, and the nonlinear decays and resampling map for the
+// site's (TNL, DAMP) and (TNL, FRATIO). The arrays are reserved once for the run; their
+// size does not depend on the number of sites or areas.
 #pragma once
 
 #include <cstdint>
@@ -61,5 +67,9 @@ class Synthesis {
   const SiteTable& sites_;
   std::unique_ptr<Work> work_;
 };
+
+// Tests only: when set, called at the start of every band task of the nonlinear
+// correction (a hook that throws stands for a task that fails); null to clear.
+void set_band_task_hook(void (*hook)(int band));
 
 }  // namespace velmo

@@ -1,26 +1,30 @@
-// The threads of a run, and how many there are.
+// The threads of a run.
 //
 // A ThreadPool holds size() threads: the thread that calls run() takes part as slot 0
-// and size() − 1 workers wait between calls. run(count, task) calls task(i, slot) once
-// for every i in [0, count), the tasks going to whichever thread is free next, and
-// returns when every call has returned. slot (0 ≤ slot < size()) tells the calling
-// thread apart, so that each thread can use working arrays of its own; nothing else
-// about the assignment is fixed, so a task must not depend on which slot runs it or in
-// which order the tasks run. Results that must not depend on the thread count are
-// therefore computed per task into places of their own and combined in a fixed order.
-// The first exception a task throws is rethrown by run() once all tasks have ended.
+// and size() − 1 workers wait between calls. run(count, task) is one phase: it calls
+// task(i, slot) once for every i in [0, count), the tasks going to whichever thread is
+// free next, and returns when every call has returned. slot (0 ≤ slot < size()) tells
+// the calling thread apart, so that each thread can use working arrays of its own;
+// nothing else about the assignment is fixed, so a task must not depend on which slot
+// runs it or in which order the tasks run. Results that must not depend on the thread
+// count are therefore computed per task into places of their own and combined in a
+// fixed order. No task may wait for another task of the same phase.
 //
-// The pool is used from one thread at a time; tasks must not call run() themselves. A
-// task may wait for work that another task has already begun (it is running then), never
-// for a task that has not started.
+// Errors: once a task has thrown, the tasks of the phase not yet begun are skipped;
+// run() rethrows the first exception once every task that began has ended.
+//
+// Waiting: a worker between phases, and the caller at the end of a phase, spin for a
+// bounded time (tens of microseconds: the phases of a site follow each other closely),
+// then sleep on an atomic wait until notified. No thread yields in a loop.
+//
+// The pool is used from one thread at a time; tasks must not call run() themselves.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <ostream>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -40,93 +44,27 @@ class ThreadPool {
   template <typename Task>
   void run(int count, Task&& task) {
     if (count <= 0) return;
-    if (size() == 1 || count == 1) {
-      for (int i = 0; i < count; ++i) task(i, 0);
-      return;
-    }
     dispatch(count, &task, [](void* t, int i, int slot) { (*static_cast<Task*>(t))(i, slot); });
   }
 
  private:
   using Call = void (*)(void* task, int index, int slot);
   void dispatch(int count, void* task, Call call);
-  void work(int slot);
+  void work(std::stop_token stop, int slot);
   void take_tasks(int slot);
 
-  std::vector<std::thread> workers_;
-  // A worker that finds no new generation spins for a short while (the calls of a
-  // site follow each other closely), then sleeps on wake_; the caller likewise waits
-  // for busy_ to reach 0, then sleeps on done_.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  std::atomic<std::uint64_t> generation_{0};  // one per run() that involves the workers
-  std::atomic_bool stopping_{false};
-  std::atomic_int busy_{0};  // workers still inside the current generation
-
-  // The current run(); written before the generation changes, read after.
+  // The current phase; written before generation_ changes, read after.
   void* task_ = nullptr;
   Call call_ = nullptr;
   int count_ = 0;
-  std::atomic_int next_{0};
-  std::exception_ptr error_;  // under mutex_
+  std::atomic_int next_{0};         // the next index to hand out
+  std::atomic_bool failed_{false};  // a task of the phase has thrown
+  std::mutex error_mutex_;
+  std::exception_ptr error_;  // the first exception of the phase, under error_mutex_
+
+  std::atomic<std::uint32_t> generation_{0};  // one per phase that involves the workers
+  std::atomic_int busy_{0};                   // workers still inside the current phase
+  std::vector<std::jthread> workers_;         // last: started once the members above exist
 };
-
-// One thread of its own for work that runs beside the pool's (reading ahead): start()
-// hands it a job, wait() returns once the job has ended. A job must not throw; the
-// thread ends with the object.
-class Background {
- public:
-  Background();
-  ~Background();
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-
-  // Runs job on the thread; a job already running is waited for first.
-  void start(void (*job)(void*), void* arg);
-  void wait();
-
- private:
-  void loop();
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  void (*job_)(void*) = nullptr;
-  void* arg_ = nullptr;
-  bool busy_ = false, stopping_ = false;
-  std::thread thread_;  // last: started once the members above exist
-};
-
-// Waits until done() holds: a short busy spin, then yielding the processor between
-// looks (the thread waited for may be waiting for a processor itself).
-inline void spin_pause();
-template <typename Done>
-void wait_until(Done done) {
-  for (int i = 0; i < 64; ++i) {
-    if (done()) return;
-    spin_pause();
-  }
-  while (!done()) std::this_thread::yield();
-}
-
-inline void spin_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
-// Most threads a run starts: every thread has working arrays of its own (about 0.5 MB).
-constexpr int kMaxThreads = 64;
-
-// The thread count of a run: VELMO_THREADS when it holds a positive integer (a value
-// above kMaxThreads counts as kMaxThreads), otherwise the number of processors this
-// process may run on (its CPU affinity). Any other value of VELMO_THREADS writes one
-// warning line to `warn` and is ignored. A count set with set_thread_count() takes
-// precedence over both.
-int run_thread_count(std::ostream& warn);
-
-// Fixes the thread count of the runs that follow (tests); 0 goes back to the default.
-void set_thread_count(int threads);
 
 }  // namespace velmo

@@ -131,13 +131,19 @@ void NonlinearPlan::band(int b, const Spectrum& SPEC, NonlinearBandWork& t) cons
   fft_to_work(kNfft, V, 1, t.fft);
 }
 
-void NonlinearPlan::add(Series& R, int b, const double* v, IndexRange range) const {
-  const int I0 = I0_;  // indices below I0 are at or before the onset
+void NonlinearPlan::decay_series(int b, const double* v, double* out, IndexRange range) const {
+  const int first = range.begin, last = range.end;
+  const int I0 = I0_;  // samples 0..I0 − 1 lie at or before the onset
   const double* decay = decay_.data() + static_cast<std::size_t>(b) * kNfft;
-  for (int i = range.begin; i < std::min(range.end, I0); ++i) R[i] = R[i] + v[i];
-  for (int i = std::max(range.begin, I0); i < range.end; ++i) {
-    R[i] = decay[i - I0] * v[i] + R[i];
-  }
+  for (int i = first; i < std::min(last, I0); ++i) out[i] = v[i];
+  for (int i = std::max(first, I0); i < last; ++i) out[i] = decay[i - I0] * v[i];
+}
+
+void NonlinearPlan::add_decayed(Series& R, const double* c, IndexRange range) const {
+  const int first = range.begin, last = range.end;
+  const int I0 = I0_;
+  for (int i = first; i < std::min(last, I0); ++i) R[i] = R[i] + c[i];
+  for (int i = std::max(first, I0); i < last; ++i) R[i] = c[i] + R[i];
 }
 
 void NonlinearPlan::tail(const Series& R, Spectrum& SPEC, FftWork& work) const {
@@ -173,7 +179,8 @@ void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double D
   R.fill(0.0);
   for (int b = 0; b < NB; ++b) {
     plan.band(b, SPEC, work.band);
-    plan.add(R, b, work.band.fft.re, {0, kNfft});
+    plan.decay_series(b, work.band.fft.re, work.band.fft.re, {0, kNfft});
+    plan.add_decayed(R, work.band.fft.re, {0, kNfft});
   }
   plan.tail(R, SPEC, work.band.fft);
 }

@@ -25,10 +25,11 @@
 // Kernels. NonlinearPlan holds the pieces of the correction for one DT, which both the
 // routine and a threaded caller run: the grid tables (ω, each band's WC and its element
 // range), the site's decays for (TNL, DAMP) and resampling map for (TNL, FRATIO), kept
-// while they stay the same bits; band() turns one band into its velocity series, add()
-// adds a band's series into the sum over a range of samples (the bands of each sample
-// added in band order, which fixes the bits of the result), and tail() resamples, takes
-// the forward transform and differentiates. The decays are filled band by band with
+// while they stay the same bits; band() turns one band into its velocity series,
+// decay_series() applies the band's decay to it, add_decayed() adds a decayed series into
+// the sum over a range of samples (the bands of each sample added in band order, which
+// fixes the bits of the result), and tail() resamples, takes the forward transform and
+// differentiates. The decays are filled band by band with
 // decay_band(), so that a caller may fill the bands on several threads. nonlinear_site_response
 // runs them on one thread, the bands in order.
 //
@@ -91,9 +92,14 @@ class NonlinearPlan {
   // conjugate mirror, zero elsewhere, through the inverse transform; the band's velocity
   // series is left in t.fft.re. `t` must hold band_size() elements.
   void band(int b, const Spectrum& SPEC, NonlinearBandWork& t) const;
-  // Adds band b's velocity series v into the samples of `range` of R (index I − 1 holds
-  // sample I): R + v up to the onset, decay·v + R after it.
-  void add(Series& R, int b, const double* v, IndexRange range) const;
+  // Band b's velocity series v with its decay, into out over the samples of `range`: v up
+  // to the onset, decay·v after it. out may be v.
+  void decay_series(int b, const double* v, double* out, IndexRange range) const;
+  // Adds one band's decayed series c into R over the samples of `range`: R + c
+  // up to the onset, c + R after it. Adding every band in band order gives the sum; a
+  // caller may add different sample ranges on different threads, each range the bands in
+  // band order.
+  void add_decayed(Series& R, const double* c, IndexRange range) const;
   // Resampling of R on the rescaled time axis into SPEC, the forward transform and the
   // differentiation with the 1/32768 scaling: SPEC(1..kNhalf) is the corrected spectrum.
   void tail(const Series& R, Spectrum& SPEC, FftWork& work) const;

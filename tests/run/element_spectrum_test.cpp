@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace velmo {
 namespace {
@@ -114,6 +116,47 @@ TEST(ElementSpectrum, ZeroSmoothedAmplitudeGivesZeroNotNaN) {
     ASSERT_EQ(a->ELSP[k].re, 0.0) << k;
     ASSERT_EQ(a->ELSP[k].im, 0.0) << k;
   }
+}
+
+// The steps over ranges, as the threaded run calls them, give the whole-array routines'
+// bits: amplitude and terms, smoothing and element spectrum over cuts of any size.
+TEST(ElementSpectrum, RangesGiveTheBitsOfTheWholeArrayRoutines) {
+  auto a = std::make_unique<Arrays>();
+  auto b = std::make_unique<Arrays>();
+  auto TERM = std::make_unique<HalfSpectrum>();
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  for (auto& v : a->OBSSP) v = {u(rng), u(rng)};
+  for (int k = 0; k < kNhalf; ++k) {
+    a->ACCSP[k] = u(rng) + 3.0;
+    a->SITAMP[k] = u(rng) + 4.0;
+  }
+  a->OBSSP[100] = {0.0, 0.0};
+  smooth_amplitude(a->OBSSP, a->OBSAMP, a->OBSSM);
+  a->OBSSM[200] = 0.0;  // no phase there
+  element_spectrum(a->ACCSP, a->SITAMP, a->OBSSP, a->OBSSM, a->ELSP);
+
+  for (const std::vector<int>& cut :
+       std::vector<std::vector<int>>{{0, kNhalf}, {0, 1, 31, 33, 64, 9000, kNhalf - 1, kNhalf}}) {
+    b->OBSSP = a->OBSSP;
+    b->ACCSP = a->ACCSP;
+    b->SITAMP = a->SITAMP;
+    for (std::size_t i = 0; i + 1 < cut.size(); ++i) {
+      amplitude_terms(b->OBSSP, b->OBSAMP, *TERM, cut[i], cut[i + 1]);
+    }
+    for (std::size_t i = 0; i + 1 < cut.size(); ++i) {
+      smooth_terms(*TERM, b->OBSSM, cut[i], cut[i + 1]);
+    }
+    b->OBSSM[200] = 0.0;
+    for (std::size_t i = 0; i + 1 < cut.size(); ++i) {
+      element_spectrum(b->ACCSP, b->SITAMP, b->OBSSP, b->OBSSM, b->ELSP, cut[i], cut[i + 1]);
+    }
+    SCOPED_TRACE(std::to_string(cut.size() - 1) + " ranges");
+    EXPECT_EQ(std::memcmp(a->OBSAMP.data(), b->OBSAMP.data(), sizeof a->OBSAMP), 0);
+    EXPECT_EQ(std::memcmp(a->OBSSM.data(), b->OBSSM.data(), sizeof a->OBSSM), 0);
+    EXPECT_EQ(std::memcmp(a->ELSP.data(), b->ELSP.data(), kNhalf * sizeof(Cplx)), 0);
+  }
+  EXPECT_EQ(a->ELSP[200].re, 0.0);
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <random>
@@ -23,8 +26,9 @@
 #include "core/stop.h"
 #include "run/driver.h"
 #include "run/synthesis.h"
-#include "run/thread_pool.h"
+#include "run/thread_count.h"
 #include "tests/run/literal_synthesis.h"
+#include "tests/support/saved_env.h"
 #include "tests/support/scenario_files.h"
 #include "tests/support/velmo_runner.h"
 
@@ -427,69 +431,62 @@ TEST(RegressionFixture, SameBytesWithTheLiteralLoopsAndTheSchedule) {
   for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
 }
 
+// ------------------------------------------------------------ a failing task
+
+std::atomic_int g_band_calls{0};
+std::atomic_int g_fail_at{0};
+
+void failing_band(int) {
+  if (g_band_calls.fetch_add(1) + 1 == g_fail_at.load()) {
+    throw RunStop(kFatalStatus, "velmo: injected failure in a band task");
+  }
+}
+
+// A band task of the nonlinear correction that throws, in the first site or the second:
+// the run ends with that error, in good time, the output file holding the records of
+// the sites before (as the run without the failure writes them), whatever the thread
+// count.
+TEST(FailingTask, EndsTheRunWithItsErrorAndNoHang) {
+  ScratchDir dir;
+  Scenario sc;
+  sc.sites = {site_at(135.1, 7.0), site_at(135.0, 9.0)};
+  sc.areas = {small_area(0.8, 1), small_area(0.9, 2)};
+  write_scenario(dir, sc, 3);
+  const Outcome whole = schedule(dir, 2);
+  ASSERT_EQ(whole.status, -1) << whole.message;
+  ASSERT_EQ(whole.records.size(), 2u);
+
+  const int bands_per_site = 98 * static_cast<int>(sc.areas.size());
+  for (int fail_at : {40, 98 + 1, bands_per_site + 150}) {
+    for (int threads : kThreadCounts) {
+      SCOPED_TRACE("band call " + std::to_string(fail_at) + ", threads " + std::to_string(threads));
+      g_band_calls.store(0);
+      g_fail_at.store(fail_at);
+      set_band_task_hook(failing_band);
+      auto run = std::async(std::launch::async, [&] { return schedule(dir, threads); });
+      if (run.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "the run did not end";
+        std::fflush(nullptr);
+        std::_Exit(1);  // a hung phase cannot be taken back
+      }
+      set_band_task_hook(nullptr);
+      const Outcome o = run.get();
+      EXPECT_EQ(o.status, kFatalStatus);
+      EXPECT_EQ(o.message, "velmo: injected failure in a band task");
+      const std::size_t sites_done = fail_at > bands_per_site ? 1 : 0;
+      EXPECT_EQ(o.records.size(), sites_done);
+      EXPECT_TRUE(whole.output.starts_with(o.output)) << "output differs from the whole run's";
+      EXPECT_EQ(o.output.empty(), sites_done == 0);
+    }
+  }
+}
+
 // ------------------------------------------------------------- the thread count
 
 class ThreadCount : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("VELMO_THREADS", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("VELMO_THREADS");
-    }
-  }
-  std::unique_ptr<std::string> saved_ = [] {
-    const char* v = std::getenv("VELMO_THREADS");
-    return v ? std::make_unique<std::string>(v) : nullptr;
-  }();
+  test_support::SavedEnv saved_{"VELMO_THREADS"};
 };
-
-TEST_F(ThreadCount, PositiveIntegersAreTakenOtherValuesWarnOnce) {
-  ::unsetenv("VELMO_THREADS");
-  std::ostringstream quiet;
-  const int cores = run_thread_count(quiet);
-  EXPECT_GE(cores, 1);
-  EXPECT_LE(cores, kMaxThreads);
-  EXPECT_EQ(quiet.str(), "");
-
-  const struct {
-    const char* value;
-    int threads;  // 0: the default, with a warning
-  } cases[] = {{"1", 1},
-               {"3", 3},
-               {"007", 7},
-               {"64", 64},
-               {"65", kMaxThreads},
-               {"99999999999999999999", kMaxThreads},
-               {"0", 0},
-               {"-2", 0},
-               {"2.5", 0},
-               {" 4", 0},
-               {"4 ", 0},
-               {"four", 0},
-               {"", 0}};
-  for (const auto& c : cases) {
-    ::setenv("VELMO_THREADS", c.value, 1);
-    std::ostringstream warn;
-    const int n = run_thread_count(warn);
-    if (c.threads > 0) {
-      EXPECT_EQ(n, c.threads) << '"' << c.value << '"';
-      EXPECT_EQ(warn.str(), "") << '"' << c.value << '"';
-    } else {
-      EXPECT_EQ(n, cores) << '"' << c.value << '"';
-      const std::string w = warn.str();
-      EXPECT_EQ(w.find('\n'), w.size() - 1) << w;  // exactly one line
-      EXPECT_NE(w.find(std::string("VELMO_THREADS=\"") + c.value + "\""), std::string::npos) << w;
-    }
-  }
-
-  set_thread_count(2);  // the tests' setting wins over the variable
-  ::setenv("VELMO_THREADS", "5", 1);
-  std::ostringstream warn;
-  EXPECT_EQ(run_thread_count(warn), 2);
-  set_thread_count(0);
-  EXPECT_EQ(run_thread_count(warn), 5);
-}
 
 // The built program: the same console, status, error stream and files with one thread,
 // two, and the default; a value that is not a positive integer adds one warning line and

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace velmo {
 namespace {
@@ -100,6 +102,59 @@ TEST(SourceSpectrum, LinearInSiteFactorMomentAndInverseDensity) {
     const auto acc = spectrum(c.a);
     for (int k = 1; k <= kNhalf; ++k) {
       ASSERT_EQ((*acc)[k - 1], c.factor * (*base)[k - 1]) << c.name << ", k = " << k;
+    }
+  }
+}
+
+// The routine's loop as it was first written, one element at a time.
+void spectrum_literal(const Args& a, HalfSpectrum& ACCSP) {
+  const double RTP = static_cast<double>(0.63f), FSURF = 2.0, FMAX = 6.0, PCUT = 1.0;
+  const double SCL20 = static_cast<double>(1.0E20f);
+  const double DF = 1.0 / a.TW;
+  double c = RTP * FSURF;
+  c = c * a.SFAC;
+  c = c / 4.0;
+  c = c / PI;
+  c = c / a.RHO;
+  c = c / ((a.BETA * a.BETA) * a.BETA);
+  c = c * a.EM0;
+  for (int k = 2; k <= kNhalf; ++k) {
+    const double f = static_cast<double>(k - 1) * DF;
+    const double w = (PI * 2.0) * f;
+    const double Q = std::pow(f, a.QN) * a.Q0;
+    double S = c / ((f / a.FC) * (f / a.FC) + 1.0);
+    S = S / (std::pow(f / FMAX, PCUT) + 1.0);
+    const double D = std::exp(-(((w * a.R0) / 2.0) / Q) / a.BETA) * S / a.R0 / SCL20;
+    ACCSP[k - 1] = w * (w * D);
+  }
+  ACCSP[0] = 0.0;
+}
+
+// The tables filled and evaluated over ranges of any cut, and the routine, give the
+// bits of the loop as written; a medium held is not filled again, another one is.
+TEST(SourceSpectrumTables, RangesGiveTheBitsOfTheLoopAsWritten) {
+  Args other = kExample;
+  other.BETA = 3.2;
+  other.Q0 = 80.0;
+  const std::vector<std::vector<int>> cuts = {
+      {0, kNhalf}, {0, 1, 2, 7, 1000, kNhalf}, {0, 333, 334, 16000, kNhalf}};
+  auto tables = std::make_unique<SourceSpectrumTables>(TW);
+  auto want = std::make_unique<HalfSpectrum>();
+  auto got = std::make_unique<HalfSpectrum>();
+  for (const Args& a : {kExample, other}) {
+    spectrum_literal(a, *want);
+    EXPECT_EQ(std::memcmp(spectrum(a)->data(), want->data(), sizeof *want), 0) << "the routine";
+    ASSERT_TRUE(tables->medium(a.R0, a.BETA, a.Q0, a.QN));
+    EXPECT_FALSE(tables->medium(a.R0, a.BETA, a.Q0, a.QN)) << "the medium held";
+    for (const auto& cut : cuts) {
+      got->fill(std::numeric_limits<double>::quiet_NaN());
+      for (std::size_t i = 0; i + 1 < cut.size(); ++i) tables->fill(cut[i], cut[i + 1]);
+      const double c = SourceSpectrumTables::level(a.EM0, a.RHO, a.BETA, a.SFAC);
+      for (std::size_t i = cut.size() - 1; i > 0; --i) {  // any order of ranges
+        tables->spectrum(c, a.FC, *got, cut[i - 1], cut[i]);
+      }
+      EXPECT_EQ(std::memcmp(got->data(), want->data(), sizeof *want), 0)
+          << "BETA " << a.BETA << ", " << cut.size() - 1 << " ranges";
     }
   }
 }

@@ -1,0 +1,34 @@
+// The lines of a waveform record, as every reader and writer of one lays them out.
+//
+// Header: "(4I8,F15.8)" read, "(4I8,F8.3)" written (IHD1, IHD2, NDATA, IHD4, DTREC);
+// title "(20A4)"; IHEAD "(10I8)"; RHEAD "(5F15.8)"; then the samples "(5F15.8)", five
+// to a line, the last line holding what is left. Lines end in CR LF (records/stream.h).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "records/fields.h"
+#include "records/stream.h"
+#include "records/title.h"
+
+namespace velmo {
+
+const Layout& waveform_header_read_layout();
+const Layout& waveform_header_write_layout();
+const Layout& waveform_title_layout();
+const Layout& waveform_int_header_layout();
+const Layout& waveform_value_layout();  // RHEAD and the samples
+constexpr int kValuesPerLine = 5;
+
+// Writes the four lines before the samples: header, title, IHEAD, RHEAD.
+void write_waveform_header(Stream& IUNIT, std::int32_t IHD1, std::int32_t IHD2, std::int32_t NDATA,
+                           std::int32_t IHD4, double DTREC, const Title& TITLE,
+                           const IntHeader& IHEAD, const RealHeader& RHEAD);
+
+// Writes VALUES as sample lines. Lines split at multiples of kValuesPerLine, so the
+// lines of a series written in parts that start at such multiples are the lines of the
+// whole; an empty span writes one empty line, as an empty list of values does.
+void format_value_lines(Stream& IUNIT, std::span<const double> VALUES);
+
+}  // namespace velmo
