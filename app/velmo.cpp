@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/driver.h"
+#include "scenario/commands.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ struct Command {
 // One line per command; each tool declares its entry point in its own header.
 constexpr Command kCommands[] = {
     {"", nullptr},  // placeholder so that the table is never empty
+    {"run", velmo::run_main},
+    {"scenario-from-legacy", velmo::scenario_from_legacy_main},
 };
 
 int unknown_command(std::string_view name) {
