@@ -209,8 +209,15 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
   // 1. The whole scenario is checked before anything is written.
   std::vector<ScenarioProblem> problems;
   const Scenario s = read_scenario(options.scenario, problems);
-  ScenarioInputs inputs;
-  if (problems.empty()) inputs = read_inputs(s, problems);
+  ScenarioInputs inputs = read_inputs(s, problems);
+  // In file order: the scenario's lines, then the station table's.
+  std::stable_sort(problems.begin(), problems.end(),
+                   [&](const ScenarioProblem& a, const ScenarioProblem& b) {
+                     const bool a_main = a.file == options.scenario;
+                     const bool b_main = b.file == options.scenario;
+                     if (a_main != b_main) return a_main;
+                     return a.file == b.file && a.line < b.line;
+                   });
   const std::string target = options.out.empty() ? s.output.directory : options.out;
   if (problems.empty()) {
     if (std::string why = output_refusal(target); !why.empty()) {

@@ -417,11 +417,13 @@ void Reader::read_site(const toml::table& t, int n) {
     }
   }
   if (const toml::node* r = t.get("record")) {
+    site.record_line = line_of(*r);
     read_record(*r, prefix + "record", site);
   } else {
     problem(line, prefix + "record", "missing");
   }
   if (const toml::node* a = t.get("amplification")) {
+    site.amplification_line = line_of(*a);
     read_amplification(*a, prefix + "amplification", site);
   } else {
     problem(line, prefix + "amplification", "missing");
