@@ -533,7 +533,7 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
     }
     SiteValues site;
     site.origin = csv + ":" + std::to_string(number);
-    site.key = "sites row " + std::to_string(s_.sites.size() + 1);
+    // Problems of a row name the column; the row is the line.
     auto need = [&](const char* col) -> const std::string* {
       auto it = cell.find(col);
       if (it == cell.end()) {
