@@ -148,8 +148,8 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
     const Where at = where_of(site);
     auto problem = [&](const std::string& key, const std::string& what) {
       const int line = key == "record" ? site.record_line : site.amplification_line;
-      problems.push_back(
-          {at.file, line > 0 ? line : at.line, site.key.empty() ? key : site.key + "." + key, what});
+      problems.push_back({at.file, line > 0 ? line : at.line,
+                          site.key.empty() ? key : site.key + "." + key, what});
     };
     // The observed record.
     const RecordSource& r = site.record;

@@ -86,9 +86,11 @@ std::vector<CheckCase> check_cases() {
        {{"[[area]]", "area[1].rise_time: missing"},
         {"rise_tme", "area[1].rise_tme: unknown key; did you mean \"rise_time\"?"}}},
       {"MissingKey", edit("density = 2.7\n", ""), {{"[medium]", "medium.density: missing"}}},
-      {"WrongType", edit("dip = 75.0", "dip = \"steep\""),
+      {"WrongType",
+       edit("dip = 75.0", "dip = \"steep\""),
        {{"dip", "area[1].dip: expected a number, got a string"}}},
-      {"CountIsAnInteger", edit("superposition = 2", "superposition = 2.0"),
+      {"CountIsAnInteger",
+       edit("superposition = 2", "superposition = 2.0"),
        {{"superposition", "area[1].superposition: expected an integer, got a number"}}},
       {"OutOfRangeAsTheParameterChecks",
        [](const std::string& t) {
@@ -99,28 +101,36 @@ std::vector<CheckCase> check_cases() {
        {{"length", "area[1].length: must not be negative (got -2)"},
         {"rupture_velocity", "area[1].rupture_velocity: must be positive (got -1)"},
         {"elements_along_dip", "area[1].elements_along_dip: must be from 1 to 99999 (got 0)"}}},
-      {"NotANumber", edit("q0 = 100", "q0 = nan"),
+      {"NotANumber",
+       edit("q0 = 100", "q0 = nan"),
        {{"q0", "medium.q0: must be a finite number (got nan)"}}},
-      {"BeyondTheFixedColumns", edit("strike = 20.0", "strike = 20.123456"),
+      {"BeyondTheFixedColumns",
+       edit("strike = 20.0", "strike = 20.123456"),
        {{"strike",
          "area[1].strike: 20.123456 does not fit the 8 columns of STRIKE exactly; the nearest "
          "value that does is 20.123"}}},
-      {"FileThatCannotBeRead", edit("obs/fort.2", "obs/none.2"),
+      {"FileThatCannotBeRead",
+       edit("obs/fort.2", "obs/none.2"),
        {{"record", "site[1].record: cannot read \"WORK/obs/none.2\""}}},
-      {"RecordBeyondTheFile", edit("fort.1\", index = 1", "fort.1\", index = 4"),
+      {"RecordBeyondTheFile",
+       edit("fort.1\", index = 1", "fort.1\", index = 4"),
        {{"amplification", "site[1].amplification: \"WORK/obs/fort.1\" holds 1 record, not 4"}}},
-      {"RecordThatCannotBeRead", edit("obs/fort.2", "obs/damaged.2"),
+      {"RecordThatCannotBeRead",
+       edit("obs/fort.2", "obs/damaged.2"),
        {{"record",
          "site[1].record: record 1 cannot be read: input conversion error: unit 2, file "
          "\"WORK/obs/damaged.2\", line 9, columns 1-15, field \"not a number\""}}},
-      {"UnknownOutputFormat", edit("[\"velmo\"]", "[\"velmo\", \"msed\"]"),
+      {"UnknownOutputFormat",
+       edit("[\"velmo\"]", "[\"velmo\", \"msed\"]"),
        {{"formats", "output.formats: unknown format \"msed\"; did you mean \"mseed\"?"}}},
       {"DuplicateSiteName",
        [](const std::string& t) {
-         const std::string site = t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
+         const std::string site =
+             t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
          return replaced(t, "[output]", replaced(site, "135.03", "135.2") + "[output]");
        },
-       {{"[[site]]\nname = \"A\"\nlongitude = 135.2", "site[2].name: \"A\" names another site too"}}},
+       {{"[[site]]\nname = \"A\"\nlongitude = 135.2",
+         "site[2].name: \"A\" names another site too"}}},
       {"SyntaxError", edit("q_exponent = 0.7", "q_exponent = = 0.7"), {{"q_exponent", "SYNTAX"}}},
   };
 }
