@@ -30,7 +30,7 @@
 #include <string>
 #include <system_error>
 
-#include "records/stop.h"
+#include "core/stop.h"
 
 namespace velmo {
 
@@ -355,7 +355,7 @@ void format_real_field(double value, int w, int d, std::string& out) {
     diag += (outcome == ReadOutcome::EndOfFile ? ", after line " : ", line ") +
             std::to_string(stream.line_number());
   }
-  FATAL_ERROR(std::move(diag));
+  fatal_error(std::move(diag));
 }
 
 [[noreturn]] void fail_read(const Stream& stream, ReadOutcome outcome, std::string_view field,
@@ -368,10 +368,10 @@ void format_real_field(double value, int w, int d, std::string& out) {
             std::to_string(first_column + field.size() - 1);
   }
   diag += ", field \"" + printable(field) + "\"";
-  FATAL_ERROR(std::move(diag));
+  fatal_error(std::move(diag));
 }
 
-ReadOutcome READ_FIELDS(Stream& stream, const Layout& layout, std::span<const Item> items,
+ReadOutcome read_fields(Stream& stream, const Layout& layout, std::span<const Item> items,
                         unsigned returns) {
   const std::vector<FieldDesc>& fields = layout.fields();
   std::string_view line;
@@ -417,12 +417,12 @@ ReadOutcome READ_FIELDS(Stream& stream, const Layout& layout, std::span<const It
   return ReadOutcome::Success;
 }
 
-ReadOutcome READ_FIELDS(Stream& stream, const Layout& layout, std::initializer_list<Item> items,
+ReadOutcome read_fields(Stream& stream, const Layout& layout, std::initializer_list<Item> items,
                         unsigned returns) {
-  return READ_FIELDS(stream, layout, std::span<const Item>(items.begin(), items.size()), returns);
+  return read_fields(stream, layout, std::span<const Item>(items.begin(), items.size()), returns);
 }
 
-void WRITE_FIELDS(Stream& stream, const Layout& layout, std::span<const Item> items) {
+void write_fields(Stream& stream, const Layout& layout, std::span<const Item> items) {
   const std::vector<FieldDesc>& fields = layout.fields();
   std::string line;
   line.reserve(128);
@@ -452,8 +452,8 @@ void WRITE_FIELDS(Stream& stream, const Layout& layout, std::span<const Item> it
   stream.write_line(line);
 }
 
-void WRITE_FIELDS(Stream& stream, const Layout& layout, std::initializer_list<Item> items) {
-  WRITE_FIELDS(stream, layout, std::span<const Item>(items.begin(), items.size()));
+void write_fields(Stream& stream, const Layout& layout, std::initializer_list<Item> items) {
+  write_fields(stream, layout, std::span<const Item>(items.begin(), items.size()));
 }
 
 }  // namespace velmo

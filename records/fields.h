@@ -1,8 +1,8 @@
 // Fixed-column fields: layouts, reading and writing.
 //
 // A layout such as "(4I8,F15.8)" or "9F8.3" is parsed once into field
-// descriptors (Iw, Fw.d, Aw, with repeat counts). READ_FIELDS walks a layout over
-// the lines of a stream, WRITE_FIELDS produces lines from values; the rules for
+// descriptors (Iw, Fw.d, Aw, with repeat counts). read_fields walks a layout over
+// the lines of a stream, write_fields produces lines from values; the rules for
 // blanks, commas, implied decimals, exponents, rounding and asterisks are those
 // of the file formats this program reads and writes (see fields.cpp).
 //
@@ -82,28 +82,28 @@ inline Item text_values(const char* chars, std::size_t count, std::size_t len) {
 
 enum class ReadOutcome { Success, EndOfFile, ConversionError };
 
-// Which outcomes a read wants returned; any other ends the run (FATAL_ERROR with
+// Which outcomes a read wants returned; any other ends the run (fatal_error with
 // the condition, the unit number and the file name).
 enum Returns : unsigned { kReturnNone = 0, kReturnEof = 1, kReturnConversion = 2, kReturnBoth = 3 };
 
-ReadOutcome READ_FIELDS(Stream& stream, const Layout& layout, std::initializer_list<Item> items,
+ReadOutcome read_fields(Stream& stream, const Layout& layout, std::initializer_list<Item> items,
                         unsigned returns = kReturnNone);
-ReadOutcome READ_FIELDS(Stream& stream, const Layout& layout, std::span<const Item> items,
+ReadOutcome read_fields(Stream& stream, const Layout& layout, std::span<const Item> items,
                         unsigned returns = kReturnNone);
 
-void WRITE_FIELDS(Stream& stream, const Layout& layout, std::initializer_list<Item> items);
-void WRITE_FIELDS(Stream& stream, const Layout& layout, std::span<const Item> items);
+void write_fields(Stream& stream, const Layout& layout, std::initializer_list<Item> items);
+void write_fields(Stream& stream, const Layout& layout, std::span<const Item> items);
 
 // The diagnostic of an unreturned outcome, e.g.
 //   end of file during read: unit 3, file "fort.3"
 //   input conversion error: unit 101, file "param.dat", line 5, columns 9-16, field "abc"
 // The second form, with the field's text and first column (1-based), is the one
-// READ_FIELDS uses; without them the diagnostic names the line only.
+// read_fields uses; without them the diagnostic names the line only.
 [[noreturn]] void fail_read(const Stream& stream, ReadOutcome outcome);
 [[noreturn]] void fail_read(const Stream& stream, ReadOutcome outcome, std::string_view field,
                             std::size_t first_column);
 
-// Field conversions on their own (used by READ_FIELDS/WRITE_FIELDS and the tests).
+// Field conversions on their own (used by read_fields/write_fields and the tests).
 // The parsers return false on a conversion error; `value` is then unspecified.
 // A real field spelling a non-finite value ("NaN", "Infinity") is a conversion
 // error, and so is one whose value lies beyond the largest double; one whose

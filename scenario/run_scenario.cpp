@@ -14,8 +14,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "records/console.h"
-#include "records/stop.h"
+#include "core/console.h"
+#include "core/stop.h"
+#include "report/report_main.h"
 #include "run/synthesis.h"
 #include "run/thread_pool.h"
 #include "scenario/fixed_columns.h"
@@ -26,9 +27,6 @@
 #include "scenario/scenario_inputs.h"
 #include "scenario/sha256.h"
 #include "scenario/site_distance.h"
-#ifdef VELMO_HAVE_REPORT
-#include "report/report_main.h"
-#endif
 
 namespace velmo {
 
@@ -254,7 +252,6 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     const std::string json_path = (tmp / "run.json").string();
     write_file_atomically(json_path, j.dump(2) + "\n");
     std::string report;
-#ifdef VELMO_HAVE_REPORT
     if (s.output.report && !outcome.stopped) {
       std::ostringstream report_out, report_err;
       const int status =
@@ -271,7 +268,6 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
       }
       write_file_atomically(json_path, j.dump(2) + "\n");
     }
-#endif
     dir.commit();
     const fs::path final_dir(dir.target());
     if (outcome.stopped) {

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "records/fields.h"
-#include "scenario/legacy_set.h"
 #include "scenario/sha256.h"
+#include "tests/scenario/legacy_set.h"
 
 namespace velmo {
 namespace {
@@ -74,7 +74,7 @@ TEST(FixedInt, DigitsThatFitTheWidth) {
 }
 
 TEST(FileSha256, KnownDigests) {
-  testing::ScratchDir dir;
+  test_support::ScratchDir dir;
   dir.write("abc", "abc");
   dir.write("empty", "");
   EXPECT_EQ(file_sha256(dir.path("abc").string()).value(),

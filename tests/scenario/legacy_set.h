@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "run/velmo_runner.h"
 #include "scenario/run_scenario.h"
+#include "tests/support/velmo_runner.h"
 
-namespace velmo::testing {
+namespace velmo::test_support {
 
 inline std::string fixed(const char* format, double v) {
   char buf[64];
@@ -121,4 +121,4 @@ inline ScenarioRun run_scenario_file(const std::string& scenario, const std::str
   return r;
 }
 
-}  // namespace velmo::testing
+}  // namespace velmo::test_support

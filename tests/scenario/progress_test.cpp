@@ -9,13 +9,13 @@
 
 #include <cerrno>
 
-#include "scenario/legacy_set.h"
 #include "scenario/scenario_from_legacy.h"
+#include "tests/scenario/legacy_set.h"
 
 namespace velmo {
 namespace {
 
-using testing::ScratchDir;
+using test_support::ScratchDir;
 
 struct Ran {
   int status = -1;
@@ -76,9 +76,9 @@ Ran run_velmo_args(const std::vector<std::string>& args, bool terminal) {
 class ProgressOfARun : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::LegacySet set;
+    test_support::LegacySet set;
     for (unsigned seed = 1; seed < 40; ++seed) {  // a set of two sites or more
-      set = testing::random_legacy_set(seed);
+      set = test_support::random_legacy_set(seed);
       if (std::stoi(set.fort3.substr(0, 5)) >= 2) break;
     }
     sites_ = std::stoi(set.fort3.substr(0, 5));

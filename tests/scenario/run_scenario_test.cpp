@@ -8,19 +8,19 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "records/console.h"
-#include "scenario/legacy_set.h"
+#include "core/console.h"
 #include "scenario/scenario_from_legacy.h"
+#include "tests/scenario/legacy_set.h"
 
 namespace velmo {
 namespace {
 
-using testing::LegacySet;
-using testing::random_legacy_set;
-using testing::read_file;
-using testing::run_scenario_file;
-using testing::run_velmo;
-using testing::ScratchDir;
+using test_support::LegacySet;
+using test_support::random_legacy_set;
+using test_support::read_file;
+using test_support::run_scenario_file;
+using test_support::run_velmo_binary;
+using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 const std::string kAnswers = "scenario.par\nout.dat\n";
@@ -29,7 +29,7 @@ const std::string kAnswers = "scenario.par\nout.dat\n";
 std::string console_output(const LegacySet& set) {
   ScratchDir dir;
   set.write(dir);
-  const auto r = run_velmo(dir, kAnswers);
+  const auto r = run_velmo_binary(dir, kAnswers);
   EXPECT_EQ(r.status, 0) << r.err;
   return r.files.count("out.dat") ? r.files.at("out.dat") : "";
 }
@@ -63,7 +63,7 @@ TEST(ScenarioRun, RegressionFixtureFromLegacyGivesTheConsoleProgramsBytes) {
   for (const char* f : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
     again.write(f, dir.read(std::string("out/legacy/") + f));
   }
-  const auto console = run_velmo(again, dir.read("out/legacy/answers.txt"));
+  const auto console = run_velmo_binary(again, dir.read("out/legacy/answers.txt"));
   EXPECT_EQ(console.status, 0) << console.err;
   EXPECT_EQ(console.files.at("records.dat"), records);
 
@@ -160,7 +160,7 @@ amplification = { file = "good/fort.1", index = 1 }
   for (const char* f : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
     console.write(f, dir.read(std::string("s/legacy/") + f));
   }
-  const auto c = run_velmo(console, dir.read("s/legacy/answers.txt"));
+  const auto c = run_velmo_binary(console, dir.read("s/legacy/answers.txt"));
   EXPECT_EQ(c.status, 0);
   EXPECT_NE(c.out.find(" error in fort.2\n"), std::string::npos) << c.out;
   EXPECT_EQ(c.files.at("records.dat"), records);
@@ -179,19 +179,20 @@ TEST(ScenarioRun, StationTableAndConstantAmplificationMatchHandWrittenFiles) {
       "record_index,amplification\n";
   LegacySet hand = set;
   hand.fort1.clear();
-  hand.fort3 = testing::fixed("%5d", sites) + "\n";
+  hand.fort3 = test_support::fixed("%5d", sites) + "\n";
   hand.fort4.clear();
   for (int i = 1; i <= sites; ++i) {
     const double lon = 135.0 + 0.05 * i, lat = 35.1 - 0.04 * i;
-    csv += "s" + std::to_string(i) + "," + testing::fixed("%.2f", lon) + "," +
-           testing::fixed("%.2f", lat) + ",1.25," + (i == 1 ? "6.5,0.9,0.04" : ",,") +
+    csv += "s" + std::to_string(i) + "," + test_support::fixed("%.2f", lon) + "," +
+           test_support::fixed("%.2f", lat) + ",1.25," + (i == 1 ? "6.5,0.9,0.04" : ",,") +
            ",legacy/fort.2," + std::to_string(i) + "," + (i == 2 ? "0.75" : "2") + "\n";
-    hand.fort3 += testing::fixed("%8.3f", lon) + testing::fixed("%8.3f", lat) + "   0.000\n";
+    hand.fort3 +=
+        test_support::fixed("%8.3f", lon) + test_support::fixed("%8.3f", lat) + "   0.000\n";
     hand.fort4 += i == 1 ? "   1.250   6.500   0.900   0.040\n" : "   1.250\n";
     std::string title = "CONSTANT";
     title.resize(80, ' ');
     hand.fort1 += "    1  0.00305216385\n" + title + "\n";
-    const std::string v = testing::fixed("%15.8f", i == 2 ? 0.75 : 2.0);
+    const std::string v = test_support::fixed("%15.8f", i == 2 ? 0.75 : 2.0);
     for (int k = 0; k < 16385 / 5; ++k) hand.fort1 += v + v + v + v + v + "\n";
   }
   dir.write("stations.csv", csv);

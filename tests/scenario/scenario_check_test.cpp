@@ -4,14 +4,14 @@
 
 #include <functional>
 
-#include "scenario/legacy_set.h"
 #include "scenario/scenario.h"
+#include "tests/scenario/legacy_set.h"
 
 namespace velmo {
 namespace {
 
-using testing::run_scenario_file;
-using testing::ScratchDir;
+using test_support::run_scenario_file;
+using test_support::ScratchDir;
 
 const std::string kBase = R"(title = "check"
 [medium]
@@ -144,9 +144,9 @@ class ScenarioCheck : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(ScenarioCheck, ListsEveryProblemWithFileLineAndKeyAndWritesNothing) {
   const CheckCase& c = GetParam();
   ScratchDir dir;
-  const testing::LegacySet set = testing::random_legacy_set(1);
+  const test_support::LegacySet set = test_support::random_legacy_set(1);
   std::mt19937_64 rng(1);
-  dir.write("obs/fort.1", testing::spectrum_record(rng, 1));
+  dir.write("obs/fort.1", test_support::spectrum_record(rng, 1));
   dir.write("obs/fort.2", set.fort2);
   // Line 9 (the first sample line) of the first record gets a field that is no number.
   std::string damaged = set.fort2;

@@ -6,15 +6,15 @@
 #include <functional>
 #include <sstream>
 
-#include "records/console.h"
-#include "records/stop.h"
-#include "scenario/legacy_set.h"
+#include "core/console.h"
+#include "core/stop.h"
+#include "tests/scenario/legacy_set.h"
 
 namespace velmo {
 namespace {
 
-using testing::LegacySet;
-using testing::ScratchDir;
+using test_support::LegacySet;
+using test_support::ScratchDir;
 
 // The line after the n-th line end of `text` starts at the returned offset.
 std::size_t line_start(const std::string& text, int line) {
@@ -35,11 +35,11 @@ void PrintTo(const Damage& d, std::ostream* os) {
 }
 
 TEST_P(DamagedLegacyFile, IsAnsweredWithTheConsoleProgramsMessage) {
-  LegacySet set = testing::random_legacy_set(7);
+  LegacySet set = test_support::random_legacy_set(7);
   GetParam().apply(set);
   ScratchDir console;
   set.write(console);
-  const auto c = testing::run_velmo(console, "scenario.par\nout.dat\n");
+  const auto c = test_support::run_velmo_binary(console, "scenario.par\nout.dat\n");
   // The console program's message: a fatal diagnostic on standard error, or a checked
   // stop's line on standard output after the prompts.
   std::string want;
