@@ -78,6 +78,22 @@ TEST(ScenarioRun, RegressionFixtureFromLegacyGivesTheConsoleProgramsBytes) {
   EXPECT_EQ(j["scenario"]["sha256"].get<std::string>().size(), 64u);
 }
 
+TEST(ScenarioRun, BundledExampleGivesTheConsoleProgramsBytesOnExamples) {
+  const fs::path examples = fs::path(VELMO_SOURCE_DIR) / "examples";
+  LegacySet set;
+  set.par = read_file(examples / "scenario.par");
+  set.fort1 = read_file(examples / "fort.1");
+  set.fort2 = read_file(examples / "fort.2");
+  set.fort3 = read_file(examples / "fort.3");
+  set.fort4 = read_file(examples / "fort.4");
+  ScratchDir dir;
+  const auto r = run_scenario_file((examples / "scenario.toml").string(), dir.path("out").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("out/records.dat"), console_output(set));
+  EXPECT_TRUE(dir.exists("out/report/index.html"));
+  EXPECT_EQ(run_json(dir, "out")["sites"][2]["name"], "SITE03");
+}
+
 class RandomLegacySet : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomLegacySet, ScenarioFromLegacyThenRunGivesTheConsoleProgramsBytes) {
