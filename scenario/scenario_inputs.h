@@ -18,14 +18,17 @@
 
 namespace velmo {
 
-struct SiteInputs {
+// One record to synthesise: a component of a site.
+struct RecordInputs {
+  int site = 0;                    // index into Scenario::sites
+  int component = 0;               // index into its components
   std::string amplification_text;  // one fort.1 record
   std::string record_text;         // one fort.2 record
 };
 
 struct ScenarioInputs {
-  std::vector<SiteInputs> sites;   // in site order
-  std::vector<std::string> files;  // every file read, once each, scenario file first
+  std::vector<RecordInputs> records;  // site order, component 1 then 2: records.dat's order
+  std::vector<std::string> files;     // every file read, once each, scenario file first
 };
 
 // Problems are appended as for read_scenario(), naming the site's line and key.

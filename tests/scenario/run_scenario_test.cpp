@@ -223,6 +223,53 @@ TEST(ScenarioRun, StationTableAndConstantAmplificationMatchHandWrittenFiles) {
   EXPECT_FALSE(dir.exists("t/report"));
 }
 
+// A site of two components is, for the console program, two sites at one place:
+// records.dat holds component 1, then 2, each with its own record's phase.
+TEST(ScenarioRun, TwoComponentsAreTwoRecordsInSiteOrder) {
+  LegacySet set;
+  for (unsigned seed = 1;; ++seed) {  // a set of two sites or more
+    set = random_legacy_set(seed);
+    if (std::stoi(set.fort3.substr(0, 5)) >= 2) break;
+  }
+  // The equivalent legacy files: two sites at the first site's place and fort.4 line.
+  LegacySet two = set;
+  const auto line2 = [](const std::string& t, int n) {
+    std::size_t pos = 0;
+    for (int l = 1; l < n; ++l) pos = t.find('\n', pos) + 1;
+    return t.substr(pos, t.find('\n', pos) + 1 - pos);
+  };
+  two.fort3 = "    2\n" + line2(set.fort3, 2) + line2(set.fort3, 2);
+  two.fort4 = line2(set.fort4, 1) + line2(set.fort4, 1);
+  ScratchDir dir;
+  set.write(dir, "legacy");
+  std::string toml = scenario_from_legacy(dir.path("legacy/scenario.par").string(),
+                                          dir.path("legacy").string(), dir.work().string());
+  toml = toml.substr(0, toml.find("[[site]]", toml.find("[[site]]") + 1));
+  auto swap = [&toml](const std::string& from, const std::string& to) {
+    const auto at = toml.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    toml.replace(at, from.size(), to);
+  };
+  swap("record = { file = \"legacy/fort.2\", index = 1 }",
+       "records = { h1 = { file = \"legacy/fort.2\", index = 1 }, h2 = { file = "
+       "\"legacy/fort.2\", index = 2 }, azimuths = [0, 90.0] }");
+  swap("amplification = { file = \"legacy/fort.1\", index = 1 }",
+       "amplification = { h1 = { file = \"legacy/fort.1\", index = 1 }, h2 = { file = "
+       "\"legacy/fort.1\", index = 2 } }");
+  dir.write("s.toml", toml + "[output]\nreport = false\n");
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.read("s/records.dat") == console_output(two));
+  EXPECT_EQ(dir.read("s/legacy/fort.3"), two.fort3);
+  EXPECT_EQ(dir.read("s/legacy/fort.4"), two.fort4);
+  const auto j = run_json(dir, "s");
+  ASSERT_EQ(j["sites"].size(), 1u);
+  EXPECT_EQ(j["sites"][0]["components"], 2);
+  EXPECT_EQ(j["sites"][0]["component_records"][1]["component"], "h2");
+  EXPECT_EQ(j["sites"][0]["component_records"][1]["azimuth"], 90.0);
+  EXPECT_EQ(j["sites"][0]["component_records"][1]["record"], 2);
+}
+
 TEST(ScenarioRun, ValueBeyondTheFixedColumnsRunsWithoutLegacyFiles) {
   ScratchDir dir;
   random_legacy_set(2).write(dir, "legacy");

@@ -131,6 +131,12 @@ std::vector<CheckCase> check_cases() {
        },
        {{"[[site]]\nname = \"A\"\nlongitude = 135.2",
          "site[2].name: \"A\" names another site too"}}},
+      {"TwoComponentsNeedTheirAzimuths",
+       edit("record = { file = \"obs/fort.2\", index = 1 }",
+            "records = { h1 = { file = \"obs/fort.2\", index = 1 }, h2 = \"\" }"),
+       {{"records", "site[1].records.h2: empty file name"},
+        {"records",
+         "site[1].records.azimuths: missing: [azimuth of h1, azimuth of h2] in degrees"}}},
       {"SyntaxError", edit("q_exponent = 0.7", "q_exponent = = 0.7"), {{"q_exponent", "SYNTAX"}}},
   };
 }
