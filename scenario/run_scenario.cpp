@@ -16,6 +16,7 @@
 
 #include "core/console.h"
 #include "core/stop.h"
+#include "formats/export_records.h"
 #include "report/report_main.h"
 #include "run/synthesis.h"
 #include "run/thread_pool.h"
@@ -225,7 +226,37 @@ json run_json(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles
     sites.push_back(e);
   }
   j["sites"] = sites;
+  j["warnings"] = inputs.warnings;
   return j;
+}
+
+// The records in the [output] formats other than "velmo" (records.dat itself), into
+// DIR/exports/ after a finished run. Files are named after the sites; the two
+// components of a site as NAME_h1 and NAME_h2. Returns "exports" or "" (none, or a
+// failure, which run.json then tells).
+std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
+                              const RunOutcome& outcome, const fs::path& dir, json& j,
+                              std::ostream& err) {
+  ExportOptions options;
+  for (const std::string& f : s.output.formats) {
+    if (f != "velmo") options.formats.push_back(f);
+  }
+  if (options.formats.empty() || outcome.stopped) return {};
+  for (const RecordInputs& in : inputs.records) {
+    const SiteValues& site = s.sites[in.site];
+    const std::string& label = site.components[in.component].label;
+    options.stations.push_back(
+        {label.empty() ? site.name : site.name + "_" + label, site.longitude, site.latitude});
+  }
+  try {
+    export_records((dir / "records.dat").string(), (dir / "exports").string(), options);
+  } catch (const std::exception& e) {
+    err << "velmo run: exports: " << e.what() << '\n';
+    j["exports"] = {{"directory", nullptr}, {"formats", options.formats}, {"error", e.what()}};
+    return {};
+  }
+  j["exports"] = {{"directory", "exports"}, {"formats", options.formats}};
+  return "exports";
 }
 
 }  // namespace
@@ -256,6 +287,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     return 1;
   }
 
+  for (const std::string& w : inputs.warnings) err << "velmo run: warning: " << w << '\n';
   try {
     const std::string start = utc_now();
     const LegacyFiles legacy = legacy_files(s, inputs);
@@ -279,6 +311,10 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     const std::string json_path = (tmp / "run.json").string();
     write_file_atomically(json_path, j.dump(2) + "\n");
     std::string report;
+    const std::string exports = export_records_of(s, inputs, outcome, tmp, j, err);
+    const bool export_failed = j.contains("exports") && j["exports"].contains("error");
+    if (!exports.empty() || j.contains("exports"))
+      write_file_atomically(json_path, j.dump(2) + "\n");
     if (s.output.report && !outcome.stopped) {
       std::ostringstream report_out, report_err;
       const int status =
@@ -308,12 +344,13 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     out << "records: " << (final_dir / "records.dat").string() << '\n';
     out << "run.json: " << (final_dir / "run.json").string() << '\n';
     if (!report.empty()) out << "report: " << report << '\n';
+    if (!exports.empty()) out << "exports: " << (final_dir / exports).string() << '\n';
     if (legacy.fits) {
       out << "legacy files: " << (final_dir / "legacy").string() << '\n';
     } else {
       out << "legacy files: not written (" << legacy.not_fitting << " does not fit)\n";
     }
-    return outcome.stopped ? 1 : 0;
+    return outcome.stopped ? 1 : export_failed ? 2 : 0;
   } catch (const std::exception& e) {
     err << "velmo run: " << e.what() << '\n';
     return 2;

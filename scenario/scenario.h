@@ -37,6 +37,9 @@ struct RecordSource {
   int index = 1;
   std::string units, channel, inventory;
   double start = 0.0;
+  std::string title;  // "" = the importer's
+  std::optional<std::int32_t> ihd2,
+      ihd4;  // its second and fourth header integers (importer's when absent)
 };
 
 // Where a site's amplification factor comes from.

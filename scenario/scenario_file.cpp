@@ -2,6 +2,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -238,6 +239,7 @@ class Reader {
   void read_sites_file(const std::string& csv, int line);
   void read_output(const toml::table& root);
   void check_sites();
+  void check_export_names();
 };
 
 void Reader::format_rounded(double v, std::string& out) {
@@ -305,7 +307,9 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
     return;
   }
   const std::string prefix = key + ".";
-  unknown_keys(*t, prefix, {"file", "format", "units", "channel", "start", "inventory", "index"});
+  unknown_keys(*t, prefix,
+               {"file", "format", "units", "channel", "start", "inventory", "index", "title",
+                "ihd2", "ihd4"});
   const int line = line_of(*t);
   if (auto f = string(*t, line, prefix, "file", true)) r.file = path_of(*f);
   if (auto f = string(*t, line, prefix, "format", false)) {
@@ -326,6 +330,15 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
     r.units = *u;
   }
   if (auto c = string(*t, line, prefix, "channel", false)) r.channel = *c;
+  if (auto v = string(*t, line, prefix, "title", false)) {
+    if (v->size() > 80)
+      problem(line_of(*t->get("title")), prefix + "title", "longer than 80 characters");
+    r.title = *v;
+  }
+  if (auto v = integer(*t, line, prefix, "ihd2", -9999999, 99999999, false))
+    r.ihd2 = static_cast<std::int32_t>(*v);
+  if (auto v = integer(*t, line, prefix, "ihd4", -9999999, 99999999, false))
+    r.ihd4 = static_cast<std::int32_t>(*v);
   if (auto i = string(*t, line, prefix, "inventory", false)) r.inventory = path_of(*i);
   if (auto v = real(*t, line, prefix, "start", Check::NonNegative, false)) r.start = *v;
   if (auto i = integer(*t, line, prefix, "index", 1, INT32_MAX, false))
@@ -333,7 +346,7 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
   // A record of a waveform-record file (a fort.2) is used as its lines stand.
   r.legacy = r.format == "velmo" || (r.format.empty() && t->get("index"));
   if (r.legacy) {
-    for (const char* k : {"units", "channel", "inventory", "start"}) {
+    for (const char* k : {"units", "channel", "inventory", "start", "title", "ihd2", "ihd4"}) {
       if (t->get(k)) {
         problem(line_of(*t->get(k)), prefix + k,
                 "not used with a record of a waveform-record file (format \"velmo\")");
@@ -574,7 +587,8 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
       "name",          "longitude",        "latitude",      "level_factor",
       "onset",         "time_scale",       "damping",       "record",
       "record_format", "record_index",     "record_units",  "record_channel",
-      "record_start",  "record_inventory", "amplification", "amplification_index"};
+      "record_start",  "record_inventory", "amplification", "amplification_index",
+      "record_title",  "record_ihd2",      "record_ihd4"};
   std::string line;
   int number = 0;
   std::vector<std::string> header;
@@ -671,6 +685,17 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
     if (auto it = cell.find("record_format"); it != cell.end()) c.record.format = it->second;
     if (auto it = cell.find("record_units"); it != cell.end()) c.record.units = it->second;
     if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
+    if (auto it = cell.find("record_title"); it != cell.end()) c.record.title = it->second;
+    for (const char* col : {"record_ihd2", "record_ihd4"}) {
+      auto it = cell.find(col);
+      if (it == cell.end()) continue;
+      std::int64_t v = 0;
+      if (!csv_integer(it->second, v) || v < -9999999 || v > 99999999) {
+        problem(csv, number, col,
+                "expected an integer of at most 8 digits, got \"" + it->second + "\"");
+      }
+      (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
+    }
     if (auto it = cell.find("record_inventory"); it != cell.end()) {
       c.record.inventory = path_of(it->second);
     }
@@ -794,6 +819,26 @@ void Reader::check_sites() {
   }
 }
 
+// The exported files are named after the sites.
+void Reader::check_export_names() {
+  const bool exports = std::any_of(s_.output.formats.begin(), s_.output.formats.end(),
+                                   [](const std::string& f) { return f != "velmo"; });
+  if (!exports) return;
+  for (const SiteValues& site : s_.sites) {
+    const bool ok =
+        !site.name.empty() && std::all_of(site.name.begin(), site.name.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        });
+    if (ok || site.name.empty()) continue;
+    const auto colon = site.origin.rfind(':');
+    problem(site.origin.substr(0, colon), std::stoi(site.origin.substr(colon + 1)),
+            site.key.empty() ? "name" : site.key + ".name",
+            "\"" + site.name +
+                "\": the exported files are named after the site, so its name may hold letters, "
+                "digits, '-' and '_' only");
+  }
+}
+
 Scenario Reader::read() {
   s_.file = file_;
   toml::table root;
@@ -845,6 +890,7 @@ Scenario Reader::read() {
   if (!sites && !inline_sites) problem(1, "sites", "missing: a station table or [[site]] tables");
   check_sites();
   read_output(root);
+  check_export_names();
   return s_;
 }
 

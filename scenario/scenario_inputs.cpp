@@ -1,12 +1,15 @@
 #include "scenario/scenario_inputs.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 
 #include "core/stop.h"
+#include "formats/amplification_table.h"
+#include "formats/import_record.h"
 #include "records/spectrum_record.h"
 #include "records/waveform_record.h"
 #include "scenario/fixed_columns.h"
@@ -115,20 +118,52 @@ Where where_of(const SiteValues& site) {
   return {site.origin.substr(0, colon), std::stoi(site.origin.substr(colon + 1))};
 }
 
-// Records and tables in the standard formats (the record importer).
+// A record in a standard format, brought onto the grid by the record importer; it is
+// record `number` of the run's fort.2.
 template <class Note, class Problem>
-std::string imported_record_text(const RecordSource& r, Note&&, Problem&& problem) {
-  problem("reading \"" + r.file +
-          "\" needs the record importer, which this build does not have; give a record of a "
-          "waveform-record file as { file = \"...\", index = N }");
+std::string imported_record_text(const RecordSource& r, int number,
+                                 std::vector<std::string>& warnings, Note&& note,
+                                 Problem&& problem) {
+  ImportOptions options;
+  options.format = r.format.empty() ? "auto" : r.format;
+  options.units = r.units;
+  options.inventory = r.inventory;
+  options.channel = r.channel;
+  options.start = r.start;
+  options.index = r.index;
+  try {
+    options.title = r.title;
+    ImportedRecord record = import_record(r.file, options);
+    record.IHEAD[0] = number;  // the record's number in the fort.2, as import-records sets it
+    if (r.ihd2) record.IHD2 = *r.ihd2;
+    if (r.ihd4) record.IHD4 = *r.ihd4;
+    note(r.file);
+    if (!r.inventory.empty()) note(r.inventory);
+    for (const std::string& w : record.warnings) warnings.push_back(r.file + ": " + w);
+    return waveform_record_text(record);
+  } catch (const FormatError& e) {
+    problem(std::string("cannot be imported: ") + e.what());
+  } catch (const std::exception& e) {
+    problem("\"" + r.file + "\" cannot be imported: " + e.what());
+  }
   return {};
 }
 
+// An amplification table brought onto the grid by the amplification importer.
 template <class Note, class Problem>
-std::string imported_amplification_text(const AmplificationSource& a, Note&&, Problem&& problem) {
-  problem("reading the table \"" + a.file +
-          "\" needs the amplification importer, which this build does not have; give a number "
-          "or { file = \"fort.1\", index = N }");
+std::string imported_amplification_text(const AmplificationSource& a, Note&& note,
+                                        Problem&& problem) {
+  try {
+    const std::vector<double> values = import_amplification(a.file);
+    note(a.file);
+    std::string title = "AMPLIFICATION " + std::filesystem::path(a.file).filename().string();
+    if (title.size() > 80) title.resize(80);
+    return spectrum_record_text(title, values);
+  } catch (const FormatError& e) {
+    problem(std::string("cannot be imported: ") + e.what());
+  } catch (const std::exception& e) {
+    problem("\"" + a.file + "\" cannot be imported: " + e.what());
+  }
   return {};
 }
 
@@ -188,7 +223,8 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
         }
       } else if (!r.file.empty()) {
         in.record_text =
-            imported_record_text(r, note_file, [&](const std::string& why) { problem(true, why); });
+            imported_record_text(r, static_cast<int>(inputs.records.size()) + 1, inputs.warnings,
+                                 note_file, [&](const std::string& why) { problem(true, why); });
       }
       // The amplification factor (the same problem is told once for both components).
       const AmplificationSource& a = c.amplification;

@@ -209,6 +209,22 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
   }
 }
 
+TEST(ScenarioCheck, RecordTheImporterRefusesIsAProblemOfItsKey) {
+  ScratchDir dir;
+  dir.write("obs/not.at2", "this is not a record\n");
+  std::mt19937_64 rng(1);
+  dir.write("obs/fort.1", test_support::spectrum_record(rng, 1));
+  dir.write("s.toml", replaced(kBase, "{ file = \"obs/fort.2\", index = 1 }",
+                               "{ file = \"obs/not.at2\", format = \"at2\" }"));
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  const std::string want =
+      dir.path("s.toml").string() + ":" + std::to_string(line_of(kBase, "record")) +
+      ": site[1].record: cannot be imported: " + dir.path("obs/not.at2").string() + ":";
+  EXPECT_EQ(r.err.rfind(want, 0), 0u) << r.err;
+  EXPECT_FALSE(dir.exists("s"));
+}
+
 TEST(NearestKey, SuggestsTheKnownKeyOfSmallestEditDistance) {
   const std::vector<std::string> known = {"density", "shear_velocity", "q0", "q_exponent"};
   EXPECT_EQ(nearest_key("densty", known), "density");
