@@ -888,6 +888,9 @@ Scenario Reader::read() {
     }
   }
   if (!sites && !inline_sites) problem(1, "sites", "missing: a station table or [[site]] tables");
+  if (sites && sites->is_string() && s_.sites.empty() && !s_.sites_file.empty()) {
+    problem(line_of(*sites), "sites", "the station table \"" + s_.sites_file + "\" lists no site");
+  }
   check_sites();
   read_output(root);
   check_export_names();
