@@ -22,7 +22,7 @@ constexpr std::size_t kScratch = 128 * kPerLine;  // surplus values taken per re
 constexpr std::int32_t kRead = 0;
 constexpr std::int32_t kFailed = 999;
 
-Item title_items(Title& TITLE) {
+ReadItem title_items(Title& TITLE) {
   return text_items(TITLE.data(), 20, 4);
 }
 

@@ -93,7 +93,7 @@ class RecordParser {
 
   // Reads one line with `layout` into `items`; a failure names the line and,
   // where it can be found, the field that did not convert.
-  void read_line(int record, const Layout& layout, std::initializer_list<Item> items,
+  void read_line(int record, const Layout& layout, std::initializer_list<ReadItem> items,
                  const char* what) {
     need(record, 1, what);
     const long line = next_ + 1;

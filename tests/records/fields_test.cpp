@@ -34,7 +34,7 @@ ReadResult read_items(const char* layout_text, std::string text, std::size_t n,
   const auto& fields = layout.fields();
   std::vector<std::int32_t> ints(n, static_cast<std::int32_t>(kOld));
   std::vector<double> reals(n, kOld);
-  std::vector<Item> items;
+  std::vector<ReadItem> items;
   for (std::size_t k = 0; k < n; ++k) {
     if (fields[k % fields.size()].kind == 'I') {
       items.push_back(item(ints[k]));
@@ -313,6 +313,23 @@ std::string write_reals(const char* layout, std::vector<double> v) {
   write_fields(s, Layout(layout), {item(std::span<double>(v))});
   return s.output();
 }
+
+// A constant (such as the header value IHD1) can be written but never bound as a
+// read destination: item() takes no const data, and a write source is no read item.
+constexpr std::int32_t kConstantHeader = 0;
+template <typename T>
+concept read_destination = requires(T& v) {
+  item(v);
+};
+template <typename Source>
+concept read_source = requires(Stream& s, const Layout& l, Source src) {
+  read_fields(s, l, {src});
+};
+static_assert(read_destination<std::int32_t> && read_destination<double>);
+static_assert(!read_destination<decltype(kConstantHeader)> && !read_destination<const double>);
+static_assert(!read_destination<const std::span<const double>>);
+static_assert(read_source<ReadItem> && !read_source<WriteItem>);
+static_assert(!read_source<decltype(value(kConstantHeader))>);
 
 TEST(WriteFields, RealTable) {
   const double inf = std::numeric_limits<double>::infinity();
