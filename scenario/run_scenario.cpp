@@ -312,7 +312,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     write_file_atomically(json_path, j.dump(2) + "\n");
     std::string report;
     const std::string exports = export_records_of(s, inputs, outcome, tmp, j, err);
-    const bool export_failed = j.contains("exports") && j["exports"].contains("error");
+    bool part_failed = j.contains("exports") && j["exports"].contains("error");
     if (!exports.empty() || j.contains("exports"))
       write_file_atomically(json_path, j.dump(2) + "\n");
     if (s.output.report && !outcome.stopped) {
@@ -324,6 +324,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
         std::string why = report_err.str();
         if (!why.empty() && why.back() == '\n') why.pop_back();
         j["report"] = {{"directory", nullptr}, {"error", why}};
+        part_failed = true;
         err << why << '\n';
       } else {
         j["report"] = {{"directory", "report"}, {"index", "report/index.html"}};
@@ -352,7 +353,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     } else {
       out << "legacy files: not written (" << legacy.not_fitting << " does not fit)\n";
     }
-    return outcome.stopped ? 1 : export_failed ? 2 : 0;
+    return outcome.stopped ? 1 : part_failed ? 2 : 0;
   } catch (const std::exception& e) {
     err << "velmo run: " << e.what() << '\n';
     return 2;
