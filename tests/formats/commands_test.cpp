@@ -79,7 +79,8 @@ TEST(Commands, FailedImportLeavesTheOutputAlone) {
       {"import-records --unit gal -o fort.2 a.txt",
        "velmo import-records: unknown option --unit\n"},
       {"import-records --units gal --dt 0.01 --title A --title B --title C -o fort.2 a.txt a.txt",
-       "velmo import-records: option --title given 3 times for 2 inputs (once, or once per input)\n"},
+       "velmo import-records: option --title given 3 times for 2 inputs (once, or once per "
+       "input)\n"},
       {"import-records -o fort.2 missing.sac",
        "velmo import-records: missing.sac: cannot read (No such file or directory)\n"},
       {"import-amplification -o fort.2 a.txt",

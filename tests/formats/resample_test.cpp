@@ -69,6 +69,23 @@ TEST(Resample, DownRemovesWhatTheGridCannotHold) {
   EXPECT_LT(err, 1e-6);
 }
 
+// Every grid time within the input's span gets its sample, the last one too
+// (the resampler alone stops short of it for some lengths, e.g. 8001 at 0.004 s).
+TEST(Resample, CoversTheWholeSpan) {
+  const struct {
+    double dt;
+    std::size_t n, count;
+  } cases[] = {{0.004, 8001, 3201}, {0.004, 999, 400},  {0.005, 8001, 4001},
+               {0.02, 8000, 15999}, {0.025, 999, 2496}, {0.008, 1001, 801}};
+  for (const auto& c : cases) {
+    const std::vector<double> out = resample(std::vector<double>(c.n, 1.0), c.dt, 0.01);
+    ASSERT_EQ(out.size(), c.count) << c.dt << " " << c.n;
+    // A constant rings at its ends like a step, but stays well away from zero.
+    EXPECT_GT(out.back(), 0.5) << c.dt << " " << c.n;
+    EXPECT_NEAR(out[out.size() / 2], 1.0, 1e-6) << c.dt << " " << c.n;
+  }
+}
+
 TEST(Resample, SameIntervalIsTheIdentity) {
   const std::vector<double> in = {0.1, -0.2, 0.30000000000000004, 5e-324};
   EXPECT_EQ(resample(in, 0.01, 0.01), in);
