@@ -14,6 +14,7 @@
 
 #include "formats/commands.h"
 #include "run/driver.h"
+#include "scenario/commands.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ constexpr Command kCommands[] = {
     {"import-records", velmo::import_records_main},
     {"import-amplification", velmo::import_amplification_main},
     {"export-records", velmo::export_records_main},
+    {"run", velmo::run_main},
+    {"scenario-from-legacy", velmo::scenario_from_legacy_main},
 };
 
 int unknown_command(std::string_view name) {
