@@ -19,7 +19,7 @@
 #include "formats/export_records.h"
 #include "report/report_main.h"
 #include "run/synthesis.h"
-#include "run/thread_pool.h"
+#include "run/thread_count.h"
 #include "scenario/fixed_columns.h"
 #include "scenario/legacy_files.h"
 #include "scenario/output_directory.h"
