@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/commands.h"
 #include "run/driver.h"
 
 namespace {
@@ -24,6 +25,8 @@ struct Command {
 // One line per command; each tool declares its entry point in its own header.
 constexpr Command kCommands[] = {
     {"", nullptr},  // placeholder so that the table is never empty
+    {"vary", velmo::vary_main},
+    {"batch", velmo::batch_main},
 };
 
 int unknown_command(std::string_view name) {
