@@ -36,6 +36,8 @@ OutputDirectory::OutputDirectory(fs::path target, std::string marker)
                      "nothing written");
   fs::path parent = target_.parent_path();
   if (parent.empty()) parent = ".";
+  std::error_code ec;
+  fs::create_directories(parent, ec);
   std::string pattern = (parent / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
   if (!mkdtemp(pattern.data()))
     throw BatchError(parent.string() + ": cannot make a directory: " + std::strerror(errno));
