@@ -12,6 +12,7 @@
 
 #include "batch/commands.h"
 #include "run/driver.h"
+#include "scenario/commands.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ struct Command {
 // One line per command; each tool declares its entry point in its own header.
 constexpr Command kCommands[] = {
     {"", nullptr},  // placeholder so that the table is never empty
+    {"run", velmo::run_main},
+    {"scenario-from-legacy", velmo::scenario_from_legacy_main},
     {"vary", velmo::vary_main},
     {"batch", velmo::batch_main},
 };

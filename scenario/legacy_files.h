@@ -1,0 +1,33 @@
+// The scenario as the console program's files: the parameter file, fort.3 (site
+// table), fort.4 (per-site lines), fort.1 and fort.2 (one record per site), and the
+// two answers of the console dialogue.
+//
+// Every value is written so that the program's field reader reads back the same
+// double (fixed_columns.h). The parameter file and fort.4 carry values to the
+// synthesis, so read_scenario() has already refused any of them that does not fit;
+// the site coordinates go to the synthesis exactly as given, so one that does not
+// fit fort.3's columns only means that the legacy files cannot reproduce the run:
+// `not_fitting` then names it and `fits` is false.
+#pragma once
+
+#include <string>
+
+#include "scenario/scenario.h"
+#include "scenario/scenario_inputs.h"
+
+namespace velmo {
+
+struct LegacyFiles {
+  std::string parameter_file;  // medium line, then three lines per area
+  std::string fort1, fort2, fort3, fort4;
+  bool fits = true;
+  std::string not_fitting;  // e.g. "site[2].longitude = 135.0412345 (SLON, F8.3)"
+};
+
+inline constexpr const char* kLegacyParameterFile = "scenario.par";
+inline constexpr const char* kLegacyOutputFile = "records.dat";
+inline constexpr const char* kLegacyAnswers = "answers.txt";
+
+LegacyFiles legacy_files(const Scenario& scenario, const ScenarioInputs& inputs);
+
+}  // namespace velmo

@@ -1,0 +1,334 @@
+#include "scenario/run_scenario.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "records/console.h"
+#include "records/stop.h"
+#include "run/synthesis.h"
+#include "run/thread_pool.h"
+#include "scenario/fixed_columns.h"
+#include "scenario/legacy_files.h"
+#include "scenario/output_directory.h"
+#include "scenario/progress.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_inputs.h"
+#include "scenario/sha256.h"
+#include "scenario/site_distance.h"
+#ifdef VELMO_HAVE_REPORT
+#include "report/report_main.h"
+#endif
+
+namespace velmo {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kUsage = "usage: velmo run SCENARIO.toml [--out DIR] [--threads N]";
+
+std::string utc_now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+// Redirects the synthesis's console lines (a stop's message) for the scope.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() { set_console(&text_); }
+  ~ConsoleCapture() { set_console(nullptr); }
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+};
+
+// An output file opened for the synthesis's unit 102.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+    if (!file_) throw std::runtime_error(path + ": cannot be created");
+  }
+  ~OutputFile() {
+    if (file_) std::fclose(file_);
+  }
+  std::FILE* get() const { return file_; }
+  bool close() {
+    const bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+struct SiteResult {
+  bool done = false;
+  double pga = 0.0;
+};
+
+struct RunOutcome {
+  bool stopped = false;
+  int stop_site = 0;  // 1-based
+  std::string stop_message;
+  int threads = 1;
+  std::vector<SiteResult> sites;
+};
+
+// The console program's site loop on the legacy texts, in-process.
+RunOutcome synthesise(const Scenario& s, const LegacyFiles& legacy, const std::string& records,
+                      Progress& progress) {
+  RunOutcome outcome;
+  outcome.sites.resize(s.sites.size());
+  OutputFile out(records);
+  RunFiles files(kLegacyParameterFile, kLegacyOutputFile);
+  files.nin.attach_text(legacy.parameter_file);
+  files.nout.attach(out.get());
+  files.fort1.attach_text(legacy.fort1);
+  files.fort2.attach_text(legacy.fort2);
+  files.fort3.attach_text(legacy.fort3);
+  files.fort4.attach_text(legacy.fort4);
+  // The site table as given (every site on the surface).
+  SiteTable table;
+  table.NSITE = static_cast<std::int32_t>(s.sites.size());
+  for (std::size_t i = 0; i < s.sites.size(); ++i) {
+    table.SLON[i] = s.sites[i].longitude;
+    table.SLAT[i] = s.sites[i].latitude;
+    table.SDEP[i] = 0.0;
+  }
+  ConsoleCapture console_lines;
+  Synthesis synthesis(files, table);
+  outcome.threads = synthesis.threads();
+  for (int i = 1; i <= table.NSITE; ++i) {
+    try {
+      synthesis.site(i);
+    } catch (const RunStop& stop) {
+      if (stop.status != 0) throw;
+      outcome.stopped = true;
+      outcome.stop_site = i;
+      outcome.stop_message = stop.message;
+      break;
+    }
+    const Series& syn = synthesis.record();
+    double peak = 0.0;
+    for (double v : syn) peak = std::max(peak, std::fabs(v));
+    outcome.sites[i - 1] = {true, peak};
+    progress.site_done(i, s.sites[i - 1].name);
+  }
+  if (!out.close()) throw std::runtime_error(records + ": cannot be written");
+  return outcome;
+}
+
+void write_legacy(const std::string& dir, const LegacyFiles& legacy) {
+  fs::create_directory(dir);
+  const fs::path d(dir);
+  write_file_atomically((d / kLegacyParameterFile).string(), legacy.parameter_file);
+  write_file_atomically((d / "fort.1").string(), legacy.fort1);
+  write_file_atomically((d / "fort.2").string(), legacy.fort2);
+  write_file_atomically((d / "fort.3").string(), legacy.fort3);
+  write_file_atomically((d / "fort.4").string(), legacy.fort4);
+  write_file_atomically((d / kLegacyAnswers).string(),
+                        std::string(kLegacyParameterFile) + "\n" + kLegacyOutputFile + "\n");
+}
+
+json run_json(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles& legacy,
+              const RunOutcome& outcome, const std::string& start, const std::string& end) {
+  json j;
+  j["program"] = "velmo";
+  j["version"] = VELMO_VERSION;
+  j["command"] = "run";
+  j["status"] = outcome.stopped ? "stopped" : "finished";
+  if (outcome.stopped) {
+    j["stop"] = {{"site", outcome.stop_site},
+                 {"name", s.sites[outcome.stop_site - 1].name},
+                 {"message", outcome.stop_message},
+                 {"records_written", outcome.stop_site - 1}};
+  }
+  j["title"] = s.title;
+  j["scenario"] = {{"file", fs::absolute(s.file).lexically_normal().string()},
+                   {"sha256", file_sha256(s.file).value_or("")}};
+  json files = json::array();
+  for (std::size_t i = 1; i < inputs.files.size(); ++i) {
+    const std::string& f = inputs.files[i];
+    files.push_back({{"file", fs::absolute(f).lexically_normal().string()},
+                     {"sha256", file_sha256(f).value_or("")}});
+  }
+  j["inputs"] = files;
+  j["threads"] = outcome.threads;
+  j["start_utc"] = start;
+  j["end_utc"] = end;
+  j["records"] = "records.dat";
+  if (legacy.fits) {
+    j["legacy"] = {{"directory", "legacy"},
+                   {"parameter_file", kLegacyParameterFile},
+                   {"answers", kLegacyAnswers}};
+  } else {
+    j["legacy"] = {{"directory", nullptr}, {"not_fitting", legacy.not_fitting}};
+  }
+  json sites = json::array();
+  for (std::size_t i = 0; i < s.sites.size(); ++i) {
+    const SiteValues& site = s.sites[i];
+    json e = {{"name", site.name},
+              {"longitude", site.longitude},
+              {"latitude", site.latitude},
+              {"distance_km", nearest_area_distance(s.areas, site.longitude, site.latitude)},
+              {"components", 1}};
+    if (outcome.sites[i].done) {
+      e["record"] = static_cast<int>(i) + 1;
+      e["pga_cm_s2"] = outcome.sites[i].pga;
+    } else {
+      e["record"] = nullptr;
+      e["pga_cm_s2"] = nullptr;
+    }
+    sites.push_back(e);
+  }
+  j["sites"] = sites;
+  return j;
+}
+
+}  // namespace
+
+int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal) {
+  // 1. The whole scenario is checked before anything is written.
+  std::vector<ScenarioProblem> problems;
+  const Scenario s = read_scenario(options.scenario, problems);
+  ScenarioInputs inputs;
+  if (problems.empty()) inputs = read_inputs(s, problems);
+  const std::string target = options.out.empty() ? s.output.directory : options.out;
+  if (problems.empty()) {
+    if (std::string why = output_refusal(target); !why.empty()) {
+      problems.push_back({options.scenario, 1, "output.directory", target + ": " + why});
+    }
+  }
+  if (!problems.empty()) {
+    for (const ScenarioProblem& p : problems) err << p.text() << '\n';
+    err << "velmo run: " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s")
+        << " in " << options.scenario << "; nothing written\n";
+    return 1;
+  }
+
+  try {
+    const std::string start = utc_now();
+    const LegacyFiles legacy = legacy_files(s, inputs);
+    OutputDirectory dir(target);
+    const fs::path tmp(dir.path());
+    if (legacy.fits) write_legacy((tmp / "legacy").string(), legacy);
+    set_thread_count(options.threads);
+
+    Progress progress(err, terminal, static_cast<int>(s.sites.size()));
+    RunOutcome outcome;
+    try {
+      outcome = synthesise(s, legacy, (tmp / "records.dat").string(), progress);
+    } catch (const RunStop& stop) {
+      progress.finish();
+      err << "velmo run: " << stop.message << "; nothing written\n";
+      return 2;
+    }
+    progress.finish();
+
+    json j = run_json(s, inputs, legacy, outcome, start, utc_now());
+    const std::string json_path = (tmp / "run.json").string();
+    write_file_atomically(json_path, j.dump(2) + "\n");
+    std::string report;
+#ifdef VELMO_HAVE_REPORT
+    if (s.output.report && !outcome.stopped) {
+      std::ostringstream report_out, report_err;
+      const int status =
+          run_velmo_report({(tmp / "records.dat").string(), "--out", (tmp / "report").string()},
+                           report_out, report_err);
+      if (status != 0) {
+        std::string why = report_err.str();
+        if (!why.empty() && why.back() == '\n') why.pop_back();
+        j["report"] = {{"directory", nullptr}, {"error", why}};
+        err << why << '\n';
+      } else {
+        j["report"] = {{"directory", "report"}, {"index", "report/index.html"}};
+        report = (fs::path(dir.target()) / "report" / "index.html").string();
+      }
+      write_file_atomically(json_path, j.dump(2) + "\n");
+    }
+#endif
+    dir.commit();
+    const fs::path final_dir(dir.target());
+    if (outcome.stopped) {
+      err << "velmo run: site " << outcome.stop_site << " (" << s.sites[outcome.stop_site - 1].name
+          << "): " << outcome.stop_message << "; the records of the " << outcome.stop_site - 1
+          << " site" << (outcome.stop_site == 2 ? "" : "s") << " before it are in "
+          << (final_dir / "records.dat").string() << '\n';
+    }
+    out << "records: " << (final_dir / "records.dat").string() << '\n';
+    out << "run.json: " << (final_dir / "run.json").string() << '\n';
+    if (!report.empty()) out << "report: " << report << '\n';
+    if (legacy.fits) {
+      out << "legacy files: " << (final_dir / "legacy").string() << '\n';
+    } else {
+      out << "legacy files: not written (" << legacy.not_fitting << " does not fit)\n";
+    }
+    return outcome.stopped ? 1 : 0;
+  } catch (const std::exception& e) {
+    err << "velmo run: " << e.what() << '\n';
+    return 2;
+  }
+}
+
+int run_main(const std::vector<std::string>& args) {
+  RunOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--out" || a == "--threads") {
+      if (i + 1 == args.size()) {
+        std::cerr << "velmo run: " << a << " needs a value; " << kUsage << '\n';
+        return 1;
+      }
+      const std::string& v = args[++i];
+      if (a == "--out") {
+        options.out = v;
+      } else {
+        int n = 0;
+        std::size_t used = 0;
+        try {
+          n = std::stoi(v, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used != v.size() || n < 1) {
+          std::cerr << "velmo run: --threads: expected a positive integer, got \"" << v << "\"\n";
+          return 1;
+        }
+        options.threads = n;
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      std::cerr << "velmo run: unknown option \"" << a << "\"; " << kUsage << '\n';
+      return 1;
+    } else if (options.scenario.empty()) {
+      options.scenario = a;
+    } else {
+      std::cerr << "velmo run: one scenario file only; " << kUsage << '\n';
+      return 1;
+    }
+  }
+  if (options.scenario.empty()) {
+    std::cerr << "velmo run: " << kUsage << '\n';
+    return 1;
+  }
+  return run_scenario(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+}
+
+}  // namespace velmo

@@ -1,0 +1,113 @@
+// A scenario: the described earthquake, the sites and the output of one run.
+//
+// Conventions. Units are those of the legacy files: km, km/s, g/cm³, dyne·cm, s,
+// degrees (east longitude and north latitude positive). Every path is absolute or
+// relative to the current directory once read (the scenario file's own relative
+// paths are resolved against its directory). Each value keeps the short name it
+// has in the fixed-column files in the key tables below, which also give each
+// key's unit and its range check (the same limits as the parameter file's checks).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+struct MediumValues {
+  double density = 0, shear_velocity = 0, q0 = 0, q_exponent = 0;  // RHO BETA Q0 QN
+};
+
+struct AreaValues {
+  double start_longitude = 0, start_latitude = 0, start_depth = 0;         // HLON HLAT HDEP
+  double length = 0, width = 0;                                            // FLEN FWID
+  double start_along_strike = 0, start_up_dip = 0;                         // HX HY
+  double strike = 0, dip = 0;                                              // STRIKE DIP
+  double moment = 0, rupture_velocity = 0, rise_time = 0, start_time = 0;  // M0 VR TAU TSHIFT
+  std::int64_t elements_along_strike = 0, elements_along_dip = 0, superposition = 0;  // NL NW NSUP
+  int line = 0;  // where the area's table starts in the scenario file
+};
+
+// Where a site's observed record comes from.
+struct RecordSource {
+  std::string file;
+  std::string format;   // "" = "auto"; "velmo" with `legacy`
+  bool legacy = false;  // record `index` of a waveform-record file, used as its lines stand
+  int index = 1;
+  std::string units, channel, inventory;
+  double start = 0.0;
+};
+
+// Where a site's amplification factor comes from.
+struct AmplificationSource {
+  enum Kind { Table, Constant, Legacy } kind = Constant;
+  std::string file;  // Table: a table file; Legacy: a spectrum-record file (fort.1)
+  int index = 1;     // Legacy: which record, 1 for the first
+  double constant = 1.0;
+};
+
+struct SiteValues {
+  std::string name;
+  double longitude = 0, latitude = 0;
+  double level_factor = 1.0;  // SFAC
+  bool nonlinear = false;
+  double onset = 0, time_scale = 0, damping = 0;  // TNL FRATIO DAMP
+  RecordSource record;
+  AmplificationSource amplification;
+  std::string origin;  // "FILE:LINE" of the site's definition
+  std::string key;     // "site[3]" or "stations.csv row 3", for messages
+};
+
+struct OutputValues {
+  std::string directory;  // resolved; never empty after reading
+  std::vector<std::string> formats;
+  bool report = true;
+};
+
+struct Scenario {
+  std::string file;  // the scenario file as given
+  std::string title;
+  MediumValues medium;
+  std::vector<AreaValues> areas;
+  std::vector<SiteValues> sites;
+  std::string sites_file;  // the station table, when sites come from one
+  OutputValues output;
+};
+
+// One problem found in a scenario: "FILE:LINE: KEY: WHAT".
+struct ScenarioProblem {
+  std::string file;
+  int line = 0;
+  std::string key;
+  std::string what;
+  std::string text() const;
+};
+
+// The keys of the medium and area tables, with the legacy short name, the unit and
+// the check of each (README's table of keys is this one).
+enum class Check { Finite, Positive, NonNegative, Count };
+struct RealKey {
+  const char* key;
+  const char* short_name;
+  const char* unit;
+  Check check;
+  double MediumValues::*medium = nullptr;
+  double AreaValues::*area = nullptr;
+  std::int64_t AreaValues::*count = nullptr;
+};
+extern const std::vector<RealKey> kMediumKeys;
+extern const std::vector<RealKey> kAreaKeys;
+
+// The record formats of [output] formats.
+extern const std::vector<std::string> kOutputFormats;
+
+// Reads and checks a scenario file. Every problem found is appended to `problems`;
+// the scenario is complete only when none was found. Files named by the scenario
+// are not opened here (see scenario_inputs.h), except the station table.
+Scenario read_scenario(const std::string& file, std::vector<ScenarioProblem>& problems);
+
+// The nearest of `known` to `name` (edit distance), for "did you mean" hints.
+std::string nearest_key(const std::string& name, const std::vector<std::string>& known);
+
+}  // namespace velmo

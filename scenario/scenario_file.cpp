@@ -1,0 +1,770 @@
+// Reading and checking a scenario file (TOML) and its station table (CSV).
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "records/fields.h"
+#include "scenario/fixed_columns.h"
+#include "scenario/scenario.h"
+
+namespace velmo {
+
+namespace fs = std::filesystem;
+
+const std::vector<RealKey> kMediumKeys = {
+    {"density", "RHO", "g/cm³", Check::Positive, &MediumValues::density},
+    {"shear_velocity", "BETA", "km/s", Check::Positive, &MediumValues::shear_velocity},
+    {"q0", "Q0", "—", Check::Positive, &MediumValues::q0},
+    {"q_exponent", "QN", "—", Check::Finite, &MediumValues::q_exponent},
+};
+
+const std::vector<RealKey> kAreaKeys = {
+    {"start_longitude", "HLON", "deg", Check::Finite, nullptr, &AreaValues::start_longitude},
+    {"start_latitude", "HLAT", "deg", Check::Finite, nullptr, &AreaValues::start_latitude},
+    {"start_depth", "HDEP", "km", Check::Finite, nullptr, &AreaValues::start_depth},
+    {"length", "FLEN", "km", Check::NonNegative, nullptr, &AreaValues::length},
+    {"width", "FWID", "km", Check::NonNegative, nullptr, &AreaValues::width},
+    {"start_along_strike", "HX", "km", Check::Finite, nullptr, &AreaValues::start_along_strike},
+    {"start_up_dip", "HY", "km", Check::Finite, nullptr, &AreaValues::start_up_dip},
+    {"strike", "STRIKE", "deg", Check::Finite, nullptr, &AreaValues::strike},
+    {"dip", "DIP", "deg", Check::Finite, nullptr, &AreaValues::dip},
+    {"moment", "M0", "dyne·cm", Check::Finite, nullptr, &AreaValues::moment},
+    {"rupture_velocity", "VR", "km/s", Check::Positive, nullptr, &AreaValues::rupture_velocity},
+    {"rise_time", "TAU", "s", Check::Finite, nullptr, &AreaValues::rise_time},
+    {"start_time", "TSHIFT", "s", Check::Finite, nullptr, &AreaValues::start_time},
+    {"elements_along_strike", "NL", "—", Check::Count, nullptr, nullptr,
+     &AreaValues::elements_along_strike},
+    {"elements_along_dip", "NW", "—", Check::Count, nullptr, nullptr,
+     &AreaValues::elements_along_dip},
+    {"superposition", "NSUP", "—", Check::Count, nullptr, nullptr, &AreaValues::superposition},
+};
+
+const std::vector<std::string> kOutputFormats = {"velmo", "sac", "mseed", "at2", "csv"};
+
+std::string ScenarioProblem::text() const {
+  std::string t = file + ":" + std::to_string(line) + ": ";
+  if (!key.empty()) t += key + ": ";
+  return t + what;
+}
+
+std::string nearest_key(const std::string& name, const std::vector<std::string>& known) {
+  std::string best;
+  std::size_t best_d = SIZE_MAX;
+  for (const std::string& k : known) {
+    std::vector<std::size_t> row(k.size() + 1);
+    for (std::size_t j = 0; j <= k.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= name.size(); ++i) {
+      std::size_t diag = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= k.size(); ++j) {
+        const std::size_t up = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (name[i - 1] == k[j - 1] ? 0 : 1)});
+        diag = up;
+      }
+    }
+    if (row[k.size()] < best_d) {
+      best_d = row[k.size()];
+      best = k;
+    }
+  }
+  return best;
+}
+
+namespace {
+
+constexpr int kMaxSites = 62;  // the site table's limit
+
+std::string number_text(double v) {
+  return shortest_real(v);
+}
+
+// The range check of a key, as a message, or "" when the value passes.
+std::string range_problem(double v, Check check) {
+  if (!std::isfinite(v)) return "must be a finite number (got " + number_text(v) + ")";
+  if (check == Check::Positive && !(v > 0.0))
+    return "must be positive (got " + number_text(v) + ")";
+  if (check == Check::NonNegative && !(v >= 0.0)) {
+    return "must not be negative (got " + number_text(v) + ")";
+  }
+  return {};
+}
+
+class Reader {
+ public:
+  Reader(std::string file, std::vector<ScenarioProblem>& problems)
+      : file_(std::move(file)), problems_(problems) {
+    base_ = fs::path(file_).parent_path();
+  }
+
+  Scenario read();
+
+ private:
+  std::string file_;
+  fs::path base_;
+  std::vector<ScenarioProblem>& problems_;
+  Scenario s_;
+
+  void problem(const std::string& file, int line, std::string key, std::string what) {
+    problems_.push_back({file, std::max(line, 1), std::move(key), std::move(what)});
+  }
+  void problem(int line, std::string key, std::string what) {
+    problem(file_, line, std::move(key), std::move(what));
+  }
+  static int line_of(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
+  std::string path_of(const std::string& p) const {
+    if (p.empty() || fs::path(p).is_absolute()) return p;
+    return (base_ / p).lexically_normal().string();
+  }
+
+  void unknown_keys(const toml::table& t, const std::string& prefix,
+                    const std::vector<std::string>& known) {
+    for (auto&& [k, v] : t) {
+      const std::string name(k.str());
+      if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+      problem(
+          static_cast<int>(k.source().begin.line ? k.source().begin.line : v.source().begin.line),
+          prefix + name, "unknown key; did you mean \"" + nearest_key(name, known) + "\"?");
+    }
+  }
+
+  static std::string type_name(const toml::node& n) {
+    switch (n.type()) {
+      case toml::node_type::string:
+        return "a string";
+      case toml::node_type::integer:
+        return "an integer";
+      case toml::node_type::floating_point:
+        return "a number";
+      case toml::node_type::boolean:
+        return "a boolean";
+      case toml::node_type::table:
+        return "a table";
+      case toml::node_type::array:
+        return "an array";
+      default:
+        return "a date or time";
+    }
+  }
+
+  // A number (integer or float) at t[key]; nullopt (after a problem when required).
+  std::optional<double> real(const toml::table& t, int table_line, const std::string& prefix,
+                             const std::string& key, Check check, bool required) {
+    const toml::node* n = t.get(key);
+    if (!n) {
+      if (required) problem(table_line, prefix + key, "missing");
+      return std::nullopt;
+    }
+    double v = 0.0;
+    if (const auto* f = n->as_floating_point()) {
+      v = f->get();
+    } else if (const auto* i = n->as_integer()) {
+      v = static_cast<double>(i->get());
+    } else {
+      problem(line_of(*n), prefix + key, "expected a number, got " + type_name(*n));
+      return std::nullopt;
+    }
+    if (std::string r = range_problem(v, check); !r.empty()) {
+      problem(line_of(*n), prefix + key, r);
+      return std::nullopt;
+    }
+    return v;
+  }
+
+  std::optional<std::int64_t> integer(const toml::table& t, int table_line,
+                                      const std::string& prefix, const std::string& key,
+                                      std::int64_t min, std::int64_t max, bool required) {
+    const toml::node* n = t.get(key);
+    if (!n) {
+      if (required) problem(table_line, prefix + key, "missing");
+      return std::nullopt;
+    }
+    const auto* i = n->as_integer();
+    if (!i) {
+      problem(line_of(*n), prefix + key, "expected an integer, got " + type_name(*n));
+      return std::nullopt;
+    }
+    const std::int64_t v = i->get();
+    if (v < min || v > max) {
+      problem(
+          line_of(*n), prefix + key,
+          "must be " +
+              (max == INT64_MAX ? "at least " + std::to_string(min)
+                                : "from " + std::to_string(min) + " to " + std::to_string(max)) +
+              " (got " + std::to_string(v) + ")");
+      return std::nullopt;
+    }
+    return v;
+  }
+
+  std::optional<std::string> string(const toml::table& t, int table_line, const std::string& prefix,
+                                    const std::string& key, bool required) {
+    const toml::node* n = t.get(key);
+    if (!n) {
+      if (required) problem(table_line, prefix + key, "missing");
+      return std::nullopt;
+    }
+    const auto* str = n->as_string();
+    if (!str) {
+      problem(line_of(*n), prefix + key, "expected a string, got " + type_name(*n));
+      return std::nullopt;
+    }
+    return str->get();
+  }
+
+  // A value that reaches the synthesis through an F8.3 field.
+  void check_fit(double v, const char* short_name, int line, const std::string& key) {
+    if (fixed_real(v, 8, 3)) return;
+    std::string what = number_text(v) + " does not fit the 8 columns of " + short_name + " exactly";
+    std::string rounded;
+    format_rounded(v, rounded);
+    if (!rounded.empty()) what += "; the nearest value that does is " + rounded;
+    problem(line, key, what);
+  }
+  static void format_rounded(double v, std::string& out);
+
+  void read_medium(const toml::table& root);
+  void read_area(const toml::table& t, int n);
+  void read_site(const toml::table& t, int n);
+  void read_record(const toml::node& n, const std::string& key, SiteValues& site);
+  void read_amplification(const toml::node& n, const std::string& key, SiteValues& site);
+  void read_sites_file(const std::string& csv, int line);
+  void read_output(const toml::table& root);
+  void check_sites();
+};
+
+void Reader::format_rounded(double v, std::string& out) {
+  std::string text;
+  format_real_field(v, 8, 3, text);
+  if (text.find('*') != std::string::npos) return;
+  double back = 0.0;
+  if (!parse_real_field(text, 3, back)) return;
+  out = number_text(back);
+}
+
+std::vector<std::string> names_of(const std::vector<RealKey>& keys) {
+  std::vector<std::string> v;
+  for (const RealKey& k : keys) v.push_back(k.key);
+  return v;
+}
+
+void Reader::read_medium(const toml::table& root) {
+  const toml::node* n = root.get("medium");
+  if (!n) {
+    problem(1, "medium", "missing");
+    return;
+  }
+  const toml::table* t = n->as_table();
+  if (!t) {
+    problem(line_of(*n), "medium", "expected a table, got " + type_name(*n));
+    return;
+  }
+  unknown_keys(*t, "medium.", names_of(kMediumKeys));
+  for (const RealKey& k : kMediumKeys) {
+    if (auto v = real(*t, line_of(*t), "medium.", k.key, k.check, true)) {
+      s_.medium.*k.medium = *v;
+      check_fit(*v, k.short_name, line_of(*t->get(k.key)), std::string("medium.") + k.key);
+    }
+  }
+}
+
+void Reader::read_area(const toml::table& t, int n) {
+  const std::string prefix = "area[" + std::to_string(n) + "].";
+  unknown_keys(t, prefix, names_of(kAreaKeys));
+  AreaValues a;
+  a.line = line_of(t);
+  for (const RealKey& k : kAreaKeys) {
+    const int at = t.get(k.key) ? line_of(*t.get(k.key)) : a.line;
+    if (k.check == Check::Count) {
+      // An I5 field: at most 99999.
+      if (auto v = integer(t, a.line, prefix, k.key, 1, 99999, true)) a.*k.count = *v;
+    } else if (auto v = real(t, a.line, prefix, k.key, k.check, true)) {
+      a.*k.area = *v;
+      check_fit(*v, k.short_name, at, prefix + k.key);
+    }
+  }
+  s_.areas.push_back(a);
+}
+
+void Reader::read_record(const toml::node& n, const std::string& key, SiteValues& site) {
+  RecordSource& r = site.record;
+  if (const auto* str = n.as_string()) {
+    r.file = path_of(str->get());
+    if (str->get().empty()) problem(line_of(n), key, "empty file name");
+    return;
+  }
+  const toml::table* t = n.as_table();
+  if (!t) {
+    problem(line_of(n), key, "expected a file name or a table, got " + type_name(n));
+    return;
+  }
+  const std::string prefix = key + ".";
+  unknown_keys(*t, prefix, {"file", "format", "units", "channel", "start", "inventory", "index"});
+  const int line = line_of(*t);
+  if (auto f = string(*t, line, prefix, "file", true)) r.file = path_of(*f);
+  if (auto f = string(*t, line, prefix, "format", false)) {
+    static const std::vector<std::string> known = {"auto", "knet",  "cosmos",  "at2",  "esm",
+                                                   "sac",  "mseed", "columns", "velmo"};
+    if (std::find(known.begin(), known.end(), *f) == known.end()) {
+      problem(line_of(*t->get("format")), prefix + "format",
+              "unknown format \"" + *f + "\"; did you mean \"" + nearest_key(*f, known) + "\"?");
+    }
+    r.format = *f;
+  }
+  if (auto u = string(*t, line, prefix, "units", false)) {
+    static const std::vector<std::string> known = {"g", "m/s2", "cm/s2", "gal", "counts"};
+    if (std::find(known.begin(), known.end(), *u) == known.end()) {
+      problem(line_of(*t->get("units")), prefix + "units",
+              "unknown units \"" + *u + "\"; did you mean \"" + nearest_key(*u, known) + "\"?");
+    }
+    r.units = *u;
+  }
+  if (auto c = string(*t, line, prefix, "channel", false)) r.channel = *c;
+  if (auto i = string(*t, line, prefix, "inventory", false)) r.inventory = path_of(*i);
+  if (auto v = real(*t, line, prefix, "start", Check::NonNegative, false)) r.start = *v;
+  if (auto i = integer(*t, line, prefix, "index", 1, INT32_MAX, false))
+    r.index = static_cast<int>(*i);
+  // A record of a waveform-record file (a fort.2) is used as its lines stand.
+  r.legacy = r.format == "velmo" || (r.format.empty() && t->get("index"));
+  if (r.legacy) {
+    for (const char* k : {"units", "channel", "inventory", "start"}) {
+      if (t->get(k)) {
+        problem(line_of(*t->get(k)), prefix + k,
+                "not used with a record of a waveform-record file (format \"velmo\")");
+      }
+    }
+  }
+}
+
+void Reader::read_amplification(const toml::node& n, const std::string& key, SiteValues& site) {
+  AmplificationSource& a = site.amplification;
+  if (n.is_number()) {
+    a.kind = AmplificationSource::Constant;
+    a.constant =
+        n.is_integer() ? static_cast<double>(n.as_integer()->get()) : n.as_floating_point()->get();
+    if (std::string r = range_problem(a.constant, Check::Finite); !r.empty()) {
+      problem(line_of(n), key, r);
+    } else if (!fixed_real(a.constant, 15, 8)) {
+      problem(
+          line_of(n), key,
+          number_text(a.constant) + " does not fit the 15 columns of a spectrum record exactly");
+    }
+    return;
+  }
+  if (const auto* str = n.as_string()) {
+    a.kind = AmplificationSource::Table;
+    a.file = path_of(str->get());
+    if (str->get().empty()) problem(line_of(n), key, "empty file name");
+    return;
+  }
+  const toml::table* t = n.as_table();
+  if (!t) {
+    problem(line_of(n), key, "expected a number, a file name or a table, got " + type_name(n));
+    return;
+  }
+  const std::string prefix = key + ".";
+  unknown_keys(*t, prefix, {"file", "index"});
+  a.kind = AmplificationSource::Legacy;
+  if (auto f = string(*t, line_of(*t), prefix, "file", true)) a.file = path_of(*f);
+  if (auto i = integer(*t, line_of(*t), prefix, "index", 1, INT32_MAX, false)) {
+    a.index = static_cast<int>(*i);
+  }
+}
+
+void Reader::read_site(const toml::table& t, int n) {
+  const std::string prefix = "site[" + std::to_string(n) + "].";
+  unknown_keys(
+      t, prefix,
+      {"name", "longitude", "latitude", "level_factor", "nonlinear", "record", "amplification"});
+  SiteValues site;
+  const int line = line_of(t);
+  site.origin = file_ + ":" + std::to_string(line);
+  site.key = "site[" + std::to_string(n) + "]";
+  if (auto v = string(t, line, prefix, "name", true)) site.name = *v;
+  if (auto v = real(t, line, prefix, "longitude", Check::Finite, true)) site.longitude = *v;
+  if (auto v = real(t, line, prefix, "latitude", Check::Finite, true)) site.latitude = *v;
+  if (auto v = real(t, line, prefix, "level_factor", Check::Finite, false)) {
+    site.level_factor = *v;
+    check_fit(*v, "SFAC", line_of(*t.get("level_factor")), prefix + "level_factor");
+  }
+  if (const toml::node* nl = t.get("nonlinear")) {
+    if (const toml::table* nt = nl->as_table()) {
+      const std::string p = prefix + "nonlinear.";
+      unknown_keys(*nt, p, {"onset", "time_scale", "damping"});
+      site.nonlinear = true;
+      const int at = line_of(*nt);
+      struct {
+        const char* key;
+        const char* short_name;
+        double* value;
+      } parts[] = {{"onset", "TNL", &site.onset},
+                   {"time_scale", "FRATIO", &site.time_scale},
+                   {"damping", "DAMP", &site.damping}};
+      for (auto& part : parts) {
+        if (auto v = real(*nt, at, p, part.key, Check::Finite, true)) {
+          *part.value = *v;
+          check_fit(*v, part.short_name, line_of(*nt->get(part.key)), p + part.key);
+        }
+      }
+    } else {
+      problem(line_of(*nl), prefix + "nonlinear", "expected a table, got " + type_name(*nl));
+    }
+  }
+  if (const toml::node* r = t.get("record")) {
+    read_record(*r, prefix + "record", site);
+  } else {
+    problem(line, prefix + "record", "missing");
+  }
+  if (const toml::node* a = t.get("amplification")) {
+    read_amplification(*a, prefix + "amplification", site);
+  } else {
+    problem(line, prefix + "amplification", "missing");
+  }
+  s_.sites.push_back(site);
+}
+
+// ------------------------------------------------------------------ station table
+
+// One CSV line split at commas; a field may be quoted with double quotes ("" inside
+// for one quote). Blanks around fields are dropped.
+std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false, was_quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        cur += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cur += c;
+      }
+    } else if (c == '"') {
+      quoted = was_quoted = true;
+    } else if (c == ',') {
+      out.push_back(cur);
+      cur.clear();
+      was_quoted = false;
+    } else {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  for (std::string& f : out) {
+    const auto a = f.find_first_not_of(" \t");
+    f = a == std::string::npos ? "" : f.substr(a, f.find_last_not_of(" \t") - a + 1);
+  }
+  (void)was_quoted;
+  return out;
+}
+
+bool csv_number(const std::string& text, double& v) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+bool csv_integer(const std::string& text, std::int64_t& v) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+void Reader::read_sites_file(const std::string& given, int toml_line) {
+  const std::string csv = path_of(given);
+  const std::string shown = given;
+  s_.sites_file = csv;
+  std::ifstream in(csv, std::ios::binary);
+  if (!in) {
+    problem(toml_line, "sites", "cannot read \"" + csv + "\"");
+    return;
+  }
+  static const std::vector<std::string> known = {
+      "name",          "longitude",        "latitude",      "level_factor",
+      "onset",         "time_scale",       "damping",       "record",
+      "record_format", "record_index",     "record_units",  "record_channel",
+      "record_start",  "record_inventory", "amplification", "amplification_index"};
+  std::string line;
+  int number = 0;
+  std::vector<std::string> header;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos ||
+        line[line.find_first_not_of(" \t")] == '#') {
+      continue;
+    }
+    std::vector<std::string> fields = csv_fields(line);
+    if (header.empty()) {
+      header = fields;
+      for (const std::string& h : header) {
+        if (std::find(known.begin(), known.end(), h) == known.end()) {
+          problem(csv, number, h,
+                  "unknown column; did you mean \"" + nearest_key(h, known) + "\"?");
+        }
+      }
+      for (const char* need : {"name", "longitude", "latitude", "record", "amplification"}) {
+        if (std::find(header.begin(), header.end(), need) == header.end()) {
+          problem(csv, number, need, "missing column");
+        }
+      }
+      continue;
+    }
+    if (fields.size() != header.size()) {
+      problem(csv, number, "row",
+              "expected " + std::to_string(header.size()) + " fields, got " +
+                  std::to_string(fields.size()));
+      continue;
+    }
+    std::map<std::string, std::string> cell;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (!fields[i].empty()) cell[header[i]] = fields[i];
+    }
+    SiteValues site;
+    site.origin = csv + ":" + std::to_string(number);
+    site.key = "sites row " + std::to_string(s_.sites.size() + 1);
+    auto need = [&](const char* col) -> const std::string* {
+      auto it = cell.find(col);
+      if (it == cell.end()) {
+        problem(csv, number, col, "missing");
+        return nullptr;
+      }
+      return &it->second;
+    };
+    auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
+      auto it = cell.find(col);
+      if (it == cell.end()) {
+        if (required) problem(csv, number, col, "missing");
+        return false;
+      }
+      double v = 0.0;
+      if (!csv_number(it->second, v)) {
+        problem(csv, number, col, "expected a number, got \"" + it->second + "\"");
+        return false;
+      }
+      if (std::string r = range_problem(v, check); !r.empty()) {
+        problem(csv, number, col, r);
+        return false;
+      }
+      out = v;
+      return true;
+    };
+    auto fit = [&](const char* col, double v, const char* short_name) {
+      if (fixed_real(v, 8, 3)) return;
+      std::string what =
+          number_text(v) + " does not fit the 8 columns of " + short_name + " exactly";
+      std::string rounded;
+      format_rounded(v, rounded);
+      if (!rounded.empty()) what += "; the nearest value that does is " + rounded;
+      problem(csv, number, col, what);
+    };
+    if (const std::string* v = need("name")) site.name = *v;
+    number_cell("longitude", site.longitude, Check::Finite, true);
+    number_cell("latitude", site.latitude, Check::Finite, true);
+    if (number_cell("level_factor", site.level_factor, Check::Finite, false)) {
+      fit("level_factor", site.level_factor, "SFAC");
+    }
+    if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
+      site.nonlinear = true;
+      if (number_cell("onset", site.onset, Check::Finite, true)) fit("onset", site.onset, "TNL");
+      if (number_cell("time_scale", site.time_scale, Check::Finite, true)) {
+        fit("time_scale", site.time_scale, "FRATIO");
+      }
+      if (number_cell("damping", site.damping, Check::Finite, true)) {
+        fit("damping", site.damping, "DAMP");
+      }
+    }
+    if (const std::string* v = need("record")) site.record.file = path_of(*v);
+    if (auto it = cell.find("record_format"); it != cell.end()) site.record.format = it->second;
+    if (auto it = cell.find("record_units"); it != cell.end()) site.record.units = it->second;
+    if (auto it = cell.find("record_channel"); it != cell.end()) site.record.channel = it->second;
+    if (auto it = cell.find("record_inventory"); it != cell.end()) {
+      site.record.inventory = path_of(it->second);
+    }
+    number_cell("record_start", site.record.start, Check::NonNegative, false);
+    if (auto it = cell.find("record_index"); it != cell.end()) {
+      std::int64_t i = 0;
+      if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
+        problem(csv, number, "record_index",
+                "expected a record number from 1, got \"" + it->second + "\"");
+      }
+      site.record.index = static_cast<int>(i);
+    }
+    site.record.legacy =
+        site.record.format == "velmo" || (site.record.format.empty() && cell.count("record_index"));
+    if (const std::string* v = need("amplification")) {
+      double c = 0.0;
+      if (cell.count("amplification_index")) {
+        site.amplification.kind = AmplificationSource::Legacy;
+        site.amplification.file = path_of(*v);
+        std::int64_t i = 0;
+        const std::string& t = cell["amplification_index"];
+        if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
+          problem(csv, number, "amplification_index",
+                  "expected a record number from 1, got \"" + t + "\"");
+        }
+        site.amplification.index = static_cast<int>(i);
+      } else if (csv_number(*v, c)) {
+        site.amplification.kind = AmplificationSource::Constant;
+        site.amplification.constant = c;
+        if (std::string r = range_problem(c, Check::Finite); !r.empty()) {
+          problem(csv, number, "amplification", r);
+        } else if (!fixed_real(c, 15, 8)) {
+          problem(csv, number, "amplification",
+                  number_text(c) + " does not fit the 15 columns of a spectrum record exactly");
+        }
+      } else {
+        site.amplification.kind = AmplificationSource::Table;
+        site.amplification.file = path_of(*v);
+      }
+    }
+    s_.sites.push_back(site);
+  }
+  if (header.empty()) problem(csv, 1, "sites", "the station table is empty (no header row)");
+  (void)shown;
+}
+
+void Reader::read_output(const toml::table& root) {
+  fs::path scenario(file_);
+  std::string stem = scenario.stem().string();
+  if (stem == scenario.filename().string()) stem += ".out";
+  s_.output.directory = (base_ / stem).string();
+  if (s_.output.directory.empty()) s_.output.directory = stem;
+  const toml::node* n = root.get("output");
+  if (!n) return;
+  const toml::table* t = n->as_table();
+  if (!t) {
+    problem(line_of(*n), "output", "expected a table, got " + type_name(*n));
+    return;
+  }
+  unknown_keys(*t, "output.", {"directory", "formats", "report"});
+  if (auto d = string(*t, line_of(*t), "output.", "directory", false)) {
+    if (d->empty()) {
+      problem(line_of(*t->get("directory")), "output.directory", "empty directory name");
+    } else {
+      s_.output.directory = path_of(*d);
+    }
+  }
+  if (const toml::node* f = t->get("formats")) {
+    const toml::array* a = f->as_array();
+    if (!a) {
+      problem(line_of(*f), "output.formats", "expected an array of strings, got " + type_name(*f));
+    } else {
+      for (const toml::node& e : *a) {
+        const auto* str = e.as_string();
+        if (!str) {
+          problem(line_of(e), "output.formats", "expected a string, got " + type_name(e));
+          continue;
+        }
+        const std::string name = str->get();
+        if (std::find(kOutputFormats.begin(), kOutputFormats.end(), name) == kOutputFormats.end()) {
+          problem(line_of(e), "output.formats",
+                  "unknown format \"" + name + "\"; did you mean \"" +
+                      nearest_key(name, kOutputFormats) + "\"?");
+        } else if (std::find(s_.output.formats.begin(), s_.output.formats.end(), name) !=
+                   s_.output.formats.end()) {
+          problem(line_of(e), "output.formats", "\"" + name + "\" is given twice");
+        } else {
+          s_.output.formats.push_back(name);
+        }
+      }
+    }
+  }
+  if (const toml::node* r = t->get("report")) {
+    if (const auto* b = r->as_boolean()) {
+      s_.output.report = b->get();
+    } else {
+      problem(line_of(*r), "output.report", "expected true or false, got " + type_name(*r));
+    }
+  }
+}
+
+void Reader::check_sites() {
+  if (s_.sites.size() > static_cast<std::size_t>(kMaxSites)) {
+    problem(1, "sites",
+            std::to_string(s_.sites.size()) + " sites; a run takes at most " +
+                std::to_string(kMaxSites));
+  }
+  std::set<std::string> seen;
+  for (const SiteValues& site : s_.sites) {
+    const auto colon = site.origin.rfind(':');
+    const std::string file = site.origin.substr(0, colon);
+    const int line = std::stoi(site.origin.substr(colon + 1));
+    if (site.name.empty()) continue;  // reported as missing
+    if (!seen.insert(site.name).second) {
+      problem(file, line, site.key + ".name", "\"" + site.name + "\" names another site too");
+    }
+  }
+}
+
+Scenario Reader::read() {
+  s_.file = file_;
+  toml::table root;
+  try {
+    root = toml::parse_file(file_);
+  } catch (const toml::parse_error& e) {
+    std::string what(e.description());
+    if (!fs::exists(file_)) what = "cannot read the scenario file";
+    problem(static_cast<int>(e.source().begin.line), "", what);
+    return s_;
+  }
+  unknown_keys(root, "", {"title", "medium", "area", "sites", "site", "output"});
+  if (auto t = string(root, 1, "", "title", false)) s_.title = *t;
+  read_medium(root);
+
+  if (const toml::node* n = root.get("area")) {
+    const toml::array* a = n->as_array();
+    if (!a || !a->is_array_of_tables()) {
+      problem(line_of(*n), "area", "expected tables [[area]], got " + type_name(*n));
+    } else {
+      int i = 0;
+      for (const toml::node& e : *a) read_area(*e.as_table(), ++i);
+    }
+  } else {
+    problem(1, "area", "missing: at least one [[area]] table");
+  }
+
+  const toml::node* sites = root.get("sites");
+  const toml::node* inline_sites = root.get("site");
+  if (sites && inline_sites) {
+    problem(line_of(*sites), "sites",
+            "give the sites either as a station table or as [[site]] tables, not both");
+  } else if (sites) {
+    if (const auto* str = sites->as_string()) {
+      read_sites_file(str->get(), line_of(*sites));
+    } else {
+      problem(line_of(*sites), "sites", "expected a file name, got " + type_name(*sites));
+    }
+  } else if (inline_sites) {
+    const toml::array* a = inline_sites->as_array();
+    if (!a || !a->is_array_of_tables()) {
+      problem(line_of(*inline_sites), "site",
+              "expected tables [[site]], got " + type_name(*inline_sites));
+    } else {
+      int i = 0;
+      for (const toml::node& e : *a) read_site(*e.as_table(), ++i);
+    }
+  }
+  if (!sites && !inline_sites) problem(1, "sites", "missing: a station table or [[site]] tables");
+  check_sites();
+  read_output(root);
+  return s_;
+}
+
+}  // namespace
+
+Scenario read_scenario(const std::string& file, std::vector<ScenarioProblem>& problems) {
+  Reader reader(file, problems);
+  return reader.read();
+}
+
+}  // namespace velmo

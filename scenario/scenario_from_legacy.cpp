@@ -1,0 +1,220 @@
+#include "scenario/scenario_from_legacy.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "records/console.h"
+#include "records/fields.h"
+#include "records/site_table.h"
+#include "records/spectrum_record.h"
+#include "records/stop.h"
+#include "records/waveform_record.h"
+#include "run/parameter_file.h"
+#include "run/synthesis.h"
+#include "scenario/fixed_columns.h"
+#include "scenario/output_directory.h"
+#include "scenario/scenario.h"
+
+namespace velmo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: velmo scenario-from-legacy PARAMETER_FILE [--dir DIR] -o SCENARIO.toml";
+
+// A file's text; a missing file reads as empty, as the console program creates it.
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A TOML float that reads back to the same double.
+std::string toml_real(double v) {
+  std::string t = shortest_real(v);
+  if (t.find_first_of(".e") == std::string::npos) t += ".0";
+  return t;
+}
+
+std::string toml_string(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string relative_path(const fs::path& file, const fs::path& from_dir) {
+  const fs::path abs = fs::absolute(file).lexically_normal();
+  const fs::path rel = abs.lexically_relative(fs::absolute(from_dir).lexically_normal());
+  return rel.empty() ? abs.string() : rel.generic_string();
+}
+
+}  // namespace
+
+std::string scenario_from_legacy(const std::string& parameter_file, const std::string& dir,
+                                 const std::string& scenario_dir) {
+  const fs::path d(dir);
+  // The streams the console program has when run in DIR.
+  Stream nin(101, parameter_file), fort1(1, "fort.1"), fort2(2, "fort.2"), fort3(3, "fort.3"),
+      fort4(4, "fort.4");
+  nin.attach_text(text_of(parameter_file));
+  fort1.attach_text(text_of(d / "fort.1"));
+  fort2.attach_text(text_of(d / "fort.2"));
+  fort3.attach_text(text_of(d / "fort.3"));
+  fort4.attach_text(text_of(d / "fort.4"));
+
+  SiteTable sites;
+  SITE(fort3, sites.NSITE, sites.SLON, sites.SLAT, sites.SDEP);
+  for (std::int32_t i = 0; i < sites.NSITE; ++i) {
+    if (sites.SDEP[i] != 0.0) STOP_RUN("Site has to be on surface in this program");
+  }
+
+  std::ostringstream toml;
+  toml << "# Written by velmo scenario-from-legacy from " << toml_string(parameter_file)
+       << " and fort.1-fort.4 of " << toml_string(dir) << ".\n";
+  toml << "title = " << toml_string("from " + fs::path(parameter_file).filename().string()) << "\n";
+
+  // The areas: the console program's pass first (its reads and checks), then the
+  // values as read, before the element moment replaces M0.
+  {
+    ParameterPass pass(nin);
+    Area area;
+    while (pass.next(area)) {
+    }
+  }
+  static const Layout kReals("(9F8.3)");
+  static const Layout kCounts("(3I5)");
+  nin.rewind();
+  MediumValues md;
+  READ_FIELDS(nin, kReals,
+              {item(md.density), item(md.shear_velocity), item(md.q0), item(md.q_exponent)});
+  toml << "\n[medium]\n";
+  for (const RealKey& k : kMediumKeys) toml << k.key << " = " << toml_real(md.*k.medium) << "\n";
+  for (;;) {
+    double a[13] = {};
+    std::int32_t n[3] = {};
+    if (READ_FIELDS(nin, kReals, {item(std::span<double>(a, 9))}, kReturnEof) ==
+        ReadOutcome::EndOfFile) {
+      break;
+    }
+    READ_FIELDS(nin, kReals, {item(std::span<double>(a + 9, 4))});
+    READ_FIELDS(nin, kCounts, {item(std::span<std::int32_t>(n, 3))});
+    toml << "\n[[area]]\n";
+    for (std::size_t k = 0; k < kAreaKeys.size(); ++k) {
+      toml << kAreaKeys[k].key << " = ";
+      if (k < 13) {
+        toml << toml_real(a[k]) << "\n";
+      } else {
+        toml << n[k - 13] << "\n";
+      }
+    }
+  }
+
+  const std::string fort1_path = relative_path(d / "fort.1", scenario_dir);
+  const std::string fort2_path = relative_path(d / "fort.2", scenario_dir);
+  auto wave = std::make_unique<Series>();
+  auto amp = std::make_unique<HalfSpectrum>();
+  for (std::int32_t i = 1; i <= sites.NSITE; ++i) {
+    SiteParameters p;
+    READ_SITE_PARAMETERS(fort4, p);
+    Title title{};
+    double df = 0.0, dt = 0.0;
+    std::int32_t nf = 0, status = 0, ihd2 = 0, ndata = 0, ihd4 = 0;
+    RSPEC4(fort1, title, df, nf, *amp, status);
+    if (status != 0) {
+      STOP_RUN("error in fort.1: no record for site " + std::to_string(i) + " of " +
+               std::to_string(sites.NSITE));
+    }
+    IntHeader ihead{};
+    RealHeader rhead{};
+    RDATA4(fort2, title, dt, ihd2, ndata, ihd4, ihead, rhead, *wave, status);
+    if (status != 0) {
+      STOP_RUN("error in fort.2: no record for site " + std::to_string(i) + " of " +
+               std::to_string(sites.NSITE));
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "site%02d", i);
+    toml << "\n[[site]]\nname = \"" << name << "\"\n";
+    toml << "longitude = " << toml_real(sites.SLON[i - 1]) << "\n";
+    toml << "latitude = " << toml_real(sites.SLAT[i - 1]) << "\n";
+    toml << "level_factor = " << toml_real(p.SFAC) << "\n";
+    if (p.TNL > 0.0) {
+      toml << "nonlinear = { onset = " << toml_real(p.TNL)
+           << ", time_scale = " << toml_real(p.FRATIO) << ", damping = " << toml_real(p.DAMP)
+           << " }\n";
+    }
+    toml << "record = { file = " << toml_string(fort2_path) << ", index = " << i << " }\n";
+    toml << "amplification = { file = " << toml_string(fort1_path) << ", index = " << i << " }\n";
+  }
+  return toml.str();
+}
+
+int scenario_from_legacy_main(const std::vector<std::string>& args) {
+  std::string parameter_file, dir, output;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--dir" || a == "-o") {
+      if (i + 1 == args.size()) {
+        std::cerr << "velmo scenario-from-legacy: " << a << " needs a value; " << kUsage << '\n';
+        return 1;
+      }
+      (a == "--dir" ? dir : output) = args[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      std::cerr << "velmo scenario-from-legacy: unknown option \"" << a << "\"; " << kUsage << '\n';
+      return 1;
+    } else if (parameter_file.empty()) {
+      parameter_file = a;
+    } else {
+      std::cerr << "velmo scenario-from-legacy: one parameter file only; " << kUsage << '\n';
+      return 1;
+    }
+  }
+  if (parameter_file.empty() || output.empty()) {
+    std::cerr << "velmo scenario-from-legacy: " << kUsage << '\n';
+    return 1;
+  }
+  if (dir.empty()) dir = fs::path(parameter_file).parent_path().string();
+  if (dir.empty()) dir = ".";
+  if (!fs::is_regular_file(parameter_file)) {
+    std::cerr << "velmo scenario-from-legacy: " << parameter_file << ": cannot be read\n";
+    return 1;
+  }
+  std::ostringstream console_lines;
+  set_console(&console_lines);
+  std::string toml;
+  try {
+    fs::path out_dir = fs::path(output).parent_path();
+    if (out_dir.empty()) out_dir = ".";
+    toml = scenario_from_legacy(parameter_file, dir, out_dir.string());
+  } catch (const RunStop& stop) {
+    set_console(nullptr);
+    std::cerr << "velmo scenario-from-legacy: " << stop.message << '\n';
+    return 1;
+  }
+  set_console(nullptr);
+  try {
+    write_file_atomically(output, toml);
+  } catch (const std::exception& e) {
+    std::cerr << "velmo scenario-from-legacy: " << e.what() << '\n';
+    return 2;
+  }
+  std::cout << output << '\n';
+  return 0;
+}
+
+}  // namespace velmo

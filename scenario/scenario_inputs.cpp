@@ -1,0 +1,203 @@
+#include "scenario/scenario_inputs.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+#include "records/spectrum_record.h"
+#include "records/stop.h"
+#include "records/waveform_record.h"
+#include "scenario/fixed_columns.h"
+
+namespace velmo {
+
+namespace {
+
+// A waveform- or spectrum-record file, read record by record as far as needed.
+class RecordFile {
+ public:
+  RecordFile(int unit, std::string path) : path_(std::move(path)), stream_(unit, path_) {
+    std::ifstream in(path_, std::ios::binary);
+    readable_ = static_cast<bool>(in);
+    if (!readable_) return;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(pos, end - pos);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines_.push_back(std::move(line));
+      pos = end + 1;
+    }
+    stream_.attach_text(text);
+  }
+
+  bool readable() const { return readable_; }
+
+  // The text of record `index` (1-based), or "" with `problem` set.
+  std::string record(int index, std::string& problem) {
+    while (static_cast<int>(ranges_.size()) < index && !ended_) read_next();
+    if (static_cast<int>(ranges_.size()) < index) {
+      problem = failure_.empty()
+                    ? "\"" + path_ + "\" holds " + std::to_string(ranges_.size()) + " record" +
+                          (ranges_.size() == 1 ? "" : "s") + ", not " + std::to_string(index)
+                    : failure_;
+      return {};
+    }
+    const auto [first, last] = ranges_[index - 1];
+    std::string out;
+    for (std::size_t l = first; l <= last; ++l) out += lines_[l - 1] + "\r\n";
+    return out;
+  }
+
+ private:
+  void read_next() {
+    const std::size_t before = stream_.line_number();
+    std::int32_t status = 0;
+    try {
+      Title title{};
+      if (stream_.unit() == 2) {
+        auto series = std::make_unique<Series>();
+        double dt = 0.0;
+        std::int32_t ihd2 = 0, ndata = 0, ihd4 = 0;
+        IntHeader ihead{};
+        RealHeader rhead{};
+        RDATA4(stream_, title, dt, ihd2, ndata, ihd4, ihead, rhead, *series, status);
+      } else {
+        auto values = std::make_unique<HalfSpectrum>();
+        double df = 0.0;
+        std::int32_t nf = 0;
+        RSPEC4(stream_, title, df, nf, *values, status);
+      }
+    } catch (const RunStop& stop) {
+      failure_ =
+          "record " + std::to_string(ranges_.size() + 1) + " cannot be read: " + stop.message;
+      ended_ = true;
+      return;
+    }
+    if (status != 0) {
+      // End of the file, or a header line that does not convert.
+      ended_ = true;
+      if (before < lines_.size() && !all_blank_after(before)) {
+        failure_ = "record " + std::to_string(ranges_.size() + 1) + " of \"" + path_ +
+                   "\" cannot be read: its header (line " + std::to_string(before + 1) +
+                   ") is not a record header";
+      }
+      return;
+    }
+    ranges_.push_back({before + 1, stream_.line_number()});
+  }
+
+  bool all_blank_after(std::size_t line) const {
+    return std::all_of(
+        lines_.begin() + static_cast<std::ptrdiff_t>(line), lines_.end(),
+        [](const std::string& l) { return l.find_first_not_of(' ') == std::string::npos; });
+  }
+
+  std::string path_;
+  Stream stream_;
+  bool readable_ = false;
+  bool ended_ = false;
+  std::string failure_;
+  std::vector<std::string> lines_;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+};
+
+struct Where {
+  std::string file;
+  int line;
+};
+Where where_of(const SiteValues& site) {
+  const auto colon = site.origin.rfind(':');
+  return {site.origin.substr(0, colon), std::stoi(site.origin.substr(colon + 1))};
+}
+
+}  // namespace
+
+std::string constant_amplification_text(double value) {
+  const std::string field = fixed_real(value, 15, 8).value();
+  std::string title = "CONSTANT AMPLIFICATION " + shortest_real(value);
+  title.resize(80, ' ');
+  std::string out = "    1  0.00305216385\r\n" + title + "\r\n";
+  const std::string line = field + field + field + field + field + "\r\n";
+  for (int i = 0; i < 16385 / 5; ++i) out += line;
+  return out;
+}
+
+ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems) {
+  ScenarioInputs inputs;
+  auto note_file = [&](const std::string& f) {
+    if (std::find(inputs.files.begin(), inputs.files.end(), f) == inputs.files.end()) {
+      inputs.files.push_back(f);
+    }
+  };
+  note_file(scenario.file);
+  if (!scenario.sites_file.empty()) note_file(scenario.sites_file);
+  std::map<std::string, std::unique_ptr<RecordFile>> waveform_files, spectrum_files;
+  auto file_of = [](auto& files, int unit, const std::string& path) -> RecordFile& {
+    auto& f = files[path];
+    if (!f) f = std::make_unique<RecordFile>(unit, path);
+    return *f;
+  };
+
+  for (const SiteValues& site : scenario.sites) {
+    SiteInputs in;
+    const Where at = where_of(site);
+    auto problem = [&](const std::string& key, const std::string& what) {
+      problems.push_back({at.file, at.line, site.key + "." + key, what});
+    };
+    // The observed record.
+    const RecordSource& r = site.record;
+    if (r.legacy) {
+      RecordFile& f = file_of(waveform_files, 2, r.file);
+      if (!f.readable()) {
+        problem("record", "cannot read \"" + r.file + "\"");
+      } else {
+        std::string why;
+        in.record_text = f.record(r.index, why);
+        if (in.record_text.empty()) problem("record", why);
+        note_file(r.file);
+      }
+    } else if (!r.file.empty()) {
+      problem("record",
+              "reading \"" + r.file +
+                  "\" needs the record importer, which this build does not have; give a record "
+                  "of a waveform-record file as { file = \"...\", index = N }");
+    }
+    // The amplification factor.
+    const AmplificationSource& a = site.amplification;
+    switch (a.kind) {
+      case AmplificationSource::Constant:
+        if (fixed_real(a.constant, 15, 8))
+          in.amplification_text = constant_amplification_text(a.constant);
+        break;
+      case AmplificationSource::Legacy: {
+        RecordFile& f = file_of(spectrum_files, 1, a.file);
+        if (!f.readable()) {
+          problem("amplification", "cannot read \"" + a.file + "\"");
+        } else {
+          std::string why;
+          in.amplification_text = f.record(a.index, why);
+          if (in.amplification_text.empty()) problem("amplification", why);
+          note_file(a.file);
+        }
+        break;
+      }
+      case AmplificationSource::Table:
+        if (!a.file.empty()) {
+          problem("amplification",
+                  "reading the table \"" + a.file +
+                      "\" needs the amplification importer, which this build does not have; give a "
+                      "number or { file = \"fort.1\", index = N }");
+        }
+        break;
+    }
+    inputs.sites.push_back(std::move(in));
+  }
+  return inputs;
+}
+
+}  // namespace velmo

@@ -1,0 +1,37 @@
+// The records and amplification factors of a scenario's sites as the legacy files
+// would hold them: the fixed-column text of one fort.1 record and one fort.2 record
+// per site (lines ending CR LF).
+//
+// A record given by file and index of an existing waveform-record file (fort.2) or
+// spectrum-record file (fort.1) is taken line for line as it stands there, so that
+// the synthesis reads exactly what the console program reads; the record is read
+// through the program's own record readers first, so that a record that cannot be
+// read is found before anything is computed. A constant amplification becomes a
+// spectrum record of 16385 equal values. The grid checks of the synthesis (a record's
+// step or count) are left to the run, which stops on them as the console program does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scenario/scenario.h"
+
+namespace velmo {
+
+struct SiteInputs {
+  std::string amplification_text;  // one fort.1 record
+  std::string record_text;         // one fort.2 record
+};
+
+struct ScenarioInputs {
+  std::vector<SiteInputs> sites;   // in site order
+  std::vector<std::string> files;  // every file read, once each, scenario file first
+};
+
+// Problems are appended as for read_scenario(), naming the site's line and key.
+ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems);
+
+// The text of a spectrum record of 16385 equal values (`value` must fit F15.8).
+std::string constant_amplification_text(double value);
+
+}  // namespace velmo
