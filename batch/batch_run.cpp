@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "batch/batch_error.h"
-#include "batch/output_directory.h"
+#include "batch/marked_directory.h"
 #include "batch/process.h"
 
 namespace velmo {
@@ -195,11 +195,22 @@ int batch_task_main(const std::vector<std::string>& args) {
     const RunStatus status = run_status(dir);
     if (r.status == 0 && status.state == RunState::Finished) return 0;
 
+    const std::string output = read_text(log);
     std::string error = "velmo run exited with status " + std::to_string(r.status);
-    if (status.state == RunState::Stopped) error += ": stopped: " + status.detail;
-    error += "\n" + read_text(log);
+    if (status.state == RunState::Stopped) {
+      error += ": stopped: " + status.detail;
+    } else {
+      // The last line it printed says what went wrong.
+      std::size_t end = output.find_last_not_of("\r\n");
+      if (end != std::string::npos) {
+        const std::size_t begin = output.rfind('\n', end);
+        error += ": " + output.substr(begin == std::string::npos ? 0 : begin + 1,
+                                      end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+      }
+    }
+    error += "\n" + output;
     fs::create_directories(dir, ec);
-    write_file_atomically(dir / "error.txt", error);
+    replace_file(dir / "error.txt", error);
     return 1;
   } catch (const BatchError& e) {
     std::cerr << "velmo batch task: " << e.what() << '\n';
@@ -255,7 +266,7 @@ int batch_run_main(const std::vector<std::string>& args) {
         throw BatchError(list_file.string() + ": the batch's scenarios are not those of the run " +
                          "resumed; run into a new OUT instead");
     }
-    write_file_atomically(list_file, scenario_list_text(scenarios));
+    replace_file(list_file, scenario_list_text(scenarios));
     const std::string velmo = o.velmo.empty() ? self_executable() : o.velmo;
 
     std::vector<int> all;
@@ -283,7 +294,7 @@ int batch_run_main(const std::vector<std::string>& args) {
       return 0;
     }
     fs::create_directories(batch / "slurm", ec);
-    write_file_atomically(batch / "batch.sbatch", slurm_script(o, velmo, indices));
+    replace_file(batch / "batch.sbatch", slurm_script(o, velmo, indices));
     if (o.dry_run) {
       std::cout << "velmo batch: " << (batch / "batch.sbatch").string() << " (" << indices.size()
                 << " tasks); submit with: cd " << shell_quote(batch.string())

@@ -36,6 +36,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     if (pipe2(pipe_fd, O_CLOEXEC) != 0)
       throw BatchError(std::string("pipe: ") + std::strerror(errno));
     posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 1);
+    if (o.capture_error) posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 2);
   }
   if (!o.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.directory.c_str());
 

@@ -7,10 +7,11 @@
 namespace velmo {
 
 struct ProcessOptions {
-  std::string directory;    // working directory; "" = ours
-  std::string output_file;  // standard output and error appended to it; "" = ours
-  bool capture = false;     // standard output collected instead (error stays ours)
-  bool null_input = true;   // standard input from /dev/null
+  std::string directory;       // working directory; "" = ours
+  std::string output_file;     // standard output and error appended to it; "" = ours
+  bool capture = false;        // standard output collected instead (error stays ours)
+  bool capture_error = false;  // with capture: standard error collected too
+  bool null_input = true;      // standard input from /dev/null
 };
 
 struct ProcessResult {

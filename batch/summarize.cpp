@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "batch/batch_error.h"
-#include "batch/output_directory.h"
+#include "batch/marked_directory.h"
 #include "report/motion.h"
 #include "report/record_file.h"
 #include "report/response_spectrum.h"
@@ -311,7 +311,7 @@ int summarize_main(const std::vector<std::string>& args) {
       runs_csv += csv_field(r.name) + "," + state_name(r.status.state) + "," +
                   csv_field(r.status.detail) + "\n";
 
-    OutputDirectory target(dir, ".velmo-summary");
+    MarkedDirectory target(dir, ".velmo-summary");
     target.write("summary.csv", summary);
     target.write("values.csv", values);
     target.write("runs.csv", runs_csv);

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "batch/batch_error.h"
-#include "batch/output_directory.h"
+#include "batch/marked_directory.h"
 #include "batch/scenario_text.h"
 #include "batch/start_point.h"
 #include "batch/thousandths.h"
@@ -308,7 +308,7 @@ int vary_main(const std::vector<std::string>& args) {
   try {
     const VaryOptions o = parse_vary_options(args);
     const std::vector<Variation> variations = make_variations(o);
-    OutputDirectory dir(o.out, ".velmo-vary");
+    MarkedDirectory dir(o.out, ".velmo-vary");
     std::string csv = "file";
     for (const auto& [column, value] : variations.front().values) csv += "," + column;
     csv += "\n";

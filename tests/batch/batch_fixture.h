@@ -35,6 +35,10 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
   std::ofstream(p, std::ios::binary) << text;
 }
 
+inline std::string toml_path(const std::string& p) {
+  return "'" + p + "'";  // a literal string: the test paths hold no quote
+}
+
 inline std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -115,6 +119,54 @@ amplification = 1.0
 directory = "results"
 report = false
 )";
+}
+
+}  // namespace velmo::testing
+
+namespace velmo::testing {
+
+// A small scenario that `velmo run` computes in a fraction of a second: one area
+// of 2 × 2 elements, one or two sites with the bundled example's first record and
+// amplification, no report; `broken` gives it a negative rupture velocity (a
+// scenario error).
+inline std::string tiny_scenario(int sites, bool broken = false) {
+  const std::string examples = std::string(VELMO_SOURCE_DIR) + "/examples/";
+  std::string s = R"(title = "Tiny"
+[medium]
+density = 2.7
+shear_velocity = 3.5
+q0 = 100.0
+q_exponent = 0.7
+
+[[area]]
+start_longitude = 135.04
+start_latitude = 35.01
+start_depth = 12.0
+length = 8.0
+width = 6.0
+start_along_strike = 4.0
+start_up_dip = 3.0
+strike = 40.0
+dip = 80.0
+moment = 4.0e25
+)";
+  s += broken ? "rupture_velocity = -1.0\n" : "rupture_velocity = 2.8\n";
+  s += R"(rise_time = 1.0
+start_time = 0.0
+elements_along_strike = 2
+elements_along_dip = 2
+superposition = 2
+)";
+  const double lon[] = {135.05, 135.15}, lat[] = {35.02, 35.13};
+  for (int i = 0; i < sites; ++i) {
+    s += "\n[[site]]\nname = \"S" + std::to_string(i + 1) +
+         "\"\nlongitude = " + std::to_string(lon[i]) + "\nlatitude = " + std::to_string(lat[i]) +
+         "\nrecord = { file = " + toml_path(examples + "fort.2") +
+         ", index = " + std::to_string(i + 1) +
+         " }\namplification = { file = " + toml_path(examples + "fort.1") +
+         ", index = " + std::to_string(i + 1) + " }\n";
+  }
+  return s + "\n[output]\nreport = false\n";
 }
 
 }  // namespace velmo::testing

@@ -1,9 +1,9 @@
 #include "batch/thousandths.h"
 
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 
 #include <random>
-#include <toml++/toml.h>
 
 #include "batch/uniform_draw.h"
 #include "records/fields.h"
@@ -14,8 +14,8 @@ namespace {
 // The text written into a scenario, the fixed-column field the run writes from
 // the double read back, and that field read again: all the same double.
 TEST(Thousandths, TextFitsTheFieldAndReadsBackToTheSameDouble) {
-  const std::int64_t cases[] = {0,       1,       -1,      2800,     3000,    135045,  -122345,
-                                35009,   9999999, -999999, 12345678 / 10, 999,  -1500};
+  const std::int64_t cases[] = {0,     1,       -1,      2800,          3000, 135045, -122345,
+                                35009, 9999999, -999999, 12345678 / 10, 999,  -1500};
   for (std::int64_t k : cases) {
     SCOPED_TRACE(k);
     const std::string text = thousandths_text(k);

@@ -1,9 +1,9 @@
 #include "batch/vary.h"
 
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 
 #include <set>
-#include <toml++/toml.h>
 
 #include "batch/batch_error.h"
 #include "batch/batch_fixture.h"
@@ -118,8 +118,8 @@ TEST(Vary, RandomDrawsRepeatForASeed) {
 
 TEST(Vary, CommandWritesFilesAndRefusesAForeignDirectory) {
   Fixture f;
-  const std::vector<std::string> args = {f.options.scenario, "-o", f.options.out,
-                                         "--rise-time", "0.5:1.5:5"};
+  const std::vector<std::string> args = {f.options.scenario, "-o", f.options.out, "--rise-time",
+                                         "0.5:1.5:5"};
   auto vary = [](const std::vector<std::string>& a) {
     return testing::run_quietly([&] { return vary_main(a); });
   };
@@ -136,8 +136,9 @@ TEST(Vary, CommandWritesFilesAndRefusesAForeignDirectory) {
   other[2] = f.tmp / "mine";
   const testing::CommandResult refused = vary(other);
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "velmo vary: " + other[2] +
-                             ": exists and is not a previous output of this command; nothing written\n");
+  EXPECT_EQ(refused.err,
+            "velmo vary: " + other[2] +
+                ": exists and is not a previous output of this command; nothing written\n");
   EXPECT_EQ(read_file(f.tmp.path() / "mine/notes.txt"), "keep");
   EXPECT_FALSE(std::filesystem::exists(f.tmp.path() / "mine/variations.csv"));
 }
@@ -166,8 +167,7 @@ TEST(Vary, BadOptionsAndScenariosAreRefused) {
       {{base, "-o", out, "--bogus"}, "unknown option"},
       {{f.tmp / "base/no_width.toml", "-o", out, "--start-random", "1"},
        "no_width.toml:1: area[1]: start_latitude missing"},
-      {{f.tmp / "base/far.toml", "-o", out, "--start-grid", "1,1"},
-       "start_longitude = 10000.0"},
+      {{f.tmp / "base/far.toml", "-o", out, "--start-grid", "1,1"}, "start_longitude = 10000.0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

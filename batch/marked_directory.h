@@ -12,14 +12,14 @@
 
 namespace velmo {
 
-class OutputDirectory {
+class MarkedDirectory {
  public:
   // Throws BatchError "TARGET: exists and is not ... ; nothing written" when the
   // target may not be replaced, or when the temporary directory cannot be made.
-  OutputDirectory(std::filesystem::path target, std::string marker);
-  ~OutputDirectory();
-  OutputDirectory(const OutputDirectory&) = delete;
-  OutputDirectory& operator=(const OutputDirectory&) = delete;
+  MarkedDirectory(std::filesystem::path target, std::string marker);
+  ~MarkedDirectory();
+  MarkedDirectory(const MarkedDirectory&) = delete;
+  MarkedDirectory& operator=(const MarkedDirectory&) = delete;
 
   const std::filesystem::path& path() const { return temp_; }  // where to write now
   // Writes a whole file into the temporary directory (name relative to it).
@@ -34,6 +34,6 @@ class OutputDirectory {
 
 // Writes text to path under a temporary name in the same directory and renames
 // it into place; throws BatchError naming the path.
-void write_file_atomically(const std::filesystem::path& path, const std::string& text);
+void replace_file(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace velmo

@@ -1,4 +1,4 @@
-#include "batch/output_directory.h"
+#include "batch/marked_directory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +29,7 @@ void write_text(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-OutputDirectory::OutputDirectory(fs::path target, std::string marker)
+MarkedDirectory::MarkedDirectory(fs::path target, std::string marker)
     : target_(std::move(target)), marker_(std::move(marker)) {
   if (!replaceable(target_, marker_))
     throw BatchError(target_.string() + ": exists and is not a previous output of this command; " +
@@ -44,20 +44,20 @@ OutputDirectory::OutputDirectory(fs::path target, std::string marker)
   temp_ = pattern;
 }
 
-OutputDirectory::~OutputDirectory() {
+MarkedDirectory::~MarkedDirectory() {
   if (committed_) return;
   std::error_code ec;
   fs::remove_all(temp_, ec);
 }
 
-void OutputDirectory::write(const std::string& name, const std::string& text) const {
+void MarkedDirectory::write(const std::string& name, const std::string& text) const {
   const fs::path p = temp_ / name;
   std::error_code ec;
   fs::create_directories(p.parent_path(), ec);
   write_text(p, text);
 }
 
-void OutputDirectory::commit() {
+void MarkedDirectory::commit() {
   write(marker_, "");
   std::error_code ec;
   if (fs::exists(fs::symlink_status(target_, ec))) {
@@ -80,7 +80,7 @@ void OutputDirectory::commit() {
   committed_ = true;
 }
 
-void write_file_atomically(const fs::path& path, const std::string& text) {
+void replace_file(const fs::path& path, const std::string& text) {
   const fs::path temp = path.string() + ".tmp";
   write_text(temp, text);
   std::error_code ec;
