@@ -2,8 +2,10 @@
 //
 // With no arguments, the console program: the two file names are read from
 // standard input; progress lines and stop messages go to standard output, a fatal
-// input diagnostic to standard error. With a command name as first argument, that
+// input diagnostic to standard error; standard output that cannot be written is a
+// fatal error too (exit status 2). With a command name as first argument, that
 // command runs with the remaining arguments (the table below).
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -43,7 +45,12 @@ int unknown_command(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return velmo::run_program(stdin, std::cerr);
+  if (argc <= 1) {
+    // A closed pipe on standard output makes the write fail (EPIPE), which ends the
+    // run with a diagnostic, instead of ending the process silently by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    return velmo::run_program(stdin, std::cerr);
+  }
   const std::string_view name = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   for (const Command& c : kCommands)

@@ -11,7 +11,7 @@ namespace velmo {
 
 namespace {
 
-constexpr double kRadius = 6365.0;  // km, the sphere of COORD
+constexpr double kRadius = 6365.0;  // km, the sphere of to_fault_frame
 constexpr double kRadian = std::numbers::pi / 180.0;
 
 using Vec3 = std::array<double, 3>;
@@ -19,7 +19,7 @@ using Vec3 = std::array<double, 3>;
 // The point's coordinates in the frame of the area's present start point.
 Vec3 frame_of(const AreaPlacement& a, const Vec3& p) {
   Vec3 f{};
-  COORD(a.longitude, a.latitude, a.depth, a.strike, a.dip, p[0], p[1], p[2], f[0], f[1], f[2]);
+  to_fault_frame(a.longitude, a.latitude, a.depth, a.strike, a.dip, p[0], p[1], p[2], f[0], f[1], f[2]);
   return f;
 }
 

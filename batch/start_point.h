@@ -5,7 +5,7 @@
 // along strike from the edge behind it, `hy` km up dip from the deepest edge.
 // The elements lie in the plane through the start point with the area's strike
 // and dip, at positions measured from the start point in the fault frame of the
-// core's coordinate routine (COORD). Moving the start point to new distances
+// core's coordinate routine (to_fault_frame). Moving the start point to new distances
 // (hx′, hy′) therefore moves its coordinates by hx′ − hx along strike and
 // hy′ − hy up dip in that frame.
 //

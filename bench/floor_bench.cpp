@@ -14,22 +14,24 @@
 //
 // Why each count is unavoidable (what the factor depends on decides how often it must
 // be evaluated; a value is never evaluated twice for the same arguments):
-//   - SUM2: the cosine and sine of ω·t and the attenuation exp(−((((Rij − R0)·ω)/2)/Q)/β)
+//   - fault_transfer_function: the cosine and sine of ω·t and the attenuation exp(−((((Rij −
+//   R0)·ω)/2)/Q)/β)
 //     depend on the element's delay t and distance Rij, which depend on the site, the
 //     area and the element, and on the frequency: sites × areas × NL·NW × 16384 of each.
-//   - SUM1: the cosine and sine of its term depend on j, ω and TAU (not on the site):
+//   - superposition_correction: the cosine and sine of its term depend on j, ω and TAU (not on the
+//   site):
 //     (NSUP − 1)·100·16384 per distinct (TAU, NSUP) of the parameter file; the real
 //     exponential depends on j and NSUP only: (NSUP − 1)·100 of them.
-//   - NONLINEARITY: its 98 inverse transforms and one forward transform work on the
+//   - nonlinear_site_response: its 98 inverse transforms and one forward transform work on the
 //     element spectrum, which depends on the site and the area: 99 per site and area
 //     with the correction on. Its decays exp(−((WC·DAMP)·(t − TNL))) depend on the
 //     site's TNL and DAMP, the band and the sample (not the area): 98 × (samples after
 //     the onset) per distinct (TNL, DAMP).
 //   - The record spectrum and the synthetic record: one forward and one inverse
 //     transform per site.
-//   - Tables that depend only on the grid or the medium (SOURCESPECTRUM's two powers and
-//     exponential, SUM2's Q, the 10 s delay's cosine and sine): 16384 each per distinct
-//     medium or per run; listed for completeness.
+//   - Tables that depend only on the grid or the medium (source_spectrum's two powers and
+//     exponential, fault_transfer_function's Q, the 10 s delay's cosine and sine): 16384 each per
+//     distinct medium or per run; listed for completeness.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -42,10 +44,10 @@
 #include <tuple>
 #include <vector>
 
+#include "core/grid.h"
 #include "records/fields.h"
 #include "records/site_table.h"
 #include "records/stream.h"
-#include "run/grid.h"
 #include "run/parameter_file.h"
 #include "source/coord.h"
 #include "source/fault_summation.h"
@@ -93,11 +95,11 @@ double time_fft(int ind, int count) {
   auto x = std::make_unique<Spectrum>();
   auto work = std::make_unique<FftWork>();
   for (int k = 0; k < kNfft; ++k) x->at(k) = {std::sin(0.001 * k * k), std::cos(0.37 * k)};
-  FFT(kNfft, *x, ind, *work);  // tables built outside the timing
+  fft(kNfft, *x, ind, *work);  // tables built outside the timing
   double best = 1e300;
   for (int rep = 0; rep < 3; ++rep) {
     const auto t0 = Clock::now();
-    for (int i = 0; i < count; ++i) FFT(kNfft, *x, ind, *work);
+    for (int i = 0; i < count; ++i) fft(kNfft, *x, ind, *work);
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
     best = std::min(best, us / count);
   }
@@ -131,8 +133,8 @@ int main(int argc, char** argv) {
     unit3.open_input();
     unit4.open_input();
     unit101.open_input();
-    SITE(unit3, NSITE, SLON, SLAT, SDEP);
-    for (int s = 0; s < NSITE; ++s) READ_SITE_PARAMETERS(unit4, site[s]);
+    read_site_table(unit3, NSITE, SLON, SLAT, SDEP);
+    for (int s = 0; s < NSITE; ++s) read_site_parameters(unit4, site[s]);
     ParameterPass pass(unit101);
     md = pass.medium();
     Area a;
@@ -167,8 +169,8 @@ int main(int argc, char** argv) {
   const double tables = areas.empty() ? 0.0 : 16384.0;
 
   // Representative arguments: those of the scenario's sites and areas, in the order the
-  // loops meet them (for SUM2 and SUM1 each frequency takes every element or term in
-  // turn), over windows of consecutive frequencies spread across the band.
+  // loops meet them (for fault_transfer_function and superposition_correction each frequency takes
+  // every element or term in turn), over windows of consecutive frequencies spread across the band.
   std::vector<double> trig2, exp2, trig1, expd, powq;
   constexpr int kWindows = 16;
   auto window_start = [](int i) { return 2 + i * ((kNhalf - 2) / kWindows); };
@@ -178,10 +180,11 @@ int main(int argc, char** argv) {
     for (int s = 0; s < NSITE; ++s) {
       for (const Area& a : areas) {
         double XS, YS, ZS;
-        COORD(a.HLON, a.HLAT, a.HDEP, a.STRIKE, a.DIP, SLON[s], SLAT[s], SDEP[s], XS, YS, ZS);
+        to_fault_frame(a.HLON, a.HLAT, a.HDEP, a.STRIKE, a.DIP, SLON[s], SLAT[s], SDEP[s], XS, YS,
+                       ZS);
         paths.resize(static_cast<std::size_t>(a.NL) * a.NW);
-        SUM2_PATHS(md.BETA, a.FLEN, a.FWID, a.HX, a.HY, a.NL, a.NW, a.TSHIFT, 1.0, a.VR, XS, YS, ZS,
-                   0, paths);
+        fault_path_terms(md.BETA, a.FLEN, a.FWID, a.HX, a.HY, a.NL, a.NW, a.TSHIFT, 1.0, a.VR, XS,
+                         YS, ZS, 0, paths);
         const int width = static_cast<int>(per_area / (kWindows * paths.size())) + 1;
         for (int win = 0; win < kWindows; ++win) {
           for (int k = window_start(win); k < window_start(win) + width && k <= kNhalf; ++k) {
@@ -244,13 +247,13 @@ int main(int argc, char** argv) {
   const double t_pow = one.pow, t_inv = one.inv, t_fwd = one.fwd;
 
   const Line lines[] = {
-      {"SUM2 cosine and sine (sincos)", sum2, t_trig2},
-      {"SUM2 attenuation exp", sum2, t_exp2},
-      {"SUM1 cosine and sine (sincos)", sum1_trig, t_trig1},
-      {"SUM1 term weight exp", sum1_exp, t_exp2},
-      {"NONLINEARITY inverse FFT", nl_inverse, t_inv},
-      {"NONLINEARITY forward FFT", nl_forward, t_fwd},
-      {"NONLINEARITY decay exp", decays, t_expd},
+      {"fault_transfer_function cosine and sine (sincos)", sum2, t_trig2},
+      {"fault_transfer_function attenuation exp", sum2, t_exp2},
+      {"superposition_correction cosine and sine (sincos)", sum1_trig, t_trig1},
+      {"superposition_correction term weight exp", sum1_exp, t_exp2},
+      {"nonlinear_site_response inverse FFT", nl_inverse, t_inv},
+      {"nonlinear_site_response forward FFT", nl_forward, t_fwd},
+      {"nonlinear_site_response decay exp", decays, t_expd},
       {"record spectrum forward FFT", static_cast<double>(NSITE), t_fwd},
       {"synthetic record inverse FFT", static_cast<double>(NSITE), t_inv},
       {"medium tables pow, pow, exp, pow", 4.0 * tables, t_pow},

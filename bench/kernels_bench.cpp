@@ -1,4 +1,4 @@
-// Times one FFT of 32768 points in each direction and one NONLINEARITY call, and, as a
+// Times one FFT of 32768 points in each direction and one nonlinear_site_response call, and, as a
 // yardstick, FFTW's in-place complex transform of the same size planned with
 // FFTW_MEASURE, single thread. Each timed iteration starts from the same input (the copy
 // is not timed). The summary at the end gives the ratio ours / FFTW per direction (the
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "records/stop.h"
+#include "core/stop.h"
 #include "spectral/fft.h"
 #include "spectral/nonlinearity.h"
 
@@ -35,12 +35,12 @@ std::unique_ptr<Spectrum> random_input(unsigned seed) {
 void velmo_fft(benchmark::State& state, int ind) {
   const auto in = random_input(1);
   auto x = std::make_unique<Spectrum>(*in);
-  velmo::FFT(kNfft, *x, ind);  // builds the tables outside the timing
+  velmo::fft(kNfft, *x, ind);  // builds the tables outside the timing
   for (auto _ : state) {
     state.PauseTiming();
     *x = *in;
     state.ResumeTiming();
-    velmo::FFT(kNfft, *x, ind);
+    velmo::fft(kNfft, *x, ind);
     benchmark::DoNotOptimize(x->data());
     benchmark::ClobberMemory();
   }
@@ -71,7 +71,7 @@ void velmo_nonlinearity(benchmark::State& state) {
     state.PauseTiming();
     *x = *in;
     state.ResumeTiming();
-    velmo::NONLINEARITY(*x, 20.0, 0.8, 0.05, velmo::DT);
+    velmo::nonlinear_site_response(*x, 20.0, 0.8, 0.05, velmo::DT);
     benchmark::DoNotOptimize(x->data());
     benchmark::ClobberMemory();
   }
@@ -104,7 +104,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("velmo_FFT/forward", "fftw_measure/forward", "forward");
     ratio("velmo_FFT/inverse", "fftw_measure/backward", "inverse");
     const auto nl = micros_.find("velmo_NONLINEARITY");
-    if (nl != micros_.end()) std::printf("NONLINEARITY one call %.1f ms\n", nl->second / 1e3);
+    if (nl != micros_.end())
+      std::printf("nonlinear_site_response one call %.1f ms\n", nl->second / 1e3);
   }
 
  private:

@@ -30,7 +30,7 @@
 #include <string>
 #include <system_error>
 
-#include "records/stop.h"
+#include "core/stop.h"
 
 namespace velmo {
 
@@ -60,23 +60,24 @@ void skip_blanks(std::string_view text, std::size_t& i) {
   while (i < text.size() && text[i] == ' ') ++i;
 }
 
-const char* kind_name(Item::Kind k) {
+const char* kind_name(ItemKind k) {
   switch (k) {
-    case Item::Int:
+    case ItemKind::Int:
       return "integer";
-    case Item::Real:
+    case ItemKind::Real:
       return "real";
-    case Item::Text:
+    case ItemKind::Text:
       return "text";
   }
   return "?";
 }
 
 // An item must go with a field of its own kind (a programming error otherwise).
-void check_match(const FieldDesc& f, const Item& it) {
+template <typename AnyItem>
+void check_match(const FieldDesc& f, const AnyItem& it) {
   const bool ok =
-      (f.kind == 'I' && it.kind == Item::Int) || (f.kind == 'F' && it.kind == Item::Real) ||
-      (f.kind == 'A' && it.kind == Item::Text && it.len == static_cast<std::size_t>(f.w));
+      (f.kind == 'I' && it.kind == ItemKind::Int) || (f.kind == 'F' && it.kind == ItemKind::Real) ||
+      (f.kind == 'A' && it.kind == ItemKind::Text && it.len == static_cast<std::size_t>(f.w));
   if (!ok) {
     throw std::invalid_argument(std::string("item of kind ") + kind_name(it.kind) + " (length " +
                                 std::to_string(it.len) + ") does not fit field " + f.kind +
@@ -355,7 +356,7 @@ void format_real_field(double value, int w, int d, std::string& out) {
     diag += (outcome == ReadOutcome::EndOfFile ? ", after line " : ", line ") +
             std::to_string(stream.line_number());
   }
-  FATAL_ERROR(std::move(diag));
+  fatal_error(std::move(diag));
 }
 
 [[noreturn]] void fail_read(const Stream& stream, ReadOutcome outcome, std::string_view field,
@@ -368,10 +369,10 @@ void format_real_field(double value, int w, int d, std::string& out) {
             std::to_string(first_column + field.size() - 1);
   }
   diag += ", field \"" + printable(field) + "\"";
-  FATAL_ERROR(std::move(diag));
+  fatal_error(std::move(diag));
 }
 
-ReadOutcome READ_FIELDS(Stream& stream, const Layout& layout, std::span<const Item> items,
+ReadOutcome read_fields(Stream& stream, const Layout& layout, std::span<const ReadItem> items,
                         unsigned returns) {
   const std::vector<FieldDesc>& fields = layout.fields();
   std::string_view line;
@@ -380,7 +381,7 @@ ReadOutcome READ_FIELDS(Stream& stream, const Layout& layout, std::span<const It
   }
   std::size_t pos = 0;  // next column of the line, 0-based
   std::size_t fi = 0;   // next field of the layout
-  for (const Item& it : items) {
+  for (const ReadItem& it : items) {
     for (std::size_t j = 0; j < it.count; ++j) {
       if (fi == fields.size()) {
         if (!stream.read_line_view(line)) {
@@ -417,17 +418,18 @@ ReadOutcome READ_FIELDS(Stream& stream, const Layout& layout, std::span<const It
   return ReadOutcome::Success;
 }
 
-ReadOutcome READ_FIELDS(Stream& stream, const Layout& layout, std::initializer_list<Item> items,
+ReadOutcome read_fields(Stream& stream, const Layout& layout, std::initializer_list<ReadItem> items,
                         unsigned returns) {
-  return READ_FIELDS(stream, layout, std::span<const Item>(items.begin(), items.size()), returns);
+  return read_fields(stream, layout, std::span<const ReadItem>(items.begin(), items.size()),
+                     returns);
 }
 
-void WRITE_FIELDS(Stream& stream, const Layout& layout, std::span<const Item> items) {
+void write_fields(Stream& stream, const Layout& layout, std::span<const WriteItem> items) {
   const std::vector<FieldDesc>& fields = layout.fields();
   std::string line;
   line.reserve(128);
   std::size_t fi = 0;
-  for (const Item& it : items) {
+  for (const WriteItem& it : items) {
     for (std::size_t j = 0; j < it.count; ++j) {
       if (fi == fields.size()) {
         stream.write_line(line);
@@ -452,8 +454,8 @@ void WRITE_FIELDS(Stream& stream, const Layout& layout, std::span<const Item> it
   stream.write_line(line);
 }
 
-void WRITE_FIELDS(Stream& stream, const Layout& layout, std::initializer_list<Item> items) {
-  WRITE_FIELDS(stream, layout, std::span<const Item>(items.begin(), items.size()));
+void write_fields(Stream& stream, const Layout& layout, std::initializer_list<WriteItem> items) {
+  write_fields(stream, layout, std::span<const WriteItem>(items.begin(), items.size()));
 }
 
 }  // namespace velmo

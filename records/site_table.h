@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/grid.h"
 #include "records/stream.h"
-#include "run/grid.h"
 
 namespace velmo {
 
@@ -14,6 +14,7 @@ using SiteArray = std::array<double, kMaxSite>;
 
 // Reads the table from `unit3`; stops the run with "too many sites" or
 // "error in fort.3".
-void SITE(Stream& unit3, std::int32_t& NSITE, SiteArray& SLON, SiteArray& SLAT, SiteArray& SDEP);
+void read_site_table(Stream& unit3, std::int32_t& NSITE, SiteArray& SLON, SiteArray& SLAT,
+                     SiteArray& SDEP);
 
 }  // namespace velmo

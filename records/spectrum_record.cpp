@@ -14,19 +14,19 @@ const Layout kTitle("(20A4)");
 
 }  // namespace
 
-void RSPEC4(Stream& IUNIT, Title& TITLE, double& DFREC, std::int32_t& NFREC, HalfSpectrum& SVAL,
-            std::int32_t& ISTAT) {
+void read_spectrum_record(Stream& IUNIT, Title& TITLE, double& DFREC, std::int32_t& NFREC,
+                          HalfSpectrum& SVAL, std::int32_t& ISTAT) {
   ISTAT = 0;
   std::int32_t first = 0;  // converted and forgotten
-  if (READ_FIELDS(IUNIT, kHeader, {item(first), item(DFREC), item(NFREC)}, kReturnBoth) !=
+  if (read_fields(IUNIT, kHeader, {item(first), item(DFREC), item(NFREC)}, kReturnBoth) !=
       ReadOutcome::Success) {
     ISTAT = 999;
     return;
   }
   // SVAL is not cleared: only SVAL(1..NFREC) changes.
-  if (READ_FIELDS(IUNIT, kTitle, {text_items(TITLE.data(), 20, 4)}, kReturnEof) !=
+  if (read_fields(IUNIT, kTitle, {text_items(TITLE.data(), 20, 4)}, kReturnEof) !=
           ReadOutcome::Success ||
-      READ_VALUE_BLOCK(IUNIT, SVAL, NFREC) != ReadOutcome::Success) {
+      read_value_block(IUNIT, SVAL, NFREC) != ReadOutcome::Success) {
     ISTAT = 999;
   }
 }

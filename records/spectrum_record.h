@@ -6,16 +6,16 @@
 
 #include <cstdint>
 
+#include "core/grid.h"
 #include "records/stream.h"
 #include "records/title.h"
-#include "run/grid.h"
 
 namespace velmo {
 
 // Reads one record into SVAL(1..NFREC) without clearing the rest of SVAL; at most
 // kNhalf values are stored (a surplus is read, converted and dropped). ISTAT as
-// for RDATA4.
-void RSPEC4(Stream& IUNIT, Title& TITLE, double& DFREC, std::int32_t& NFREC, HalfSpectrum& SVAL,
-            std::int32_t& ISTAT);
+// for read_waveform_record.
+void read_spectrum_record(Stream& IUNIT, Title& TITLE, double& DFREC, std::int32_t& NFREC,
+                          HalfSpectrum& SVAL, std::int32_t& ISTAT);
 
 }  // namespace velmo

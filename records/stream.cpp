@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
-#include "records/stop.h"
+#include "core/stop.h"
 
 namespace velmo {
 
@@ -54,7 +56,7 @@ void Stream::open_failed(int err) const {
     diag += ", file \"" + name_ + "\": ";
     diag += std::strerror(err);
   }
-  FATAL_ERROR(std::move(diag));
+  fatal_error(std::move(diag));
 }
 
 void Stream::write_failed(int err) const {
@@ -66,7 +68,7 @@ void Stream::write_failed(int err) const {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)!::ftruncate(fd, committed_);
   }
-  FATAL_ERROR("cannot write unit " + std::to_string(unit_) + ", file \"" + name_ +
+  fatal_error("cannot write unit " + std::to_string(unit_) + ", file \"" + name_ +
               "\": " + std::strerror(err));
 }
 
@@ -140,7 +142,7 @@ bool Stream::read_line_view(std::string_view& line) {
     if (n < 0) {
       // A failing device is not the end of the file.
       if (std::ferror(file_)) {
-        FATAL_ERROR("cannot read unit " + std::to_string(unit_) + ", file \"" + name_ +
+        fatal_error("cannot read unit " + std::to_string(unit_) + ", file \"" + name_ +
                     "\": " + std::strerror(errno ? errno : EIO));
       }
       return false;
@@ -171,16 +173,28 @@ void Stream::rewind() {
   }
   if (!file_) return;
   if (std::fseek(file_, 0, SEEK_SET) != 0) {
-    FATAL_ERROR("cannot rewind unit " + std::to_string(unit_) + ", file \"" + name_ +
+    fatal_error("cannot rewind unit " + std::to_string(unit_) + ", file \"" + name_ +
                 "\": " + std::strerror(errno));
   }
   std::clearerr(file_);
 }
 
 void Stream::write_line(std::string_view text) {
+  append(text, "\r\n");
+}
+
+void Stream::write_block(std::string_view lines) {
+  if (!lines.empty() && !lines.ends_with("\r\n")) {
+    throw std::invalid_argument("unit " + std::to_string(unit_) +
+                                ": a block of lines must end with CR LF");
+  }
+  if (!lines.empty()) append(lines, {});
+}
+
+void Stream::append(std::string_view text, std::string_view line_end) {
   if (in_memory_) {
     out_text_.append(text);
-    out_text_.append("\r\n");
+    out_text_.append(line_end);
     return;
   }
   if (!file_) write_failed(EBADF);
@@ -195,7 +209,8 @@ void Stream::write_line(std::string_view text) {
   }
   written_ = true;
   if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ||
-      std::fwrite("\r\n", 1, 2, file_) != 2) {
+      (!line_end.empty() &&
+       std::fwrite(line_end.data(), 1, line_end.size(), file_) != line_end.size())) {
     write_failed(errno ? errno : EIO);
   }
 }

@@ -5,7 +5,7 @@
 // still a line; lines may have any length. Lines written end with CR LF. An
 // output stream is opened without truncation: the first line written cuts the
 // file at its start, so a stream that is never written keeps the old content.
-// Every write is checked; a write that fails ends the run with FATAL_ERROR naming
+// Every write is checked; a write that fails ends the run with fatal_error naming
 // the unit and the file, after cutting a regular file back to the end of its last
 // complete record (end_record()), so that no partial record is left behind.
 //
@@ -31,7 +31,7 @@ class Stream {
   Stream& operator=(const Stream&) = delete;
 
   // Opens the named file for reading; a missing file is created empty first.
-  // An empty name or a file that cannot be opened ends the run (FATAL_ERROR).
+  // An empty name or a file that cannot be opened ends the run (fatal_error).
   void open_input();
   // Opens the named file for writing (created when missing, not truncated).
   void open_output();
@@ -50,7 +50,13 @@ class Stream {
   // The next read starts again at the first line.
   void rewind();
   // Appends one line and its CR LF; flushes and checks at each end_record().
+  // `text` is one line: it holds no line end of its own.
   void write_line(std::string_view text);
+  // Appends a block of whole lines as it is: `lines` is empty or ends with CR LF, and
+  // every line in it ends with CR LF (text formatted by write_fields into an in-memory
+  // stream, for instance). Written and checked as write_line's lines are. A block
+  // that does not end with CR LF is refused (std::invalid_argument, nothing written).
+  void write_block(std::string_view lines);
   // Flushes what has been written and checks that it reached the file.
   void end_record();
 
@@ -78,6 +84,7 @@ class Stream {
   std::size_t buf_cap_ = 0;
   std::size_t line_no_ = 0;
   void close();
+  void append(std::string_view text, std::string_view line_end);
   [[noreturn]] void open_failed(int err) const;
   [[noreturn]] void write_failed(int err) const;
 };

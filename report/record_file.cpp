@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/stop.h"
 #include "records/fields.h"
-#include "records/stop.h"
 #include "records/stream.h"
 #include "records/title.h"
 
@@ -52,7 +52,7 @@ std::string columns(std::string_view line, std::size_t first, std::size_t w) {
   return field;
 }
 
-// Walks the records of one text, one line per READ_FIELDS call, so that every
+// Walks the records of one text, one line per read_fields call, so that every
 // failure can name its line.
 class RecordParser {
  public:
@@ -93,13 +93,13 @@ class RecordParser {
 
   // Reads one line with `layout` into `items`; a failure names the line and,
   // where it can be found, the field that did not convert.
-  void read_line(int record, const Layout& layout, std::initializer_list<Item> items,
+  void read_line(int record, const Layout& layout, std::initializer_list<ReadItem> items,
                  const char* what) {
     need(record, 1, what);
     const long line = next_ + 1;
     ReadOutcome outcome;
     try {
-      outcome = READ_FIELDS(stream_, layout, items, kReturnBoth);
+      outcome = read_fields(stream_, layout, items, kReturnBoth);
     } catch (const RunStop& stop) {
       fail(line, "record " + std::to_string(record) + ": " + stop.message);
     }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "records/stop.h"
+#include "core/stop.h"
 #include "report/options.h"
 #include "report/record_file.h"
 #include "report/report_directory.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "records/console.h"
+#include "core/console.h"
+#include "core/grid.h"
+#include "core/stop.h"
 #include "records/fields.h"
 #include "records/site_table.h"
-#include "records/stop.h"
 #include "records/stream.h"
-#include "run/grid.h"
 
 namespace velmo {
 
@@ -34,7 +34,7 @@ std::string trim_blanks(std::string_view s) {
 std::string read_answer(Stream& con) {
   static const Layout kAnswer("(A80)");
   std::array<char, kAnswerWidth> text{};
-  READ_FIELDS(con, kAnswer, {text_items(text.data(), 1, kAnswerWidth)});
+  read_fields(con, kAnswer, {text_items(text.data(), 1, kAnswerWidth)});
   return trim_blanks(std::string_view(text.data(), text.size()));
 }
 
@@ -45,7 +45,7 @@ void check_answer(const Stream& s, const char* which) {
                         : s.name().find('\0') != std::string::npos ? "holds a NUL character"
                                                                    : nullptr;
   if (!problem) return;
-  FATAL_ERROR("cannot open unit " + std::to_string(s.unit()) + ": the answer to the " + which +
+  fatal_error("cannot open unit " + std::to_string(s.unit()) + ": the answer to the " + which +
               " prompt (" + (s.unit() == 101 ? "input" : "output") + " file name) " + problem);
 }
 
@@ -58,7 +58,7 @@ void check_output_is_not_an_input(const RunFiles& f) {
     dev_t dev{};
     ino_t ino{};
     if (in->identity(dev, ino) && dev == out_dev && ino == out_ino) {
-      FATAL_ERROR("output file \"" + f.nout.name() + "\" (unit 102) is also the input file \"" +
+      fatal_error("output file \"" + f.nout.name() + "\" (unit 102) is also the input file \"" +
                   in->name() + "\" (unit " + std::to_string(in->unit()) +
                   "); nothing has been written");
     }
@@ -72,10 +72,10 @@ class ProgressLine {
   void write(std::int32_t ISITE, std::int32_t NSITE) {
     static const Layout kProgress("(I3,A1,I3)");
     line_.attach_text({});
-    WRITE_FIELDS(line_, kProgress, {value(ISITE), text_values("/", 1, 1), value(NSITE)});
+    write_fields(line_, kProgress, {value(ISITE), text_values("/", 1, 1), value(NSITE)});
     std::string_view text = line_.output();
     if (text.ends_with("\r\n")) text.remove_suffix(2);
-    WRITE_CONSOLE_LINE(text);
+    write_console_line(text);
   }
 
  private:
@@ -84,13 +84,13 @@ class ProgressLine {
 
 }  // namespace
 
-void RUN_VELMO(std::FILE* in, const SiteStep& step) {
+void run_velmo(std::FILE* in, const SiteStep& step) {
   // 1. The dialogue.
   Stream con(kConsoleUnit, kConsoleName);
   con.attach(in);
-  WRITE_MESSAGE("INPUT FILE NAME(WITHIN 80 LETTERS)?");
+  write_message("INPUT FILE NAME(WITHIN 80 LETTERS)?");
   const std::string INFILE = read_answer(con);
-  WRITE_MESSAGE("OUTPUT FILE NAME(WITHIN 80 LETTERS)?");
+  write_message("OUTPUT FILE NAME(WITHIN 80 LETTERS)?");
   const std::string OUTFILE = read_answer(con);
 
   // 2. The six files, in the order 101, 102, 1, 2, 3, 4. An answer that names
@@ -108,15 +108,15 @@ void RUN_VELMO(std::FILE* in, const SiteStep& step) {
   check_output_is_not_an_input(files);
 
   // 3. The run-wide constants CI, PI, DT, TW, DW, DF and TLAG are fixed at
-  // compile time (run/grid.h).
+  // compile time (core/grid.h).
 
   // 4. The site table.
   SiteTable sites;
-  SITE(files.fort3, sites.NSITE, sites.SLON, sites.SLAT, sites.SDEP);
+  read_site_table(files.fort3, sites.NSITE, sites.SLON, sites.SLAT, sites.SDEP);
 
   // 5. Every site must be on the surface before any site is processed.
   for (std::int32_t i = 0; i < sites.NSITE; ++i) {
-    if (sites.SDEP[i] != 0.0) STOP_RUN("Site has to be on surface in this program");
+    if (sites.SDEP[i] != 0.0) stop_run("Site has to be on surface in this program");
   }
 
   // 6. The sites in table order.
@@ -127,9 +127,9 @@ void RUN_VELMO(std::FILE* in, const SiteStep& step) {
   }
 }
 
-void RUN_VELMO(std::FILE* in) {
+void run_velmo(std::FILE* in) {
   std::unique_ptr<Synthesis> synthesis;  // work arrays reserved once, at the first site
-  RUN_VELMO(in, [&synthesis](RunFiles& files, const SiteTable& sites, int ISITE) {
+  run_velmo(in, [&synthesis](RunFiles& files, const SiteTable& sites, int ISITE) {
     if (!synthesis) synthesis = std::make_unique<Synthesis>(files, sites);
     synthesis->site(ISITE);
   });
@@ -137,7 +137,7 @@ void RUN_VELMO(std::FILE* in) {
 
 int run_program(std::FILE* in, std::ostream& err) {
   try {
-    RUN_VELMO(in);
+    run_velmo(in);
     return 0;
   } catch (const RunStop& stop) {
     if (stop.status == 0) return 0;  // the stop message is already on the console

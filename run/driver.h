@@ -8,10 +8,10 @@
 // every site is at depth 0.0, and then runs the per-site step once for each site,
 // writing the progress line "(I3,A1,I3)" before it.
 //
-// Every early end is thrown as RunStop (records/stop.h): a checked stop has
+// Every early end is thrown as RunStop (core/stop.h): a checked stop has
 // written its console line and carries status 0; a fatal input error carries its
 // diagnostic and kFatalStatus. run_program() turns either into the exit status.
-// Console output goes through console() (records/console.h), so tests can
+// Console output goes through console() (core/console.h), so tests can
 // capture it; the console input is any FILE*.
 #pragma once
 
@@ -33,11 +33,11 @@ using SiteStep = std::function<void(RunFiles& files, const SiteTable& sites, int
 
 // One whole run with the answers read from `in`; returns after the last site.
 // The per-site step is the synthesis.
-void RUN_VELMO(std::FILE* in);
+void run_velmo(std::FILE* in);
 // The same with another per-site step (tests of the driver on its own).
-void RUN_VELMO(std::FILE* in, const SiteStep& step);
+void run_velmo(std::FILE* in, const SiteStep& step);
 
-// What main() does: runs RUN_VELMO(in) and returns the exit status. A checked
+// What main() does: runs run_velmo(in) and returns the exit status. A checked
 // stop gives 0; a fatal input error writes "velmo: " and its diagnostic as one
 // line on `err` and gives its status.
 int run_program(std::FILE* in, std::ostream& err);

@@ -6,9 +6,9 @@
 
 namespace velmo {
 
-void RECORD_SPECTRUM(const Series& OBS, Spectrum& OBSSP) {
+void record_spectrum(const Series& OBS, Spectrum& OBSSP) {
   for (int k = 0; k < kNfft; ++k) OBSSP[k] = {OBS[k], 0.0};
-  FFT(kNfft, OBSSP, -1);
+  fft(kNfft, OBSSP, -1);
   for (int k = 0; k < kNhalf; ++k) {
     OBSSP[k].re = OBSSP[k].re / 32768.0;
     OBSSP[k].im = OBSSP[k].im / 32768.0;
@@ -29,7 +29,7 @@ const ParzenKernel& parzen_kernel() {
   return kernel;
 }
 
-void SMOOTH_AMPLITUDE(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM) {
+void smooth_amplitude(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM) {
   for (int k = 0; k < kNhalf; ++k) {
     OBSAMP[k] = std::sqrt(OBSSP[k].re * OBSSP[k].re + OBSSP[k].im * OBSSP[k].im);
   }
@@ -45,7 +45,7 @@ void SMOOTH_AMPLITUDE(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum&
   }
 }
 
-void ELEMENT_SPECTRUM(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
+void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
                       const HalfSpectrum& OBSSM, Spectrum& ELSP) {
   for (int k = 0; k < kNhalf; ++k) {
     if (OBSSM[k] == 0.0) {

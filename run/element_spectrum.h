@@ -4,14 +4,14 @@
 // Parzen-smoothed Fourier amplitude. Times the model amplitude (source spectrum ×
 // site amplification) it is the spectrum of one element event at the site.
 //
-// Arrays follow run/grid.h: complex spectra of kNfft elements of which only
+// Arrays follow core/grid.h: complex spectra of kNfft elements of which only
 // 1..kNhalf are written here; real half spectra of kNhalf elements. The caller
 // owns every array.
 #pragma once
 
 #include <cstdint>
 
-#include "run/grid.h"
+#include "core/grid.h"
 
 namespace velmo {
 
@@ -24,7 +24,7 @@ static_assert(static_cast<double>(280.0f / 151.0f) == 1.8543046712875366);
 static_assert(NSM_GRID == 32);
 
 // OBSSP = forward transform of (OBS, 0), elements 1..kNhalf divided by 32768.
-void RECORD_SPECTRUM(const Series& OBS, Spectrum& OBSSP);
+void record_spectrum(const Series& OBS, Spectrum& OBSSP);
 
 // Kernel factors (g·g)·(g·g) of the Parzen window for the offsets −NSM..NSM,
 // KERNEL[NSM + d] for offset d = k − m.
@@ -37,11 +37,11 @@ struct ParzenKernel {
 const ParzenKernel& parzen_kernel();
 
 // OBSAMP = |OBSSP| and OBSSM = its Parzen-smoothed amplitude, elements 1..kNhalf.
-void SMOOTH_AMPLITUDE(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM);
+void smooth_amplitude(const Spectrum& OBSSP, HalfSpectrum& OBSAMP, HalfSpectrum& OBSSM);
 
 // ELSP(k) = ACCSP(k)·SITAMP(k)·OBSSP(k)/OBSSM(k) for k = 1..kNhalf; 0.0 where OBSSM(k)
 // is 0.0 (a record whose spectrum vanishes over a whole window carries no phase).
-void ELEMENT_SPECTRUM(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
+void element_spectrum(const HalfSpectrum& ACCSP, const HalfSpectrum& SITAMP, const Spectrum& OBSSP,
                       const HalfSpectrum& OBSSM, Spectrum& ELSP);
 
 }  // namespace velmo

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/stop.h"
 #include "records/fields.h"
-#include "records/stop.h"
 
 namespace velmo {
 
@@ -17,7 +17,7 @@ constexpr double kCornerFactor = static_cast<double>(0.66f);  // 0.6600000262260
 
 // Stops the run naming the area and the field that fails its check.
 [[noreturn]] void reject(const Area& area, const char* name, const char* rule) {
-  STOP_RUN("error in parameter file: area " + std::to_string(area.number) + ", " + name + " " +
+  stop_run("error in parameter file: area " + std::to_string(area.number) + ", " + name + " " +
            rule);
 }
 
@@ -37,29 +37,29 @@ void check(const Medium& md, const Area& a) {
 
 }  // namespace
 
-void READ_SITE_PARAMETERS(Stream& unit4, SiteParameters& site) {
+void read_site_parameters(Stream& unit4, SiteParameters& site) {
   site.TNL = 0.0;
   site.FRATIO = 0.0;
   site.DAMP = 0.0;
-  READ_FIELDS(unit4, kReals, {item(site.SFAC), item(site.TNL), item(site.FRATIO), item(site.DAMP)});
+  read_fields(unit4, kReals, {item(site.SFAC), item(site.TNL), item(site.FRATIO), item(site.DAMP)});
 }
 
 ParameterPass::ParameterPass(Stream& unit101) : in_(unit101) {
   in_.rewind();
-  READ_FIELDS(in_, kReals,
+  read_fields(in_, kReals,
               {item(medium_.RHO), item(medium_.BETA), item(medium_.Q0), item(medium_.QN)});
 }
 
 bool ParameterPass::next(Area& a) {
   // End of file in place of line A ends the list; anywhere else it is fatal.
-  if (READ_FIELDS(in_, kReals,
+  if (read_fields(in_, kReals,
                   {item(a.HLON), item(a.HLAT), item(a.HDEP), item(a.FLEN), item(a.FWID), item(a.HX),
                    item(a.HY), item(a.STRIKE), item(a.DIP)},
                   kReturnEof) == ReadOutcome::EndOfFile) {
     return false;
   }
-  READ_FIELDS(in_, kReals, {item(a.M0), item(a.VR), item(a.TAU), item(a.TSHIFT)});
-  READ_FIELDS(in_, kCounts, {item(a.NL), item(a.NW), item(a.NSUP)});
+  read_fields(in_, kReals, {item(a.M0), item(a.VR), item(a.TAU), item(a.TSHIFT)});
+  read_fields(in_, kCounts, {item(a.NL), item(a.NW), item(a.NSUP)});
   a.number = ++count_;
   check(medium_, a);
 

@@ -32,7 +32,7 @@ struct SiteParameters {
 };
 
 // Reads the site's fort.4 line; TNL, FRATIO and DAMP are set to 0.0 first.
-void READ_SITE_PARAMETERS(Stream& unit4, SiteParameters& site);
+void read_site_parameters(Stream& unit4, SiteParameters& site);
 
 // One pass over the parameter file: the constructor rewinds the stream and reads
 // the medium line; next() reads, checks and derives the following area and

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/stop.h"
 #include "records/fields.h"
 #include "records/spectrum_record.h"
-#include "records/stop.h"
 #include "records/waveform_record.h"
 #include "run/element_spectrum.h"
 #include "run/parameter_file.h"
@@ -35,22 +35,23 @@ constexpr double RATIO_LO = static_cast<double>(0.99f);  // accepted step ratio 
 constexpr double RATIO_HI = static_cast<double>(1.01f);
 constexpr std::int32_t IHD1 = 0;
 
-// SOURCESPECTRUM's constants.
+// source_spectrum's constants.
 constexpr double RTP = static_cast<double>(0.63f);      // average S-wave radiation coefficient
 constexpr double FSURF = 2.0;                           // free-surface amplification
 constexpr double FMAX = 6.0;                            // high-frequency cut-off, Hz
 constexpr double PCUT = 1.0;                            // exponent of the cut-off
 constexpr double SCL20 = static_cast<double>(1.0E20f);  // unit conversion to cm·s
 
-constexpr int NB = NonlinearPlan::kBands;  // NONLINEARITY's bands
+constexpr int NB = NonlinearPlan::kBands;  // nonlinear_site_response's bands
 
 // Sizes of the schedule.
-constexpr int kAreaBatch = 4;          // areas read ahead and worked on together
-constexpr int kLightChunk = 1024;      // task of a few operations per frequency element
-constexpr int kSum1Chunk = 64;         // task of SUM1, (NSUP − 1)·100 terms per element
+constexpr int kAreaBatch = 4;      // areas read ahead and worked on together
+constexpr int kLightChunk = 1024;  // task of a few operations per frequency element
+constexpr int kSum1Chunk =
+    64;  // task of superposition_correction, (NSUP − 1)·100 terms per element
 constexpr int kPathBlock = 1024;       // elements of an area whose path terms are held at once
-constexpr int kCorrCache = 32;         // SUM1 results kept for the run
-constexpr int kWeightBlock = 1 << 16;  // SUM1 term weights held at once
+constexpr int kCorrCache = 32;         // superposition_correction results kept for the run
+constexpr int kWeightBlock = 1 << 16;  // superposition_correction term weights held at once
 constexpr int kSumParts = 16;          // parts of a nonlinear sum, handed from band to band
 constexpr int kPart = kNfft / kSumParts;
 
@@ -118,18 +119,18 @@ struct Synthesis::Work {
   // The record's value lines, a part per thread, formatted in memory.
   std::vector<std::unique_ptr<Stream>> record_parts;
 
-  // Run-wide: the delay factor exp(−iω·TLAG); SOURCESPECTRUM's frequency, ω and
+  // Run-wide: the delay factor exp(−iω·TLAG); source_spectrum's frequency, ω and
   // cut-off divisor (f/FMAX)^PCUT + 1.0 on its own frequency step 1/TW.
   std::vector<Cplx> DELAY = std::vector<Cplx>(kNhalf);
   HalfSpectrum SS_F{}, SS_W{}, SS_CUT{};
 
-  // The medium's tables: SOURCESPECTRUM's attenuation exp(−(((ω·R0)/2)/Q)/BETA) with
-  // Q = f^QN·Q0 on its grid, and SUM2's Q on the grid ω/2/π.
+  // The medium's tables: source_spectrum's attenuation exp(−(((ω·R0)/2)/Q)/BETA) with
+  // Q = f^QN·Q0 on its grid, and fault_transfer_function's Q on the grid ω/2/π.
   bool medium_valid = false;
   double M_BETA = 0.0, M_Q0 = 0.0, M_QN = 0.0;
   HalfSpectrum SS_ATT{}, SUM2Q{};
 
-  // SUM1 for each (TAU, NSUP) met, the first kCorrCache of them.
+  // superposition_correction for each (TAU, NSUP) met, the first kCorrCache of them.
   struct CorrEntry {
     double TAU;
     int NSUP;
@@ -139,11 +140,11 @@ struct Synthesis::Work {
   std::vector<double> weights = std::vector<double>(kWeightBlock);
 
   // One area of a batch: its element spectrum, fault transfer function and correction,
-  // SUM2's path terms, and the sum of its nonlinear bands.
+  // fault_transfer_function's path terms, and the sum of its nonlinear bands.
   struct AreaSlot {
     Area area;
     Spectrum ELSP{}, GSUM{};
-    Spectrum CORR{};  // SUM1 when the cache has no room for it
+    Spectrum CORR{};  // superposition_correction when the cache has no room for it
     const Cplx* corr = nullptr;
     std::vector<PathTerm> paths = std::vector<PathTerm>(kPathBlock);
     double XS = 0.0, YS = 0.0, ZS = 0.0;  // the site in the area's fault frame
@@ -175,7 +176,7 @@ Synthesis::Synthesis(RunFiles& files, const SiteTable& sites)
     const double omega = static_cast<double>(k - 1) * DW;
     w.DELAY[k - 1] = delay_factor(omega, TLAG);
   }
-  const double df = 1.0 / TW;  // SOURCESPECTRUM's own step, formed from TW
+  const double df = 1.0 / TW;  // source_spectrum's own step, formed from TW
   for (int k = 2; k <= kNhalf; ++k) {
     w.SS_F[k - 1] = static_cast<double>(k - 1) * df;
     w.SS_W[k - 1] = (PI * 2.0) * w.SS_F[k - 1];
@@ -198,8 +199,8 @@ namespace {
 
 // ------------------------------------------------------------ site and medium
 
-// SOURCESPECTRUM's attenuation and SUM2's Q for the medium, when the tables hold
-// another one.
+// source_spectrum's attenuation and fault_transfer_function's Q for the medium, when the tables
+// hold another one.
 void medium_tables(Work& w, const Medium& md) {
   if (w.medium_valid && same_bits(w.M_BETA, md.BETA) && same_bits(w.M_Q0, md.Q0) &&
       same_bits(w.M_QN, md.QN)) {
@@ -213,7 +214,7 @@ void medium_tables(Work& w, const Medium& md) {
       w.SS_ATT[k - 1] = std::exp(-(((w.SS_W[k - 1] * R0) / 2.0) / Q) / BETA);
     }
   });
-  SUM2_Q(DW, Q0, QN, w.SUM2Q);
+  fault_quality_factors(DW, Q0, QN, w.SUM2Q);
   w.medium_valid = true;
   w.M_BETA = BETA;
   w.M_Q0 = Q0;
@@ -242,9 +243,9 @@ void smooth_part(Work::SiteInput& in, const Range& r) {
   }
 }
 
-void record_spectrum(Work::SiteInput& in, FftWork& fft, ThreadPool* pool) {
+void observed_spectra(Work::SiteInput& in, FftWork& work, ThreadPool* pool) {
   for (int k = 0; k < kNfft; ++k) in.OBSSP[k] = {in.OBS[k], 0.0};
-  FFT(kNfft, in.OBSSP, -1, fft);
+  fft(kNfft, in.OBSSP, -1, work);
   for (int k = 0; k < kNhalf; ++k) {
     in.OBSSP[k].re = in.OBSSP[k].re / 32768.0;
     in.OBSSP[k].im = in.OBSSP[k].im / 32768.0;
@@ -262,7 +263,7 @@ void record_spectrum(Work::SiteInput& in, FftWork& fft, ThreadPool* pool) {
 }
 
 // ELSP(1..kNhalf) = ACCSP·SITAMP·OBSSP/OBSSM for the areas of the batch, ACCSP being
-// SOURCESPECTRUM from the medium's tables (its steps and their order).
+// source_spectrum from the medium's tables (its steps and their order).
 void element_spectra(Work& w, const Medium& md, int n) {
   double c[kAreaBatch];
   for (int i = 0; i < n; ++i) {
@@ -302,8 +303,8 @@ void element_spectra(Work& w, const Medium& md, int n) {
   });
 }
 
-// SUM1(TAU, NSUP, DW, ·): from the cache, or computed (and kept while there is room;
-// otherwise into the area's own array).
+// superposition_correction(TAU, NSUP, DW, ·): from the cache, or computed (and kept while there is
+// room; otherwise into the area's own array).
 const Cplx* correction(Work& w, AreaSlot& a) {
   const double TAU = a.area.TAU;
   const int NSUP = a.area.NSUP;
@@ -316,30 +317,30 @@ const Cplx* correction(Work& w, AreaSlot& a) {
     out = w.corr_cache.back().CORR.data();
   }
   const std::span<Cplx> CORR(out, kNhalf);
-  SUM1_START(NSUP, CORR, 1, kNhalf);
-  const std::int64_t nterm = SUM1_TERMS(NSUP);
+  start_superposition(NSUP, CORR, 1, kNhalf);
+  const std::int64_t nterm = superposition_term_count(NSUP);
   for (std::int64_t j0 = 1; j0 <= nterm; j0 += kWeightBlock) {
     const auto n =
         static_cast<std::size_t>(nterm - j0 + 1 < kWeightBlock ? nterm - j0 + 1 : kWeightBlock);
     const std::span<double> weight(w.weights.data(), n);
-    SUM1_WEIGHTS(NSUP, j0, weight);
+    superposition_weights(NSUP, j0, weight);
     w.pool.run(tasks(kNhalf - 1, kSum1Chunk), [&](int i, int) {
       const Range r = chunk_of(i, kSum1Chunk, 2, kNhalf);
-      SUM1_ADD(TAU, NSUP, DW, j0, weight, CORR, r.first, r.last);
+      add_superposition_terms(TAU, NSUP, DW, j0, weight, CORR, r.first, r.last);
     });
   }
   return out;
 }
 
-// --------------------------------------------------------------------- SUM2
+// --------------------------------------------------------------------- fault_transfer_function
 
-// SUM2 of an area for the site into its GSUM: the elements a block of path terms at a
-// time, the frequencies of a block in chunks (the tasks), so that each frequency
-// element adds the elements in the order i outer, j inner.
+// fault_transfer_function of an area for the site into its GSUM: the elements a block of path terms
+// at a time, the frequencies of a block in chunks (the tasks), so that each frequency element adds
+// the elements in the order i outer, j inner.
 void fault_start(AreaSlot& a, double SLON, double SLAT, double SDEP) {
   for (int k = 1; k <= kNhalf; ++k) a.GSUM[k - 1] = {0.0, 0.0};
   const Area& A = a.area;
-  COORD(A.HLON, A.HLAT, A.HDEP, A.STRIKE, A.DIP, SLON, SLAT, SDEP, a.XS, a.YS, a.ZS);
+  to_fault_frame(A.HLON, A.HLAT, A.HDEP, A.STRIKE, A.DIP, SLON, SLAT, SDEP, a.XS, a.YS, a.ZS);
   a.elements = A.NL >= 1 && A.NW >= 1 ? static_cast<std::int64_t>(A.NL) * A.NW : 0;
   a.block_size = 0;
 }
@@ -353,8 +354,8 @@ void fault_block(const Medium& md, AreaSlot& a, int bi) {
   const Area& A = a.area;
   const std::int64_t e0 = static_cast<std::int64_t>(bi) * kPathBlock;
   a.block_size = static_cast<int>(std::min<std::int64_t>(kPathBlock, a.elements - e0));
-  SUM2_PATHS(md.BETA, A.FLEN, A.FWID, A.HX, A.HY, A.NL, A.NW, A.TSHIFT, R0, A.VR, a.XS, a.YS, a.ZS,
-             e0, std::span<PathTerm>(a.paths.data(), a.block_size));
+  fault_path_terms(md.BETA, A.FLEN, A.FWID, A.HX, A.HY, A.NL, A.NW, A.TSHIFT, R0, A.VR, a.XS, a.YS,
+                   a.ZS, e0, std::span<PathTerm>(a.paths.data(), a.block_size));
   a.chunk = std::clamp((1024 / a.block_size) / 8 * 8, 8, 1024);  // about 1000 terms a task
 }
 
@@ -364,15 +365,15 @@ int fault_chunks(const AreaSlot& a) {
 
 void fault_run(const Work& w, const Medium& md, AreaSlot& a, int i) {
   const Range r = chunk_of(i, a.chunk, 2, kNhalf);
-  SUM2_ADD(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW, w.SUM2Q, a.GSUM,
-           r.first, r.last);
+  add_fault_terms(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW, w.SUM2Q,
+                  a.GSUM, r.first, r.last);
 }
 
 void fault_finish(AreaSlot& a) {
-  SUM2_ADD_ZERO(std::span<const PathTerm>(a.paths.data(), a.block_size), a.GSUM);
+  add_fault_terms_at_zero(std::span<const PathTerm>(a.paths.data(), a.block_size), a.GSUM);
 }
 
-// ------------------------------------------------------------- NONLINEARITY
+// ------------------------------------------------------------- nonlinear_site_response
 
 // The nonlinear correction's plan for the grid; reserved at its first use, with the
 // working arrays of every thread.
@@ -390,19 +391,19 @@ NonlinearPlan& nonlinear_state(Work& w) {
 // decays of the bands on the threads.
 void nonlinear_site(Work& w, NonlinearPlan& nl) {
   const double TNL = w.in->site.TNL, FRATIO = w.in->site.FRATIO, DAMP = w.in->site.DAMP;
-  if (nl.onset(TNL, DAMP)) w.pool.run(NB, [&](int b, int) { nl.decay_band(b); });
+  nl.onset(TNL, DAMP, [&] { w.pool.run(NB, [&](int b, int) { nl.decay_band(b); }); });
   nl.resampling(TNL, FRATIO);
 }
 
 // ---------------------------------------------------------------- the batch
 
-// NONLINEARITY(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when it is on,
-// and the first block of SUM2 of each. The band transforms go to the threads band by
-// band, the areas of a band one after the other; a thread with a band's series adds it
-// into its area's R part by part, each part once the area's previous band is in it, so
-// that every sample adds the bands in band order while the threads work on different
-// parts and areas. The thread that adds an area's last band finishes its correction.
-// The frequency chunks of SUM2 keep the threads busy that find no band left.
+// nonlinear_site_response(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when it is on,
+// and the first block of fault_transfer_function of each. The band transforms go to the threads
+// band by band, the areas of a band one after the other; a thread with a band's series adds it into
+// its area's R part by part, each part once the area's previous band is in it, so that every sample
+// adds the bands in band order while the threads work on different parts and areas. The thread that
+// adds an area's last band finishes its correction. The frequency chunks of fault_transfer_function
+// keep the threads busy that find no band left.
 void batch_region(Work& w, const Medium& md, int n) {
   const bool nonlinear = w.in->site.TNL > 0.0;
   NonlinearPlan* nl = nullptr;
@@ -423,7 +424,7 @@ void batch_region(Work& w, const Medium& md, int n) {
   const int bands = nonlinear ? NB * n : 0;
   const int fill = fill_first[n];
   std::atomic_int next_band{0}, next_fill{0};
-  // One SUM2 chunk, if any is left.
+  // One fault_transfer_function chunk, if any is left.
   auto filler = [&]() {
     const int f = next_fill.fetch_add(1, std::memory_order_relaxed);
     if (f >= fill) return false;
@@ -439,7 +440,7 @@ void batch_region(Work& w, const Medium& md, int n) {
       NonlinearBandWork& t = *w.nl_threads[slot];
       nl->band(b, a.ELSP, t);
       for (int p = 0; p < kSumParts; ++p) {
-        // Until the previous band is in this part, SUM2 chunks (the band waits).
+        // Until the previous band is in this part, fault_transfer_function chunks (the band waits).
         while (a.added[p].load(std::memory_order_acquire) != b) {
           if (!filler()) {
             wait_until([&] { return a.added[p].load(std::memory_order_acquire) == b; });
@@ -476,10 +477,10 @@ void add_batch(Work& w, int n) {
 
 // The site's fort.4 line, amplification record and observed record, in that order.
 void read_site(RunFiles& f, Work::SiteInput& in) {
-  READ_SITE_PARAMETERS(f.fort4, in.site);
-  RSPEC4(f.fort1, in.TITLE, in.DFSP, in.NFSP, in.SITAMP, in.status1);
-  RDATA4(f.fort2, in.TITLE, in.DTOBS, in.IHD2, in.NDATA, in.IHD4, in.IHEAD, in.RHEAD, in.OBS,
-         in.status2);
+  read_site_parameters(f.fort4, in.site);
+  read_spectrum_record(f.fort1, in.TITLE, in.DFSP, in.NFSP, in.SITAMP, in.status1);
+  read_waveform_record(f.fort2, in.TITLE, in.DTOBS, in.IHD2, in.NDATA, in.IHD4, in.IHEAD, in.RHEAD,
+                       in.OBS, in.status2);
 }
 
 // The job of the reader thread: the next site's inputs and record spectrum.
@@ -488,7 +489,7 @@ void read_ahead(void* arg) {
   Work::SiteInput& in = *w.ahead;
   try {
     read_site(*w.files, in);
-    record_spectrum(in, w.reader_fft, nullptr);
+    observed_spectra(in, w.reader_fft, nullptr);
   } catch (...) {
     in.error = std::current_exception();
   }
@@ -515,8 +516,8 @@ void carry_over(const Work::SiteInput& from, Work::SiteInput& to) {
   to.error = nullptr;
 }
 
-// The record "(5F15.8)" of the synthetic record, as WDATA4 writes it: the header lines,
-// then the value lines, formatted in parts of whole lines on the threads and written in
+// The record "(5F15.8)" of the synthetic record, as write_waveform_record writes it: the header
+// lines, then the value lines, formatted in parts of whole lines on the threads and written in
 // order, so that the file gets the same bytes (and a write that fails, the same stop).
 void write_record(Work& w, Stream& out) {
   static const Layout kHeader("(4I8,F8.3)");
@@ -533,19 +534,16 @@ void write_record(Work& w, Stream& out) {
     Stream& text = *w.record_parts[p];
     text.attach_text({});
     if (first < last) {
-      WRITE_FIELDS(text, kValues,
+      write_fields(text, kValues,
                    {values(std::span<const double>(w.SYN).subspan(first, last - first))});
     }
   });
-  WRITE_FIELDS(out, kHeader,
+  write_fields(out, kHeader,
                {value(IHD1), value(in.IHD2), value(NDATA), value(in.IHD4), value(DT)});
-  WRITE_FIELDS(out, kTitle, {text_values(in.TITLE.data(), 20, 4)});
-  WRITE_FIELDS(out, kIntBlock, {values(std::span<const std::int32_t>(in.IHEAD))});
-  WRITE_FIELDS(out, kValues, {values(std::span<const double>(in.RHEAD))});
-  for (int p = 0; p < parts; ++p) {
-    std::string_view t = w.record_parts[p]->output();
-    if (t.size() >= 2) out.write_line(t.substr(0, t.size() - 2));  // its own CR LF last
-  }
+  write_fields(out, kTitle, {text_values(in.TITLE.data(), 20, 4)});
+  write_fields(out, kIntBlock, {values(std::span<const std::int32_t>(in.IHEAD))});
+  write_fields(out, kValues, {values(std::span<const double>(in.RHEAD))});
+  for (int p = 0; p < parts; ++p) out.write_block(w.record_parts[p]->output());
   out.end_record();
 }
 
@@ -578,10 +576,10 @@ void Synthesis::site(int ISITE) {
   Work::SiteInput& in = *w.in;
 
   if (in.status1 != 0 || ratio_outside(in.DFSP, DF) || in.NFSP != kNhalf) {
-    STOP_RUN("error in fort.1");
+    stop_run("error in fort.1");
   }
   if (in.status2 != 0 || ratio_outside(in.DTOBS, DT) || in.NDATA > kNfft) {
-    STOP_RUN("error in fort.2");
+    stop_run("error in fort.2");
   }
 
   if (w.reader && ISITE < sites_.NSITE) {
@@ -589,7 +587,7 @@ void Synthesis::site(int ISITE) {
     w.ahead_site = ISITE + 1;
     w.reader->start(read_ahead, &w);
   }
-  if (!in.spectrum) record_spectrum(in, w.site_fft, &w.pool);
+  if (!in.spectrum) observed_spectra(in, w.site_fft, &w.pool);
 
   // One pass over the parameter file; every area adds into SYNSP. The areas are read a
   // batch at a time: reading ahead shows nothing until the site's record is written,
@@ -611,7 +609,7 @@ void Synthesis::site(int ISITE) {
       fault_start(a, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
     }
     batch_region(w, md, n);
-    for (int i = 0; i < n; ++i) {  // SUM2's further blocks
+    for (int i = 0; i < n; ++i) {  // fault_transfer_function's further blocks
       AreaSlot& a = *w.slots[i];
       for (int bi = 1; bi < fault_blocks(a); ++bi) {
         fault_block(md, a, bi);
@@ -636,7 +634,7 @@ void Synthesis::site(int ISITE) {
 
   // Negative frequencies, back to time, inverse Fourier integral.
   for (int j = 1; j <= kNhalf - 2; ++j) w.SYNSP[kNfft - j] = conj(w.SYNSP[j]);
-  FFT(kNfft, w.SYNSP, +1, w.site_fft);
+  fft(kNfft, w.SYNSP, +1, w.site_fft);
   for (int k = 0; k < kNfft; ++k) w.SYN[k] = w.SYNSP[k].re / TW;
 
   write_record(w, files_.nout);

@@ -4,16 +4,16 @@
 // Schedule. Sites run one after the other, each with its reads, checks, stops and
 // record at the point where the site loop has them; the work inside a site is spread
 // over the threads of a ThreadPool (run/thread_pool.h): frequency elements for the
-// source spectrum, the element spectrum, SUM1 and SUM2, bands and samples for the
-// nonlinear correction, lines for the record's text. Every element keeps the operations
-// and the order of additions of the loops as written, so the record is the same, bit for
-// bit, whatever the thread count. The areas are read a few at a time and worked on
-// together; with more than one thread the next site's files are read during this one.
-// What does not depend on the site is computed once and kept: the delay factor and the
-// frequencies, the medium's tables (SOURCESPECTRUM's exponential and powers, SUM2's Q),
-// SUM1 for each (TAU, NSUP) in a cache of bounded size, and the nonlinear decays and
-// resampling map for the site's (TNL, DAMP) and (TNL, FRATIO). The arrays are reserved
-// once for the run; their size does not depend on the number of sites or areas.
+// source spectrum, the element spectrum, superposition_correction and fault_transfer_function,
+// bands and samples for the nonlinear correction, lines for the record's text. Every element keeps
+// the operations and the order of additions of the loops as written, so the record is the same, bit
+// for bit, whatever the thread count. The areas are read a few at a time and worked on together;
+// with more than one thread the next site's files are read during this one. What does not depend on
+// the site is computed once and kept: the delay factor and the frequencies, the medium's tables
+// (source_spectrum's exponential and powers, fault_transfer_function's Q), superposition_correction
+// for each (TAU, NSUP) in a cache of bounded size, and the nonlinear decays and resampling map for
+// the site's (TNL, DAMP) and (TNL, FRATIO). The arrays are reserved once for the run; their size
+// does not depend on the number of sites or areas.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,9 @@
 #include <string>
 #include <utility>
 
+#include "core/grid.h"
 #include "records/site_table.h"
 #include "records/stream.h"
-#include "run/grid.h"
 
 namespace velmo {
 

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "records/console.h"
-#include "records/stop.h"
+#include "core/console.h"
+#include "core/stop.h"
 #include "run/synthesis.h"
 #include "run/thread_pool.h"
 #include "scenario/fixed_columns.h"

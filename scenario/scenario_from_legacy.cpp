@@ -7,11 +7,11 @@
 #include <memory>
 #include <sstream>
 
-#include "records/console.h"
+#include "core/console.h"
 #include "records/fields.h"
 #include "records/site_table.h"
 #include "records/spectrum_record.h"
-#include "records/stop.h"
+#include "core/stop.h"
 #include "records/waveform_record.h"
 #include "run/parameter_file.h"
 #include "run/synthesis.h"
@@ -79,9 +79,9 @@ std::string scenario_from_legacy(const std::string& parameter_file, const std::s
   fort4.attach_text(text_of(d / "fort.4"));
 
   SiteTable sites;
-  SITE(fort3, sites.NSITE, sites.SLON, sites.SLAT, sites.SDEP);
+  read_site_table(fort3, sites.NSITE, sites.SLON, sites.SLAT, sites.SDEP);
   for (std::int32_t i = 0; i < sites.NSITE; ++i) {
-    if (sites.SDEP[i] != 0.0) STOP_RUN("Site has to be on surface in this program");
+    if (sites.SDEP[i] != 0.0) stop_run("Site has to be on surface in this program");
   }
 
   std::ostringstream toml;
@@ -101,19 +101,19 @@ std::string scenario_from_legacy(const std::string& parameter_file, const std::s
   static const Layout kCounts("(3I5)");
   nin.rewind();
   MediumValues md;
-  READ_FIELDS(nin, kReals,
+  read_fields(nin, kReals,
               {item(md.density), item(md.shear_velocity), item(md.q0), item(md.q_exponent)});
   toml << "\n[medium]\n";
   for (const RealKey& k : kMediumKeys) toml << k.key << " = " << toml_real(md.*k.medium) << "\n";
   for (;;) {
     double a[13] = {};
     std::int32_t n[3] = {};
-    if (READ_FIELDS(nin, kReals, {item(std::span<double>(a, 9))}, kReturnEof) ==
+    if (read_fields(nin, kReals, {item(std::span<double>(a, 9))}, kReturnEof) ==
         ReadOutcome::EndOfFile) {
       break;
     }
-    READ_FIELDS(nin, kReals, {item(std::span<double>(a + 9, 4))});
-    READ_FIELDS(nin, kCounts, {item(std::span<std::int32_t>(n, 3))});
+    read_fields(nin, kReals, {item(std::span<double>(a + 9, 4))});
+    read_fields(nin, kCounts, {item(std::span<std::int32_t>(n, 3))});
     toml << "\n[[area]]\n";
     for (std::size_t k = 0; k < kAreaKeys.size(); ++k) {
       toml << kAreaKeys[k].key << " = ";
@@ -131,20 +131,20 @@ std::string scenario_from_legacy(const std::string& parameter_file, const std::s
   auto amp = std::make_unique<HalfSpectrum>();
   for (std::int32_t i = 1; i <= sites.NSITE; ++i) {
     SiteParameters p;
-    READ_SITE_PARAMETERS(fort4, p);
+    read_site_parameters(fort4, p);
     Title title{};
     double df = 0.0, dt = 0.0;
     std::int32_t nf = 0, status = 0, ihd2 = 0, ndata = 0, ihd4 = 0;
-    RSPEC4(fort1, title, df, nf, *amp, status);
+    read_spectrum_record(fort1, title, df, nf, *amp, status);
     if (status != 0) {
-      STOP_RUN("error in fort.1: no record for site " + std::to_string(i) + " of " +
+      stop_run("error in fort.1: no record for site " + std::to_string(i) + " of " +
                std::to_string(sites.NSITE));
     }
     IntHeader ihead{};
     RealHeader rhead{};
-    RDATA4(fort2, title, dt, ihd2, ndata, ihd4, ihead, rhead, *wave, status);
+    read_waveform_record(fort2, title, dt, ihd2, ndata, ihd4, ihead, rhead, *wave, status);
     if (status != 0) {
-      STOP_RUN("error in fort.2: no record for site " + std::to_string(i) + " of " +
+      stop_run("error in fort.2: no record for site " + std::to_string(i) + " of " +
                std::to_string(sites.NSITE));
     }
     char name[16];

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "records/spectrum_record.h"
-#include "records/stop.h"
+#include "core/stop.h"
 #include "records/waveform_record.h"
 #include "scenario/fixed_columns.h"
 
@@ -65,12 +65,12 @@ class RecordFile {
         std::int32_t ihd2 = 0, ndata = 0, ihd4 = 0;
         IntHeader ihead{};
         RealHeader rhead{};
-        RDATA4(stream_, title, dt, ihd2, ndata, ihd4, ihead, rhead, *series, status);
+        read_waveform_record(stream_, title, dt, ihd2, ndata, ihd4, ihead, rhead, *series, status);
       } else {
         auto values = std::make_unique<HalfSpectrum>();
         double df = 0.0;
         std::int32_t nf = 0;
-        RSPEC4(stream_, title, df, nf, *values, status);
+        read_spectrum_record(stream_, title, df, nf, *values, status);
       }
     } catch (const RunStop& stop) {
       failure_ =

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "run/grid.h"
+#include "core/grid.h"
 
 namespace velmo {
 
@@ -16,8 +16,8 @@ double radians(double deg) {
 
 }  // namespace
 
-void COORD(double OLON, double OLAT, double ODEP, double STRIKE, double DIP, double PLON,
-           double PLAT, double PDEP, double& XF, double& YF, double& ZF) {
+void to_fault_frame(double OLON, double OLAT, double ODEP, double STRIKE, double DIP, double PLON,
+                    double PLAT, double PDEP, double& XF, double& YF, double& ZF) {
   const double phi0 = radians(OLAT);
   const double phi = radians(PLAT);
   const double dlam = radians(PLON - OLON);

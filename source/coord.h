@@ -10,7 +10,7 @@
 
 namespace velmo {
 
-void COORD(double OLON, double OLAT, double ODEP, double STRIKE, double DIP, double PLON,
-           double PLAT, double PDEP, double& XF, double& YF, double& ZF);
+void to_fault_frame(double OLON, double OLAT, double ODEP, double STRIKE, double DIP, double PLON,
+                    double PLAT, double PDEP, double& XF, double& YF, double& ZF);
 
 }  // namespace velmo

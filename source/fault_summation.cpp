@@ -9,13 +9,14 @@ namespace velmo {
 
 namespace {
 
-constexpr int kElementBlock = 128;  // elements whose path terms SUM2 holds at once
+constexpr int kElementBlock =
+    128;  // elements whose path terms fault_transfer_function holds at once
 
 }  // namespace
 
-void SUM2_PATHS(double BETA, double FLEN, double FWID, double HX, double HY, int NL, int NW,
-                double TSHIFT, double R0, double VR, double XS, double YS, double ZS,
-                std::int64_t first, std::span<PathTerm> PATHS) {
+void fault_path_terms(double BETA, double FLEN, double FWID, double HX, double HY, int NL, int NW,
+                      double TSHIFT, double R0, double VR, double XS, double YS, double ZS,
+                      std::int64_t first, std::span<PathTerm> PATHS) {
   std::int64_t e = first;
   for (PathTerm& p : PATHS) {
     const int i = static_cast<int>(e / NW) + 1;
@@ -31,7 +32,7 @@ void SUM2_PATHS(double BETA, double FLEN, double FWID, double HX, double HY, int
   }
 }
 
-void SUM2_Q(double DW, double Q0, double QN, HalfSpectrum& Q) {
+void fault_quality_factors(double DW, double Q0, double QN, HalfSpectrum& Q) {
   Q[0] = 0.0;
   for (int k = 2; k <= kNhalf; ++k) {
     const double w = static_cast<double>(k - 1) * DW;
@@ -46,8 +47,8 @@ void SUM2_Q(double DW, double Q0, double QN, HalfSpectrum& Q) {
 // exp(−i·ω·t) = exp(−(0·ω·t))·(cos(−(1·ω·t)), sin(−(1·ω·t))). The modulus is
 // exp(±0) = 1 exactly whenever ω·t is finite; when it is not, the cosine and sine
 // are NaN already, so the product is left out (sincos gives the bits of cos and sin).
-void SUM2_ADD(std::span<const PathTerm> PATHS, double BETA, double DW, const HalfSpectrum& Q,
-              std::span<Cplx> GSUM, int first, int last) {
+void add_fault_terms(std::span<const PathTerm> PATHS, double BETA, double DW, const HalfSpectrum& Q,
+                     std::span<Cplx> GSUM, int first, int last) {
   const PathTerm* el = PATHS.data();
   const int n = static_cast<int>(PATHS.size());
   for (int k = first; k <= last; ++k) {
@@ -66,7 +67,7 @@ void SUM2_ADD(std::span<const PathTerm> PATHS, double BETA, double DW, const Hal
   }
 }
 
-void SUM2_ADD_ZERO(std::span<const PathTerm> PATHS, std::span<Cplx> GSUM) {
+void add_fault_terms_at_zero(std::span<const PathTerm> PATHS, std::span<Cplx> GSUM) {
   for (const PathTerm& p : PATHS) {
     GSUM[0].re = p.scale + GSUM[0].re;  // R0 / Rij
     GSUM[0].im = GSUM[0].im + 0.0;
@@ -76,26 +77,27 @@ void SUM2_ADD_ZERO(std::span<const PathTerm> PATHS, std::span<Cplx> GSUM) {
 // The elements are taken a block at a time, all frequencies for each block; GSUM
 // holds the running sums between blocks, so for each frequency the elements are
 // still added in the order i outer, j inner, and every term is the same.
-void SUM2(double BETA, double HLON, double HLAT, double HDEP, double FLEN, double FWID, double HX,
-          double HY, double STRIKE, double DIP, int NL, int NW, double TSHIFT, double DW, double R0,
-          double VR, double SLON, double SLAT, double SDEP, Spectrum& GSUM, double Q0, double QN) {
+void fault_transfer_function(double BETA, double HLON, double HLAT, double HDEP, double FLEN,
+                             double FWID, double HX, double HY, double STRIKE, double DIP, int NL,
+                             int NW, double TSHIFT, double DW, double R0, double VR, double SLON,
+                             double SLAT, double SDEP, Spectrum& GSUM, double Q0, double QN) {
   for (int k = 1; k <= kNhalf; ++k) GSUM[k - 1] = {0.0, 0.0};
 
   double XS = 0.0, YS = 0.0, ZS = 0.0;
-  COORD(HLON, HLAT, HDEP, STRIKE, DIP, SLON, SLAT, SDEP, XS, YS, ZS);
+  to_fault_frame(HLON, HLAT, HDEP, STRIKE, DIP, SLON, SLAT, SDEP, XS, YS, ZS);
   if (NL < 1 || NW < 1) return;
 
   HalfSpectrum Q;
-  SUM2_Q(DW, Q0, QN, Q);
+  fault_quality_factors(DW, Q0, QN, Q);
   std::array<PathTerm, kElementBlock> el;
   const std::int64_t count = static_cast<std::int64_t>(NL) * NW;
   for (std::int64_t e0 = 0; e0 < count; e0 += kElementBlock) {
     const auto n =
         static_cast<std::size_t>(count - e0 < kElementBlock ? count - e0 : kElementBlock);
     const std::span<PathTerm> block(el.data(), n);
-    SUM2_PATHS(BETA, FLEN, FWID, HX, HY, NL, NW, TSHIFT, R0, VR, XS, YS, ZS, e0, block);
-    SUM2_ADD(block, BETA, DW, Q, GSUM, 2, kNhalf);
-    SUM2_ADD_ZERO(block, GSUM);
+    fault_path_terms(BETA, FLEN, FWID, HX, HY, NL, NW, TSHIFT, R0, VR, XS, YS, ZS, e0, block);
+    add_fault_terms(block, BETA, DW, Q, GSUM, 2, kNhalf);
+    add_fault_terms_at_zero(block, GSUM);
   }
 }
 

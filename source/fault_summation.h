@@ -2,7 +2,7 @@
 //
 // Conventions. Positions in degrees and km, velocities in km/s, times in s. The
 // area is split into NL × NW equal elements; element (i, j) is centred, in the
-// fault frame of COORD with the rupture start point as origin, at
+// fault frame of to_fault_frame with the rupture start point as origin, at
 //   x(i) = −HX + (FLEN/NL)·(i − 0.5) along strike, y(j) = −HY + (FWID/NW)·(j − 0.5) up dip.
 // Each element contributes (R0/Rij)·exp(−ω(Rij − R0)/(2Qβ))·exp(−iωt) with Rij the
 // element-to-site distance, t = Rij/BETA + (rupture time) + TSHIFT and
@@ -16,18 +16,19 @@
 #include <cstdint>
 #include <span>
 
-#include "run/grid.h"
+#include "core/grid.h"
 
 namespace velmo {
 
-void SUM2(double BETA, double HLON, double HLAT, double HDEP, double FLEN, double FWID, double HX,
-          double HY, double STRIKE, double DIP, int NL, int NW, double TSHIFT, double DW, double R0,
-          double VR, double SLON, double SLAT, double SDEP, Spectrum& GSUM, double Q0, double QN);
+void fault_transfer_function(double BETA, double HLON, double HLAT, double HDEP, double FLEN,
+                             double FWID, double HX, double HY, double STRIKE, double DIP, int NL,
+                             int NW, double TSHIFT, double DW, double R0, double VR, double SLON,
+                             double SLAT, double SDEP, Spectrum& GSUM, double Q0, double QN);
 
-// SUM2 in pieces, for running it on several threads: the frequency elements are
+// fault_transfer_function in pieces, for running it on several threads: the frequency elements are
 // independent of each other, and the elements of the area are added to each one in
-// the order i outer, j inner whatever the pieces, so any split gives the bits of SUM2.
-// GSUM is any array of at least `last` elements laid out as a spectrum.
+// the order i outer, j inner whatever the pieces, so any split gives the bits of
+// fault_transfer_function. GSUM is any array of at least `last` elements laid out as a spectrum.
 //
 // The path terms of one element, each formed as in the sum.
 struct PathTerm {
@@ -36,16 +37,16 @@ struct PathTerm {
   double scale;  // R0/Rij
 };
 // Path terms of the elements first, first + 1, … (numbered from 0, i outer, j inner) into
-// PATHS, for the site at (XS, YS, ZS) in the fault frame (COORD of the site).
-void SUM2_PATHS(double BETA, double FLEN, double FWID, double HX, double HY, int NL, int NW,
-                double TSHIFT, double R0, double VR, double XS, double YS, double ZS,
-                std::int64_t first, std::span<PathTerm> PATHS);
+// PATHS, for the site at (XS, YS, ZS) in the fault frame (to_fault_frame of the site).
+void fault_path_terms(double BETA, double FLEN, double FWID, double HX, double HY, int NL, int NW,
+                      double TSHIFT, double R0, double VR, double XS, double YS, double ZS,
+                      std::int64_t first, std::span<PathTerm> PATHS);
 // Q(k) = f^QN·Q0 with f = ω/2/π, ω = (k − 1)·DW, for k = 2..kNhalf; Q(1) is not used.
-void SUM2_Q(double DW, double Q0, double QN, HalfSpectrum& Q);
+void fault_quality_factors(double DW, double Q0, double QN, HalfSpectrum& Q);
 // Adds the terms of PATHS to the elements first..last (2 ≤ first) of GSUM.
-void SUM2_ADD(std::span<const PathTerm> PATHS, double BETA, double DW, const HalfSpectrum& Q,
-              std::span<Cplx> GSUM, int first, int last);
+void add_fault_terms(std::span<const PathTerm> PATHS, double BETA, double DW, const HalfSpectrum& Q,
+                     std::span<Cplx> GSUM, int first, int last);
 // Adds the zero-frequency terms R0/Rij of PATHS to GSUM(1).
-void SUM2_ADD_ZERO(std::span<const PathTerm> PATHS, std::span<Cplx> GSUM);
+void add_fault_terms_at_zero(std::span<const PathTerm> PATHS, std::span<Cplx> GSUM);
 
 }  // namespace velmo

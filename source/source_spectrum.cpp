@@ -4,8 +4,8 @@
 
 namespace velmo {
 
-void SOURCESPECTRUM(double EM0, double FC, double R0, double RHO, double BETA, double TW,
-                    HalfSpectrum& ACCSP, double Q0, double QN, double SFAC) {
+void source_spectrum(double EM0, double FC, double R0, double RHO, double BETA, double TW,
+                     HalfSpectrum& ACCSP, double Q0, double QN, double SFAC) {
   constexpr double RTP = static_cast<double>(0.63f);      // average S-wave radiation coefficient
   constexpr double FSURF = 2.0;                           // free-surface amplification
   constexpr double FMAX = 6.0;                            // high-frequency cut-off, Hz

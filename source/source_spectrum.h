@@ -7,14 +7,14 @@
 // every element of ACCSP and nothing else; it keeps no state.
 #pragma once
 
-#include "run/grid.h"
+#include "core/grid.h"
 
 namespace velmo {
 
 // Omega-squared element spectrum with radiation coefficient, free-surface factor,
 // a 6 Hz cut-off, spreading and attenuation exp(−πfR0/(Qβ)), Q = Q0·f^QN, all
 // scaled by the site factor SFAC.
-void SOURCESPECTRUM(double EM0, double FC, double R0, double RHO, double BETA, double TW,
-                    HalfSpectrum& ACCSP, double Q0, double QN, double SFAC);
+void source_spectrum(double EM0, double FC, double R0, double RHO, double BETA, double TW,
+                     HalfSpectrum& ACCSP, double Q0, double QN, double SFAC);
 
 }  // namespace velmo

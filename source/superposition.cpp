@@ -9,7 +9,7 @@ namespace velmo {
 namespace {
 
 constexpr int NSPLIT = 100;      // impulses per superposed event
-constexpr int kTermBlock = 256;  // impulses whose weights SUM1 holds at once
+constexpr int kTermBlock = 256;  // impulses whose weights superposition_correction holds at once
 constexpr int kGroup = 128;      // terms whose phases and values are held at once
 
 // Two lanes of doubles; each lane operation is the scalar IEEE operation, so the
@@ -18,12 +18,12 @@ using V2 = double __attribute__((vector_size(16)));
 
 }  // namespace
 
-std::int64_t SUM1_TERMS(int NSUP) {
+std::int64_t superposition_term_count(int NSUP) {
   // Counted in 64 bits: the product is formed exactly for any NSUP.
   return NSUP >= 2 ? static_cast<std::int64_t>(NSUP - 1) * NSPLIT : 0;
 }
 
-void SUM1_WEIGHTS(int NSUP, std::int64_t j0, std::span<double> WEIGHT) {
+void superposition_weights(int NSUP, std::int64_t j0, std::span<double> WEIGHT) {
   const double rsup = 1.0 / static_cast<double>(NSUP - 1);
   const double rsplit = 1.0 / static_cast<double>(NSPLIT);
   for (std::size_t m = 0; m < WEIGHT.size(); ++m) {
@@ -32,7 +32,7 @@ void SUM1_WEIGHTS(int NSUP, std::int64_t j0, std::span<double> WEIGHT) {
   }
 }
 
-void SUM1_START(int NSUP, std::span<Cplx> CORR, int first, int last) {
+void start_superposition(int NSUP, std::span<Cplx> CORR, int first, int last) {
   for (int k = first < 2 ? 2 : first; k <= last; ++k) CORR[k - 1] = {1.0, 0.0};
   if (first <= 1) CORR[0] = {static_cast<double>(NSUP), 0.0};
 }
@@ -45,8 +45,9 @@ void SUM1_START(int NSUP, std::span<Cplx> CORR, int first, int last) {
 // depend on ω: its exponential is the weight of the term, computed once for
 // every frequency; the cosine and sine are evaluated for every term and
 // frequency (sincos gives the bits of cos and sin).
-void SUM1_ADD(double TAU, int NSUP, double DW, std::int64_t j0, std::span<const double> WEIGHT,
-              std::span<Cplx> CORR, int first, int last) {
+void add_superposition_terms(double TAU, int NSUP, double DW, std::int64_t j0,
+                             std::span<const double> WEIGHT, std::span<Cplx> CORR, int first,
+                             int last) {
   const double rsup = 1.0 / static_cast<double>(NSUP - 1);
   const double rsplit = 1.0 / static_cast<double>(NSPLIT);
   const double norm = 1.0 - std::exp(-1.0);
@@ -79,16 +80,16 @@ void SUM1_ADD(double TAU, int NSUP, double DW, std::int64_t j0, std::span<const 
 
 // The terms are taken a block at a time; CORR holds the running sums between
 // blocks, so for each frequency the terms are still added in increasing j.
-void SUM1(double TAU, int NSUP, double DW, Spectrum& CORR) {
-  SUM1_START(NSUP, CORR, 1, kNhalf);
-  const std::int64_t nterm = SUM1_TERMS(NSUP);
+void superposition_correction(double TAU, int NSUP, double DW, Spectrum& CORR) {
+  start_superposition(NSUP, CORR, 1, kNhalf);
+  const std::int64_t nterm = superposition_term_count(NSUP);
   std::array<double, kTermBlock> weight;
   for (std::int64_t j0 = 1; j0 <= nterm; j0 += kTermBlock) {
     const auto n =
         static_cast<std::size_t>(nterm - j0 + 1 < kTermBlock ? nterm - j0 + 1 : kTermBlock);
     const std::span<double> block(weight.data(), n);
-    SUM1_WEIGHTS(NSUP, j0, block);
-    SUM1_ADD(TAU, NSUP, DW, j0, block, CORR, 2, kNhalf);
+    superposition_weights(NSUP, j0, block);
+    add_superposition_terms(TAU, NSUP, DW, j0, block, CORR, 2, kNhalf);
   }
 }
 

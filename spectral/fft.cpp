@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "records/stop.h"
+#include "core/stop.h"
 
 namespace velmo {
 
@@ -282,11 +282,11 @@ FftWork g_work;
 
 // The checks, in their order; log2 N when they pass.
 int checked_log(int N, int IND) {
-  if (IND != 1 && IND != -1) STOP_RUN("error in IND");
-  if (N > kNfft) STOP_RUN("N is too large");
+  if (IND != 1 && IND != -1) stop_run("error in IND");
+  if (N > kNfft) stop_run("N is too large");
   int M = 0;
   for (int NN = N; NN != 1; NN /= 2) {
-    if (NN % 2 != 0 || NN == 0) STOP_RUN("error in N");
+    if (NN % 2 != 0 || NN == 0) stop_run("error in N");
     ++M;
   }
   return M;
@@ -334,15 +334,15 @@ void transform(int N, int M, const Source& X, int IND, FftWork& work, Cplx* Y) {
 
 }  // namespace
 
-void FFT(int N, Spectrum& X, int IND) {
-  FFT(N, X, IND, g_work);
+void fft(int N, Spectrum& X, int IND) {
+  fft(N, X, IND, g_work);
 }
 
-void FFT(int N, Spectrum& X, int IND, FftWork& work) {
-  FFT(N, X, X, IND, work);
+void fft(int N, Spectrum& X, int IND, FftWork& work) {
+  fft(N, X, X, IND, work);
 }
 
-void FFT(int N, const Spectrum& X, Spectrum& Y, int IND, FftWork& work) {
+void fft(int N, const Spectrum& X, Spectrum& Y, int IND, FftWork& work) {
   const int M = checked_log(N, IND);
   if (M == 0) {  // one point: the transform is the point itself
     Y[0] = X[0];
@@ -351,7 +351,7 @@ void FFT(int N, const Spectrum& X, Spectrum& Y, int IND, FftWork& work) {
   transform(N, M, DenseSource{X.data()}, IND, work, Y.data());
 }
 
-void FFT_TO_WORK(int N, const Spectrum& X, int IND, FftWork& work) {
+void fft_to_work(int N, const Spectrum& X, int IND, FftWork& work) {
   const int M = checked_log(N, IND);
   if (M == 0) {
     work.re[0] = X[0].re;
@@ -361,7 +361,7 @@ void FFT_TO_WORK(int N, const Spectrum& X, int IND, FftWork& work) {
   transform(N, M, DenseSource{X.data()}, IND, work, nullptr);
 }
 
-void FFT_TO_WORK(int N, const SparseInput& X, int IND, FftWork& work) {
+void fft_to_work(int N, const SparseInput& X, int IND, FftWork& work) {
   const int M = checked_log(N, IND);
   const SparseSource source(X, N >= 8 ? N / 8 : 1);
   if (M == 0) {

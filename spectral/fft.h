@@ -1,6 +1,6 @@
 // The complex discrete Fourier transform of the system.
 //
-// FFT(N, X, IND) transforms X(1..N) in place, N a power of two from 1 to 32768:
+// fft(N, X, IND) transforms X(1..N) in place, N a power of two from 1 to 32768:
 //
 //   X_out(k+1) = Σ_{n=0}^{N−1} X_in(n+1) · exp(IND · 2πi · n · k / N),  k = 0..N−1,
 //
@@ -24,12 +24,12 @@
 // N ≤ 0 included, N = 0 too) with "error in N". X is left as it was.
 //
 // Storage. The working array of 32768 complex values lives in an FftWork, reserved
-// once for the run: FFT(N, X, IND) uses one default instance (so calls must not
+// once for the run: fft(N, X, IND) uses one default instance (so calls must not
 // overlap); a caller that transforms on several threads gives each thread its own
 // FftWork. The twiddle tables are built on the first call and only read after that.
 #pragma once
 
-#include "run/grid.h"
+#include "core/grid.h"
 
 namespace velmo {
 
@@ -41,14 +41,14 @@ struct FftWork {
   alignas(64) double im[kNfft];
 };
 
-void FFT(int N, Spectrum& X, int IND);
-void FFT(int N, Spectrum& X, int IND, FftWork& work);
+void fft(int N, Spectrum& X, int IND);
+void fft(int N, Spectrum& X, int IND, FftWork& work);
 // The same transform of X into Y (elements 1..N of Y written, X read only; Y may be X).
-void FFT(int N, const Spectrum& X, Spectrum& Y, int IND, FftWork& work);
+void fft(int N, const Spectrum& X, Spectrum& Y, int IND, FftWork& work);
 // The same transform of X, left in the working arrays: element k+1 of the result is
 // (work.re[k], work.im[k]), k = 0..N−1. For a caller that needs only some parts of the
 // result, such as the real parts of a series.
-void FFT_TO_WORK(int N, const Spectrum& X, int IND, FftWork& work);
+void fft_to_work(int N, const Spectrum& X, int IND, FftWork& work);
 
 // A sequence of points that are zero but for at most two runs: point j (0-based) of run
 // k, first[k] ≤ j < first[k] + count[k], is values[k][j − first[k]]; any other point is
@@ -63,6 +63,6 @@ struct SparseInput {
 };
 // The transform of such a sequence of N points, left in the working arrays as above; the
 // same bits as the transform of the sequence written out in full.
-void FFT_TO_WORK(int N, const SparseInput& X, int IND, FftWork& work);
+void fft_to_work(int N, const SparseInput& X, int IND, FftWork& work);
 
 }  // namespace velmo

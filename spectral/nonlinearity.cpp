@@ -56,17 +56,19 @@ NonlinearPlan::NonlinearPlan(double DT)
   }
 }
 
-bool NonlinearPlan::onset(double TNL, double DAMP) {
-  if (decay_key_ && same_bits(D_TNL_, TNL) && same_bits(D_DAMP_, DAMP)) return false;
+bool NonlinearPlan::holds_decays(double TNL, double DAMP) const {
+  return decay_key_ && same_bits(D_TNL_, TNL) && same_bits(D_DAMP_, DAMP);
+}
+
+void NonlinearPlan::begin_decays(double TNL, double DAMP) {
+  decay_key_ = false;
   int I0 = 0;  // t = I·DT grows with I: the samples at or before the onset come first
   for (int I = 1; I <= kNfft; ++I) {
     if (static_cast<double>(I) * DT_ <= TNL) I0 = I;
   }
   I0_ = I0;
-  decay_key_ = true;
   D_TNL_ = TNL;
   D_DAMP_ = DAMP;
-  return true;
 }
 
 void NonlinearPlan::decay_band(int b) {
@@ -97,9 +99,9 @@ void NonlinearPlan::resampling(double TNL, double FRATIO) {
 }
 
 void NonlinearPlan::set_site(double TNL, double FRATIO, double DAMP) {
-  if (onset(TNL, DAMP)) {
+  onset(TNL, DAMP, [this] {
     for (int b = 0; b < NB; ++b) decay_band(b);
-  }
+  });
   resampling(TNL, FRATIO);
 }
 
@@ -125,7 +127,7 @@ void NonlinearPlan::band(int b, const Spectrum& SPEC, NonlinearBandWork& t) cons
   V.first[1] = kNfft - (last - 1);
   V.count[1] = mirrored;
   V.values[1] = t.mirror.data();
-  FFT_TO_WORK(kNfft, V, 1, t.fft);
+  fft_to_work(kNfft, V, 1, t.fft);
 }
 
 void NonlinearPlan::add(Series& R, int b, const double* v, int first, int last) const {
@@ -137,12 +139,12 @@ void NonlinearPlan::add(Series& R, int b, const double* v, int first, int last) 
   }
 }
 
-void NonlinearPlan::tail(const Series& R, Spectrum& SPEC, FftWork& fft) const {
+void NonlinearPlan::tail(const Series& R, Spectrum& SPEC, FftWork& work) const {
   for (int I = 1; I <= kNfft; ++I) {
     const int src = source_[I - 1];
     SPEC[I - 1] = {src >= 0 ? R[src] : 0.0, 0.0};
   }
-  FFT(kNfft, SPEC, -1, fft);
+  fft(kNfft, SPEC, -1, work);
   // Differentiation with the 1/32768 scaling: ((a, b)·i)·ω.
   for (int I = 1; I <= kNhalf; ++I) {
     const double W = W_[I - 1];
@@ -152,12 +154,12 @@ void NonlinearPlan::tail(const Series& R, Spectrum& SPEC, FftWork& fft) const {
   }
 }
 
-void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT) {
-  NONLINEARITY(SPEC, TNL, FRATIO, DAMP, DT, g_work);
+void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT) {
+  nonlinear_site_response(SPEC, TNL, FRATIO, DAMP, DT, g_work);
 }
 
-void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
-                  NonlinearityWork& work) {
+void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
+                             NonlinearityWork& work) {
   if (!work.plan || !same_bits(work.plan->dt(), DT)) {
     work.plan = std::make_unique<NonlinearPlan>(DT);
     const auto size = static_cast<std::size_t>(work.plan->band_size());

@@ -1,20 +1,20 @@
 // Nonlinear site response: decay of each frequency band after an onset time, and a
 // rescaled time axis after it.
 //
-// NONLINEARITY(SPEC, TNL, FRATIO, DAMP, DT) takes an acceleration spectrum in the
+// nonlinear_site_response(SPEC, TNL, FRATIO, DAMP, DT) takes an acceleration spectrum in the
 // system's layout and scaling (elements 1..16385, zero to Nyquist, (1/32768)·Σ x·e^−iωt)
 // and returns the corrected acceleration spectrum in elements 1..16385. On the way:
 //
 //  - each of the 98 bands of 0.1 Hz from 0.10000000149011612 Hz to 9.900000147521496 Hz
 //    (a band holds the elements with FL ≤ (I−1)·DF < FH) is integrated to velocity,
-//    divided by iω, and turned into a time series with FFT(32768, ·, +1);
+//    divided by iω, and turned into a time series with fft(32768, ·, +1);
 //  - from the onset on, that series is multiplied by exp(−((WC·DAMP)·(t − TNL))), WC
 //    being 2π times the band's centre frequency, and the bands are summed;
 //  - sample I, at time t = I·DT (not (I−1)·DT), takes the summed velocity of sample K =
 //    trunc((TD·FRATIO + TNL)/DT), TD = t − TNL, when TD > 0; a sample whose K would fall
 //    outside 1..32768 gets 0.0 (the range is tested on the quotient before it becomes
 //    an integer, so any FRATIO is safe);
-//  - the result goes back with FFT(32768, ·, −1), is scaled by 1/32768 and multiplied by
+//  - the result goes back with fft(32768, ·, −1), is scaled by 1/32768 and multiplied by
 //    iω, which makes element 1 zero.
 //
 // Whatever the input holds outside the bands is absent from the result. Elements
@@ -29,7 +29,7 @@
 // adds a band's series into the sum over a range of samples (the bands of each sample
 // added in band order, which fixes the bits of the result), and tail() resamples, takes
 // the forward transform and differentiates. The decays are filled band by band with
-// decay_band(), so that a caller may fill the bands on several threads. NONLINEARITY
+// decay_band(), so that a caller may fill the bands on several threads. nonlinear_site_response
 // runs them on one thread, the bands in order.
 //
 // Storage. The plan's tables are reserved when it is made. The band series, the sum of
@@ -43,7 +43,7 @@
 #include <memory>
 #include <vector>
 
-#include "run/grid.h"
+#include "core/grid.h"
 #include "spectral/fft.h"
 
 namespace velmo {
@@ -68,15 +68,23 @@ class NonlinearPlan {
   // The most elements a band holds (at least 1): the size of a NonlinearBandWork.
   int band_size() const { return band_size_; }
 
-  // Sets the onset and damping. Returns true when the decays held are not those of
-  // (TNL, DAMP): decay_band(b) must then be called for every band b before add().
-  bool onset(double TNL, double DAMP);
+  // Sets the onset and damping. When the decays held are not those of (TNL, DAMP),
+  // calls fill(), which must call decay_band(b) for every band b (on any threads).
+  // The decays count as those of (TNL, DAMP) only once fill() has returned: a fill
+  // that throws leaves none held, and the next call fills them again.
+  template <typename Fill>
+  void onset(double TNL, double DAMP, Fill&& fill) {
+    if (holds_decays(TNL, DAMP)) return;
+    begin_decays(TNL, DAMP);
+    fill();
+    decay_key_ = true;
+  }
   // Fills the decays exp(−((WC·DAMP)·(t − TNL))) of band b (0-based) after the onset.
   // Bands may be filled at the same time on different threads.
   void decay_band(int b);
   // Sets the resampling map for (TNL, FRATIO), unless it is the one held.
   void resampling(double TNL, double FRATIO);
-  // onset(), every band's decays in turn, and resampling().
+  // onset() filling every band's decays in turn, and resampling().
   void set_site(double TNL, double FRATIO, double DAMP);
 
   // Band b (0-based) of SPEC: its velocity spectrum (SPEC/i)/ω inside the band and the
@@ -88,7 +96,7 @@ class NonlinearPlan {
   void add(Series& R, int b, const double* v, int first, int last) const;
   // Resampling of R on the rescaled time axis into SPEC, the forward transform and the
   // differentiation with the 1/32768 scaling: SPEC(1..kNhalf) is the corrected spectrum.
-  void tail(const Series& R, Spectrum& SPEC, FftWork& fft) const;
+  void tail(const Series& R, Spectrum& SPEC, FftWork& work) const;
 
  private:
   double DT_;
@@ -96,6 +104,8 @@ class NonlinearPlan {
   std::vector<double> WC_;    // each band's (FL + FH)·PI
   std::vector<int> lo_, hi_;  // band b: elements lo_[b] ≤ I < hi_[b] (1-based)
   int band_size_ = 1;
+  bool holds_decays(double TNL, double DAMP) const;
+  void begin_decays(double TNL, double DAMP);  // the onset's sample; no decays held
   // The decays of band b at the samples after the onset, sample I0 + 1 + n at
   // decay_[b·kNfft + n]; for (D_TNL, D_DAMP).
   int I0_ = 0;  // samples at or before the onset
@@ -114,8 +124,8 @@ struct NonlinearityWork {
   Series R;                             // sum of the decayed band velocities
 };
 
-void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT);
-void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
-                  NonlinearityWork& work);
+void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT);
+void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
+                             NonlinearityWork& work);
 
 }  // namespace velmo

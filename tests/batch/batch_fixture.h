@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-namespace velmo::testing {
+namespace velmo::test_support {
 
 // A fresh directory under the system's temporary directory, removed at the end.
 class TempDir {
@@ -121,9 +121,9 @@ report = false
 )";
 }
 
-}  // namespace velmo::testing
+}  // namespace velmo::test_support
 
-namespace velmo::testing {
+namespace velmo::test_support {
 
 // A small scenario that `velmo run` computes in a fraction of a second: one area
 // of 2 × 2 elements, one or two sites with the bundled example's first record and
@@ -169,4 +169,4 @@ superposition = 2
   return s + "\n[output]\nreport = false\n";
 }
 
-}  // namespace velmo::testing
+}  // namespace velmo::test_support

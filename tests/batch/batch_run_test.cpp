@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "batch/batch_error.h"
-#include "batch/batch_fixture.h"
+#include "tests/batch/batch_fixture.h"
 #include "batch/process.h"
 #include "batch/scenario_list.h"
 #include "batch/summarize.h"
@@ -13,9 +13,9 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 TEST(BatchRun, ArraySpecCompressesRuns) {
   EXPECT_EQ(array_spec({1, 2, 3, 4}, 0), "1-4");

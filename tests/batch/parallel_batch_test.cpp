@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "batch/batch_fixture.h"
+#include "tests/batch/batch_fixture.h"
 #include "batch/process.h"
 #include "batch/summarize.h"
 
@@ -16,9 +16,9 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 ProcessResult velmo_command(std::vector<std::string> args) {
   args.insert(args.begin(), VELMO_BINARY);
@@ -65,12 +65,12 @@ bool have_parallel() {
 TEST(ParallelBatch, FailureResumeAndSummary) {
   if (!have_parallel()) GTEST_SKIP() << "GNU parallel is not installed";
   TempDir tmp;
-  write_file(tmp.path() / "base.toml", testing::tiny_scenario(2));
+  write_file(tmp.path() / "base.toml", test_support::tiny_scenario(2));
   const std::string dir = tmp / "scenarios", out = tmp / "out";
   ProcessResult r = velmo_command({"vary", tmp / "base.toml", "-o", dir, "--start-random", "19",
                                    "--rise-time", "0.5:1.5", "--seed", "3"});
   ASSERT_EQ(r.status, 0) << r.output;
-  write_file(fs::path(dir) / "broken.toml", testing::tiny_scenario(2, true));
+  write_file(fs::path(dir) / "broken.toml", test_support::tiny_scenario(2, true));
 
   r = velmo_command({"batch", "run", dir, "--engine", "parallel", "--out", out, "--jobs", "4"});
   EXPECT_EQ(r.status, 1) << r.output;
@@ -92,7 +92,7 @@ TEST(ParallelBatch, FailureResumeAndSummary) {
   EXPECT_NE(r.output.find("19 runs finished, 1 not"), std::string::npos) << r.output;
 
   // Mended and resumed: only the failed run runs again.
-  write_file(fs::path(dir) / "broken.toml", testing::tiny_scenario(2));
+  write_file(fs::path(dir) / "broken.toml", test_support::tiny_scenario(2));
   const auto kept = fs::last_write_time(fs::path(out) / "base-001" / "run.json");
   r = velmo_command(
       {"batch", "run", dir, "--engine", "parallel", "--out", out, "--jobs", "4", "--resume"});

@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "batch/batch_fixture.h"
+#include "tests/batch/batch_fixture.h"
 #include "batch/process.h"
 
 namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 ProcessResult velmo_command(std::vector<std::string> args) {
   args.insert(args.begin(), VELMO_BINARY);
@@ -31,12 +31,12 @@ bool contains(const std::string& text, const std::string& part) {
 TEST(SlurmBatch, DryRunWaitFailureAndResume) {
   if (!std::getenv("SLURM_CONF")) GTEST_SKIP() << "no Slurm: run under scripts/slurm-local";
   TempDir tmp;
-  write_file(tmp.path() / "tiny.toml", testing::tiny_scenario(1));
+  write_file(tmp.path() / "tiny.toml", test_support::tiny_scenario(1));
   const std::string dir = tmp / "scenarios", out = tmp / "out";
   ProcessResult r =
       velmo_command({"vary", tmp / "tiny.toml", "-o", dir, "--rupture-velocity", "2.6:3.0:3"});
   ASSERT_EQ(r.status, 0) << r.output;
-  write_file(fs::path(dir) / "broken.toml", testing::tiny_scenario(1, true));
+  write_file(fs::path(dir) / "broken.toml", test_support::tiny_scenario(1, true));
   const std::vector<std::string> run = {"batch", "run", dir, "--engine", "slurm", "--out", out,
                                         "--jobs", "2", "--cpus-per-task", "2"};
   auto with = [&](std::initializer_list<const char*> more) {
@@ -61,7 +61,7 @@ TEST(SlurmBatch, DryRunWaitFailureAndResume) {
   EXPECT_EQ(j["threads"], 2);  // from SLURM_CPUS_PER_TASK
   const auto kept = fs::last_write_time(fs::path(out) / "tiny-002" / "run.json");
 
-  write_file(fs::path(dir) / "broken.toml", testing::tiny_scenario(1));
+  write_file(fs::path(dir) / "broken.toml", test_support::tiny_scenario(1));
   r = velmo_command(with({"--wait", "--resume"}));
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(contains(read_file(script), "\n#SBATCH --array=1%2\n"));  // broken alone

@@ -34,7 +34,7 @@ TEST(StartPoint, MovesWithinThePlaneAndKeepsTheEdges) {
     for (std::int64_t v : {s.longitude, s.latitude, s.depth, s.along_strike, s.up_dip})
       EXPECT_TRUE(fits_f8_3(v));
     double xf, yf, zf;
-    COORD(c.lon, c.lat, c.dep, c.strike, c.dip, from_thousandths(s.longitude),
+    to_fault_frame(c.lon, c.lat, c.dep, c.strike, c.dip, from_thousandths(s.longitude),
           from_thousandths(s.latitude), from_thousandths(s.depth), xf, yf, zf);
     EXPECT_NEAR(xf, c.new_hx - c.hx, 0.08);
     EXPECT_NEAR(yf, c.new_hy - c.hy, 0.08);

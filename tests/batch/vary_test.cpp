@@ -6,15 +6,15 @@
 #include <set>
 
 #include "batch/batch_error.h"
-#include "batch/batch_fixture.h"
+#include "tests/batch/batch_fixture.h"
 #include "batch/thousandths.h"
 
 namespace velmo {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 std::string value_of(const Variation& v, const std::string& column) {
   for (const auto& [c, value] : v.values)
@@ -31,7 +31,7 @@ struct Fixture {
   TempDir tmp;
   VaryOptions options;
   Fixture() {
-    write_file(tmp.path() / "base" / "two.toml", testing::two_area_scenario());
+    write_file(tmp.path() / "base" / "two.toml", test_support::two_area_scenario());
     options.scenario = tmp / "base/two.toml";
     options.out = tmp / "runs/vary";
   }
@@ -49,7 +49,7 @@ TEST(Vary, GridOfStartPointsAndRuptureVelocities) {
   ASSERT_EQ(vs.size(), 12u);
   EXPECT_EQ(vs.front().name, "two-001");
   EXPECT_EQ(vs.back().name, "two-012");
-  const toml::table base = toml::parse(testing::two_area_scenario());
+  const toml::table base = toml::parse(test_support::two_area_scenario());
   const char* velocities[] = {"2.5", "2.75", "3.0"};
   for (std::size_t k = 0; k < vs.size(); ++k) {
     SCOPED_TRACE(vs[k].name);
@@ -121,7 +121,7 @@ TEST(Vary, CommandWritesFilesAndRefusesAForeignDirectory) {
   const std::vector<std::string> args = {f.options.scenario, "-o", f.options.out, "--rise-time",
                                          "0.5:1.5:5"};
   auto vary = [](const std::vector<std::string>& a) {
-    return testing::run_quietly([&] { return vary_main(a); });
+    return test_support::run_quietly([&] { return vary_main(a); });
   };
   ASSERT_EQ(vary(args).status, 0);
   const std::string csv = read_file(f.tmp.path() / "runs/vary/variations.csv");
@@ -134,7 +134,7 @@ TEST(Vary, CommandWritesFilesAndRefusesAForeignDirectory) {
   write_file(f.tmp.path() / "mine/notes.txt", "keep");
   std::vector<std::string> other = args;
   other[2] = f.tmp / "mine";
-  const testing::CommandResult refused = vary(other);
+  const test_support::CommandResult refused = vary(other);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "velmo vary: " + other[2] +

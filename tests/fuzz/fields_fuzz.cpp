@@ -39,7 +39,7 @@ struct Values {
   std::vector<std::int32_t> ints;
   std::vector<double> reals;
   std::vector<char> text;
-  std::vector<Item> items;
+  std::vector<ReadItem> items;
 
   Values(const Layout& layout, std::size_t count) {
     const auto& f = layout.fields();
@@ -75,7 +75,7 @@ struct Values {
 ReadOutcome read_all(const std::string& text, const Layout& layout, Values& v, std::size_t& lines) {
   Stream s(kUnit, kName);
   s.attach_text(text);
-  const ReadOutcome r = READ_FIELDS(s, layout, std::span<const Item>(v.items), kReturnBoth);
+  const ReadOutcome r = read_fields(s, layout, std::span<const ReadItem>(v.items), kReturnBoth);
   lines = s.line_number();
   return r;
 }
@@ -147,7 +147,8 @@ void check_round_trip(const Layout& layout, const Values& v) {
   }
   Stream w(kUnit, kName);
   w.attach_text({});
-  WRITE_FIELDS(w, layout, std::span<const Item>(v.items));
+  const std::vector<WriteItem> sources(v.items.begin(), v.items.end());
+  write_fields(w, layout, std::span<const WriteItem>(sources));
   const std::string written = w.output();
   // Lines end in CR LF and hold only the fields that received items.
   std::size_t lines = 0;
@@ -198,7 +199,7 @@ void fuzz_layout(const std::string& text, const std::string& crlf, const char* l
   Stream s(kUnit, kName);
   s.attach_text(text);
   try {
-    FUZZ_CHECK(READ_FIELDS(s, layout, std::span<const Item>(c.items)) == ReadOutcome::Success);
+    FUZZ_CHECK(read_fields(s, layout, std::span<const ReadItem>(c.items)) == ReadOutcome::Success);
     FUZZ_CHECK(ra == ReadOutcome::Success);
   } catch (const RunStop& stop) {
     check_fatal(stop, kUnit, kName);

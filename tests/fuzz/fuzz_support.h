@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/console.h"
-#include "records/stop.h"
+#include "core/console.h"
+#include "core/stop.h"
 
 namespace velmo::fuzz {
 

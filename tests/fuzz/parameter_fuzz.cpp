@@ -1,4 +1,4 @@
-// READ_SITE_PARAMETERS and whole passes over the parameter file.
+// read_site_parameters and whole passes over the parameter file.
 //
 // The input's first line is the site's fort.4 line, the rest the parameter file.
 // Checks: the fort.4 read ends only in a fatal error of unit 4; a pass ends in the
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SiteParameters site;
   site.TNL = site.FRATIO = site.DAMP = 99.0;
   try {
-    READ_SITE_PARAMETERS(fort4, site);
+    read_site_parameters(fort4, site);
     FUZZ_CHECK(fort4.line_number() == 1);
   } catch (const RunStop& stop) {
     check_fatal(stop, 4, "fort.4");

@@ -1,10 +1,10 @@
-// RDATA4 over consecutive records of one text (as fort.2 is read site after site).
+// read_waveform_record over consecutive records of one text (as fort.2 is read site after site).
 //
 // Checks per call: ISTAT is 0 or 999; no sample is stored past NDATA or past the
 // array; a failure at the header line changes nothing but the samples (cleared);
 // a record read leaves the stream at the line after its last sample line; only a
 // conversion error after the header line ends the run, with the diagnostic of
-// unit 2 and fort.2; and a record read is written by WDATA4 in the line counts of
+// unit 2 and fort.2; and a record read is written by write_waveform_record in the line counts of
 // the format and reads back to the same header and, to the written decimals, the
 // same values.
 #include <algorithm>
@@ -45,11 +45,11 @@ struct Record {
     ISTAT = -1;
   }
   void read(Stream& s) {
-    RDATA4(s, *TITLE, DTREC, IHD2, NDATA, IHD4, *IHEAD, *RHEAD, *WAVE, ISTAT);
+    read_waveform_record(s, *TITLE, DTREC, IHD2, NDATA, IHD4, *IHEAD, *RHEAD, *WAVE, ISTAT);
   }
 };
 
-// WAVE(from+1..kNfft) are all +0.0 (as cleared by RDATA4).
+// WAVE(from+1..kNfft) are all +0.0 (as cleared by read_waveform_record).
 bool zero_from(const Series& wave, std::size_t from) {
   static const Series zeros{};
   return std::memcmp(wave.data() + from, zeros.data(), (kNfft - from) * sizeof(double)) == 0;
@@ -82,7 +82,8 @@ void write_and_read_back(const Record& r) {
   }
   Stream out(102, "out.dat");
   out.attach_text({});
-  WDATA4(out, *r.TITLE, r.DTREC, r.IHD2, r.NDATA, r.IHD4, *r.IHEAD, *r.RHEAD, *r.WAVE, 0);
+  write_waveform_record(out, *r.TITLE, r.DTREC, r.IHD2, r.NDATA, r.IHD4, *r.IHEAD, *r.RHEAD,
+                        *r.WAVE, 0);
   const std::string& text = out.output();
   const auto lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
   FUZZ_CHECK(lines == 8 + sample_lines(r.NDATA));

@@ -1,4 +1,4 @@
-// RSPEC4 over consecutive records of one text (as fort.1 is read site after site).
+// read_spectrum_record over consecutive records of one text (as fort.1 is read site after site).
 //
 // Checks per call: ISTAT is 0 or 999; SVAL changes only in 1..min(NFREC, 16385)
 // and a failure at the header line changes nothing; a record read leaves the
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t NFREC = -1, ISTAT = -1;
     const auto start = static_cast<std::int64_t>(s.line_number());
     try {
-      RSPEC4(s, *TITLE, DFREC, NFREC, *SVAL, ISTAT);
+      read_spectrum_record(s, *TITLE, DFREC, NFREC, *SVAL, ISTAT);
     } catch (const RunStop& stop) {
       check_fatal(stop, 1, "fort.1");
       FUZZ_CHECK(stop.message.starts_with("input conversion error"));

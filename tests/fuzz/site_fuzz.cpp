@@ -1,4 +1,4 @@
-// SITE on one text as fort.3.
+// read_site_table on one text as fort.3.
 //
 // Checks: a normal return has NSITE at most 62, has read one line per site after
 // the count line and has changed no element past NSITE; a checked stop is
@@ -36,7 +36,7 @@ struct Table {
     Stream s(3, "fort.3");
     s.attach_text(text);
     try {
-      SITE(s, NSITE, *SLON, *SLAT, *SDEP);
+      read_site_table(s, NSITE, *SLON, *SLAT, *SDEP);
     } catch (const RunStop& stop) {
       status = stop.status;
       message = stop.message;

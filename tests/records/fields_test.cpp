@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "records/console.h"
-#include "records/stop.h"
-#include "tests/stop_of.h"
+#include "core/console.h"
+#include "core/stop.h"
+#include "tests/support/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -34,7 +34,7 @@ ReadResult read_items(const char* layout_text, std::string text, std::size_t n,
   const auto& fields = layout.fields();
   std::vector<std::int32_t> ints(n, static_cast<std::int32_t>(kOld));
   std::vector<double> reals(n, kOld);
-  std::vector<Item> items;
+  std::vector<ReadItem> items;
   for (std::size_t k = 0; k < n; ++k) {
     if (fields[k % fields.size()].kind == 'I') {
       items.push_back(item(ints[k]));
@@ -44,7 +44,7 @@ ReadResult read_items(const char* layout_text, std::string text, std::size_t n,
   }
   Stream s(9, "test.dat");
   s.attach_text(std::move(text));
-  ReadResult r{READ_FIELDS(s, layout, items, returns), {}, s.line_number()};
+  ReadResult r{read_fields(s, layout, items, returns), {}, s.line_number()};
   for (std::size_t k = 0; k < n; ++k) {
     r.values.push_back(fields[k % fields.size()].kind == 'I' ? ints[k] : reals[k]);
   }
@@ -243,8 +243,8 @@ TEST(ReadFields, ConsecutiveReadsStartOnNewLines) {
   Stream s(4, "fort.4");
   s.attach_text("   1.000   2.000   3.000\n   4.000\n");
   double a = 0, b = 0;
-  ASSERT_EQ(READ_FIELDS(s, f3, {item(a)}), ReadOutcome::Success);
-  ASSERT_EQ(READ_FIELDS(s, f3, {item(b)}), ReadOutcome::Success);
+  ASSERT_EQ(read_fields(s, f3, {item(a)}), ReadOutcome::Success);
+  ASSERT_EQ(read_fields(s, f3, {item(b)}), ReadOutcome::Success);
   EXPECT_EQ(a, 1.0);
   EXPECT_EQ(b, 4.0);  // not 2.0: the rest of line 1 was dropped
 }
@@ -253,10 +253,10 @@ TEST(ReadFields, TextFieldsCopyCharactersAndPad) {
   Stream s(2, "fort.2");
   s.attach_text("TITLE, with comma\n" + std::string(85, 'x') + "\n");
   char title[80];
-  ASSERT_EQ(READ_FIELDS(s, Layout("(20A4)"), {text_items(title, 20, 4)}), ReadOutcome::Success);
+  ASSERT_EQ(read_fields(s, Layout("(20A4)"), {text_items(title, 20, 4)}), ReadOutcome::Success);
   EXPECT_EQ(std::string(title, 80), "TITLE, with comma" + std::string(63, ' '));
   char answer[80];
-  ASSERT_EQ(READ_FIELDS(s, Layout("(A80)"), {text_items(answer, 1, 80)}), ReadOutcome::Success);
+  ASSERT_EQ(read_fields(s, Layout("(A80)"), {text_items(answer, 1, 80)}), ReadOutcome::Success);
   EXPECT_EQ(std::string(answer, 80), std::string(80, 'x'));
 }
 
@@ -264,10 +264,10 @@ TEST(ReadFields, MismatchedItemIsRejected) {
   Stream s(2, "fort.2");
   s.attach_text("1\n");
   double v = 0;
-  EXPECT_THROW(READ_FIELDS(s, Layout("(I5)"), {item(v)}), std::invalid_argument);
+  EXPECT_THROW(read_fields(s, Layout("(I5)"), {item(v)}), std::invalid_argument);
   char c3[3];
   s.rewind();
-  EXPECT_THROW(READ_FIELDS(s, Layout("(A4)"), {text_items(c3, 1, 3)}), std::invalid_argument);
+  EXPECT_THROW(read_fields(s, Layout("(A4)"), {text_items(c3, 1, 3)}), std::invalid_argument);
 }
 
 // An outcome the read did not ask for ends the run with a one-line diagnostic.
@@ -296,10 +296,10 @@ TEST(ReadFields, UnaskedOutcomesStopTheRun) {
     s.attach_text(c.text);
     double v[4] = {};
     for (int k = 0; k < c.reads_before; ++k) {
-      ASSERT_EQ(READ_FIELDS(s, f4, {item(std::span<double>(v, 4))}), ReadOutcome::Success);
+      ASSERT_EQ(read_fields(s, f4, {item(std::span<double>(v, 4))}), ReadOutcome::Success);
     }
-    const RunStop stop =
-        testing::stop_of([&] { READ_FIELDS(s, f4, {item(std::span<double>(v, 4))}, c.returns); });
+    const RunStop stop = test_support::stop_of(
+        [&] { read_fields(s, f4, {item(std::span<double>(v, 4))}, c.returns); });
     EXPECT_EQ(stop.status, kFatalStatus);
     EXPECT_EQ(stop.message, c.diagnostic);
   }
@@ -310,9 +310,26 @@ TEST(ReadFields, UnaskedOutcomesStopTheRun) {
 std::string write_reals(const char* layout, std::vector<double> v) {
   Stream s(102, "out.dat");
   s.attach_text("");
-  WRITE_FIELDS(s, Layout(layout), {item(std::span<double>(v))});
+  write_fields(s, Layout(layout), {item(std::span<double>(v))});
   return s.output();
 }
+
+// A constant (such as the header value IHD1) can be written but never bound as a
+// read destination: item() takes no const data, and a write source is no read item.
+constexpr std::int32_t kConstantHeader = 0;
+template <typename T>
+concept read_destination = requires(T& v) {
+  item(v);
+};
+template <typename Source>
+concept read_source = requires(Stream& s, const Layout& l, Source src) {
+  read_fields(s, l, {src});
+};
+static_assert(read_destination<std::int32_t> && read_destination<double>);
+static_assert(!read_destination<decltype(kConstantHeader)> && !read_destination<const double>);
+static_assert(!read_destination<const std::span<const double>>);
+static_assert(read_source<ReadItem> && !read_source<WriteItem>);
+static_assert(!read_source<decltype(value(kConstantHeader))>);
 
 TEST(WriteFields, RealTable) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -382,14 +399,14 @@ TEST(WriteFields, IntegerAndTextTable) {
   for (const auto& c : cases) {
     Stream s(102, "out.dat");
     s.attach_text("");
-    WRITE_FIELDS(s, Layout(c.layout), {value(c.value)});
+    write_fields(s, Layout(c.layout), {value(c.value)});
     EXPECT_EQ(s.output(), std::string(c.text) + "\r\n") << c.value;
   }
   Stream s(6, "console");
   s.attach_text("");
   const std::int32_t i = 1, n = 12;
-  WRITE_FIELDS(s, Layout("(I3,A1,I3)"), {value(i), text_values("/", 1, 1), value(n)});
-  WRITE_FIELDS(s, Layout("(20A4)"), {text_values("AB  CD  ", 2, 4)});  // trailing blanks kept
+  write_fields(s, Layout("(I3,A1,I3)"), {value(i), text_values("/", 1, 1), value(n)});
+  write_fields(s, Layout("(20A4)"), {text_values("AB  CD  ", 2, 4)});  // trailing blanks kept
   EXPECT_EQ(s.output(), "  1/ 12\r\nAB  CD  \r\n");
 }
 
@@ -421,7 +438,7 @@ TEST(WriteFields, WrittenValuesReadBack) {
 TEST(WriteMessage, OneBlankThenTheText) {
   std::ostringstream out;
   set_console(&out);
-  WRITE_MESSAGE("error in fort.3");
+  write_message("error in fort.3");
   set_console(nullptr);
   EXPECT_EQ(out.str(), " error in fort.3\n");
 }

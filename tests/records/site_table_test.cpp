@@ -5,14 +5,14 @@
 #include <sstream>
 #include <string>
 
-#include "records/console.h"
-#include "records/stop.h"
+#include "core/console.h"
+#include "core/stop.h"
 
 namespace velmo {
 namespace {
 
 struct SiteRun {
-  int status = -1;  // -1: SITE returned; otherwise the stop's status
+  int status = -1;  // -1: read_site_table returned; otherwise the stop's status
   std::string message;
   std::string console;
   std::int32_t NSITE = -99;
@@ -28,7 +28,7 @@ SiteRun run_site(const std::string& fort3) {
   std::ostringstream out;
   set_console(&out);
   try {
-    SITE(unit3, r.NSITE, r.SLON, r.SLAT, r.SDEP);
+    read_site_table(unit3, r.NSITE, r.SLON, r.SLAT, r.SDEP);
   } catch (const RunStop& stop) {
     r.status = stop.status;
     r.message = stop.message;
@@ -61,7 +61,7 @@ TEST(Site, ReadsTheTable) {
   EXPECT_EQ(r.SDEP[0], 0.0);
   EXPECT_EQ(r.SLON[1], 120.502);
   EXPECT_EQ(r.SLAT[1], 120.5025);
-  EXPECT_EQ(r.SDEP[1], 1.0);  // SITE reads it; the surface check is the driver's
+  EXPECT_EQ(r.SDEP[1], 1.0);  // read_site_table reads it; the surface check is the driver's
   EXPECT_EQ(r.SLON[2], 0.0);  // a blank line is a site at 0, 0, 0
   EXPECT_EQ(r.SLAT[2], 0.0);
   EXPECT_EQ(r.SDEP[2], 0.0);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/stop.h"
-#include "tests/stop_of.h"
+#include "core/stop.h"
+#include "tests/support/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -54,9 +54,9 @@ struct Args {
   std::unique_ptr<HalfSpectrum> SVAL = std::make_unique<HalfSpectrum>();
   Args() {
     TITLE.fill('#');
-    SVAL->fill(-9.0);  // RSPEC4 leaves untouched elements as they were
+    SVAL->fill(-9.0);  // read_spectrum_record leaves untouched elements as they were
   }
-  void read(Stream& s) { RSPEC4(s, TITLE, DFREC, NFREC, *SVAL, ISTAT); }
+  void read(Stream& s) { read_spectrum_record(s, TITLE, DFREC, NFREC, *SVAL, ISTAT); }
   std::string title() const { return std::string(TITLE.data(), TITLE.size()); }
 };
 
@@ -163,7 +163,7 @@ TEST(SpectrumRecord, NonNumericValueIsFatal) {
     Stream in(1, "fort.1");
     in.attach_text(record(header(n), n, bad_at(n)));
     Args a;
-    const RunStop stop = testing::stop_of([&] { a.read(in); });
+    const RunStop stop = test_support::stop_of([&] { a.read(in); });
     EXPECT_EQ(stop.status, kFatalStatus);
     EXPECT_NE(stop.message.find("conversion"), std::string::npos) << stop.message;
     EXPECT_NE(stop.message.find("unit 1,"), std::string::npos) << stop.message;

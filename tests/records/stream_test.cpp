@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
+#include "core/stop.h"
 #include "records/fields.h"
-#include "records/stop.h"
-#include "tests/stop_of.h"
+#include "tests/support/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -97,19 +98,19 @@ TEST_F(StreamTest, MissingInputIsCreatedEmpty) {
 
 TEST_F(StreamTest, InputThatCannotBeOpenedStopsTheRun) {
   Stream blank(101, std::string(80, ' '));
-  RunStop stop = testing::stop_of([&] { blank.open_input(); });
+  RunStop stop = test_support::stop_of([&] { blank.open_input(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 101: the file name is empty");
   EXPECT_TRUE(fs::is_empty(dir_));
 
   fs::create_directory(path("sub"));
   Stream dir(3, path("sub"));
-  stop = testing::stop_of([&] { dir.open_input(); });
+  stop = test_support::stop_of([&] { dir.open_input(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 3, file \"" + path("sub") + "\": Is a directory");
 
   Stream nodir(2, path("nodir/fort.2"));
-  stop = testing::stop_of([&] { nodir.open_input(); });
+  stop = test_support::stop_of([&] { nodir.open_input(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message,
             "cannot open unit 2, file \"" + path("nodir/fort.2") + "\": No such file or directory");
@@ -137,6 +138,25 @@ TEST_F(StreamTest, FirstWriteReplacesTheOldContent) {
   EXPECT_EQ(get("out.dat"), "  1/  3\r\n\r\nnext\r\n");
 }
 
+// A block goes out as it is and cuts the old content as a first line does; a block
+// that does not end with CR LF is refused before anything is written.
+TEST_F(StreamTest, BlockOfLinesIsWrittenAsItIs) {
+  const std::string old = "old content, longer than what replaces it\r\n";
+  put("out.dat", old);
+  Stream s(102, path("out.dat"));
+  s.open_output();
+  for (const char* bad : {"a\r\nb", "a\r\nb\n", "\r"}) {
+    EXPECT_THROW(s.write_block(bad), std::invalid_argument) << bad;
+  }
+  s.end_record();
+  EXPECT_EQ(get("out.dat"), old);
+  s.write_block("a\r\n\r\nb\r\n");
+  s.write_block("");
+  s.write_line("c");
+  s.end_record();
+  EXPECT_EQ(get("out.dat"), "a\r\n\r\nb\r\nc\r\n");
+}
+
 TEST_F(StreamTest, MissingOutputIsCreated) {
   Stream s(102, path("new.dat"));
   s.open_output();
@@ -146,12 +166,12 @@ TEST_F(StreamTest, MissingOutputIsCreated) {
 
 TEST_F(StreamTest, OutputThatCannotBeOpenedStopsTheRun) {
   Stream blank(102, "   ");
-  RunStop stop = testing::stop_of([&] { blank.open_output(); });
+  RunStop stop = test_support::stop_of([&] { blank.open_output(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 102: the file name is empty");
   EXPECT_TRUE(fs::is_empty(dir_));
   Stream dir(102, dir_.string());
-  stop = testing::stop_of([&] { dir.open_output(); });
+  stop = test_support::stop_of([&] { dir.open_output(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot open unit 102, file \"" + dir_.string() + "\": Is a directory");
 }
@@ -161,7 +181,7 @@ TEST_F(StreamTest, WriteFailureStopsAtTheRecord) {
   Stream s(102, "/dev/full");
   s.open_output();
   s.write_line("a line that cannot reach the device");
-  const RunStop stop = testing::stop_of([&] { s.end_record(); });
+  const RunStop stop = test_support::stop_of([&] { s.end_record(); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "cannot write unit 102, file \"/dev/full\": No space left on device");
 }
@@ -212,10 +232,10 @@ TEST_F(StreamTest, DiagnosticsNameTheFileStream) {
   Stream s(3, path("fort.3"));
   s.open_input();
   std::int32_t n = 0;
-  ASSERT_EQ(READ_FIELDS(s, Layout("(16I5)"), {item(n)}), ReadOutcome::Success);
+  ASSERT_EQ(read_fields(s, Layout("(16I5)"), {item(n)}), ReadOutcome::Success);
   double v[2] = {};
   const RunStop stop =
-      testing::stop_of([&] { READ_FIELDS(s, Layout("(10F8.3)"), {item(std::span(v))}); });
+      test_support::stop_of([&] { read_fields(s, Layout("(10F8.3)"), {item(std::span(v))}); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_EQ(stop.message, "input conversion error: unit 3, file \"" + path("fort.3") +
                               "\", line 2, columns 9-13, field \"abc\"");

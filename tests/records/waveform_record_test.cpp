@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "records/stop.h"
-#include "tests/stop_of.h"
+#include "core/stop.h"
+#include "tests/support/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -80,9 +80,11 @@ struct Args {
     TITLE.fill('#');
     IHEAD.fill(-7);
     RHEAD.fill(-7.5);
-    WAVE->fill(3.25);  // RDATA4 must clear it whatever it held
+    WAVE->fill(3.25);  // read_waveform_record must clear it whatever it held
   }
-  void read(Stream& s) { RDATA4(s, TITLE, DTREC, IHD2, NDATA, IHD4, IHEAD, RHEAD, *WAVE, ISTAT); }
+  void read(Stream& s) {
+    read_waveform_record(s, TITLE, DTREC, IHD2, NDATA, IHD4, IHEAD, RHEAD, *WAVE, ISTAT);
+  }
   std::string title() const { return std::string(TITLE.data(), TITLE.size()); }
 };
 
@@ -122,7 +124,7 @@ TEST(WaveformRecord, WrittenRecordLayout) {
   Written w;
   Stream out(102, "out.dat");
   out.attach_text("");
-  WDATA4(out, w.TITLE, DT, 7, kNfft, 5, w.IHEAD, w.RHEAD, *w.WAVE, 0);
+  write_waveform_record(out, w.TITLE, DT, 7, kNfft, 5, w.IHEAD, w.RHEAD, *w.WAVE, 0);
 
   const std::vector<std::string> lines = split_crlf(out.output());
   ASSERT_EQ(lines.size(), 6562u);
@@ -150,12 +152,12 @@ TEST(WaveformRecord, RoundTripOfTwoConsecutiveRecords) {
   Written w;
   Stream out(102, "out.dat");
   out.attach_text("");
-  WDATA4(out, w.TITLE, DT, 7, kNfft, 5, w.IHEAD, w.RHEAD, *w.WAVE, 0);
+  write_waveform_record(out, w.TITLE, DT, 7, kNfft, 5, w.IHEAD, w.RHEAD, *w.WAVE, 0);
   Written v;
   for (double& x : *v.WAVE) x = -x / 7.0;
   v.TITLE.fill(' ');
   std::memcpy(v.TITLE.data(), "short", 5);
-  WDATA4(out, v.TITLE, 0.005, -3, 1001, 32, v.IHEAD, v.RHEAD, *v.WAVE, 9);
+  write_waveform_record(out, v.TITLE, 0.005, -3, 1001, 32, v.IHEAD, v.RHEAD, *v.WAVE, 9);
 
   Stream in(2, "fort.2");
   in.attach_text(out.output());
@@ -192,7 +194,8 @@ TEST(WaveformRecord, ShortTitleLineReadsPaddedAndIsWrittenAs80Characters) {
 
   Stream out(102, "out.dat");
   out.attach_text("");
-  WDATA4(out, a.TITLE, a.DTREC, a.IHD2, a.NDATA, a.IHD4, a.IHEAD, a.RHEAD, *a.WAVE, 0);
+  write_waveform_record(out, a.TITLE, a.DTREC, a.IHD2, a.NDATA, a.IHD4, a.IHEAD, a.RHEAD, *a.WAVE,
+                        0);
   EXPECT_EQ(split_crlf(out.output())[1], "0123456789" + std::string(70, ' '));
 }
 
@@ -205,7 +208,7 @@ TEST(WaveformRecord, NonFiniteAndOverflowingValuesAreWrittenAsText) {
   (*w.WAVE)[4] = -std::numeric_limits<double>::infinity();
   Stream out(102, "out.dat");
   out.attach_text("");
-  WDATA4(out, w.TITLE, DT, 0, 5, 0, w.IHEAD, w.RHEAD, *w.WAVE, 123456789);
+  write_waveform_record(out, w.TITLE, DT, 0, 5, 0, w.IHEAD, w.RHEAD, *w.WAVE, 123456789);
   const std::vector<std::string> lines = split_crlf(out.output());
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0], "********       0       5       0   0.010");
@@ -217,12 +220,13 @@ TEST(WaveformRecord, WritingAnEmptyRecordGivesOneEmptySampleLine) {
   Written w;
   Stream out(102, "out.dat");
   out.attach_text("");
-  WDATA4(out, w.TITLE, DT, 0, 0, 0, w.IHEAD, w.RHEAD, *w.WAVE, 0);
+  write_waveform_record(out, w.TITLE, DT, 0, 0, 0, w.IHEAD, w.RHEAD, *w.WAVE, 0);
   const std::vector<std::string> lines = split_crlf(out.output());
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[8], "");
-  EXPECT_THROW(WDATA4(out, w.TITLE, DT, 0, kNfft + 1, 0, w.IHEAD, w.RHEAD, *w.WAVE, 0),
-               std::invalid_argument);
+  EXPECT_THROW(
+      write_waveform_record(out, w.TITLE, DT, 0, kNfft + 1, 0, w.IHEAD, w.RHEAD, *w.WAVE, 0),
+      std::invalid_argument);
 }
 
 // ------------------------------------------------------------ reading
@@ -385,7 +389,7 @@ TEST(WaveformRecord, ConversionErrorAfterTheHeaderIsFatal) {
     Stream in(2, "fort.2");
     in.attach_text(c.text);
     Args a;
-    const RunStop stop = testing::stop_of([&] { a.read(in); });
+    const RunStop stop = test_support::stop_of([&] { a.read(in); });
     EXPECT_EQ(stop.status, kFatalStatus);
     EXPECT_NE(stop.message.find("conversion"), std::string::npos) << stop.message;
     EXPECT_NE(stop.message.find("unit 2"), std::string::npos) << stop.message;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_fixture.h"
+#include "tests/report/report_fixture.h"
 
 namespace velmo {
 namespace {

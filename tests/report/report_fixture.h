@@ -44,7 +44,7 @@ struct FixtureRecord {
   std::vector<double> wave;  // at most kNfft samples
 };
 
-// Writes the records with WDATA4, as velmo writes its output file (DT, IHD1 = 0).
+// Writes the records with write_waveform_record, as velmo writes its output file (DT, IHD1 = 0).
 inline void write_output_file(const std::string& path, const std::vector<FixtureRecord>& records) {
   Stream out(102, path);
   out.open_output();
@@ -57,7 +57,8 @@ inline void write_output_file(const std::string& path, const std::vector<Fixture
     for (std::size_t i = 0; i < r.wave.size(); ++i) (*wave)[i] = r.wave[i];
     IntHeader ihead{};
     RealHeader rhead{};
-    WDATA4(out, title, DT, 7, static_cast<std::int32_t>(r.wave.size()), 5, ihead, rhead, *wave, 0);
+    write_waveform_record(out, title, DT, 7, static_cast<std::int32_t>(r.wave.size()), 5, ihead,
+                          rhead, *wave, 0);
   }
 }
 

@@ -8,24 +8,26 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "records/console.h"
-#include "records/stop.h"
-#include "tests/run/velmo_runner.h"
+#include "core/console.h"
+#include "core/stop.h"
+#include "tests/support/velmo_runner.h"
 
 namespace velmo {
 namespace {
 
-using testing::run_velmo;
-using testing::RunResult;
-using testing::ScratchDir;
+using test_support::run_velmo_binary;
+using test_support::RunResult;
+using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 const std::string kPrompt1 = " INPUT FILE NAME(WITHIN 80 LETTERS)?\n";
@@ -223,7 +225,7 @@ TEST_P(VelmoRun, ConsoleStatusAndFiles) {
     expected[name] = "";
   }
 
-  const RunResult r = run_velmo(dir, c.input);
+  const RunResult r = run_velmo_binary(dir, c.input);
 
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, c.status);
@@ -258,13 +260,13 @@ TEST(VelmoRunExample, ThreeSites) {
     fs::copy_file(examples / name, dir.path(name));
   }
   // The first three sites of the example; the fourth line is not read.
-  const std::string table = testing::read_file(examples / "fort.3");
+  const std::string table = test_support::read_file(examples / "fort.3");
   std::size_t cut = 0;
   for (int line = 0; line < 5; ++line) cut = table.find('\n', cut) + 1;
   dir.write("fort.3", "    3" + table.substr(table.find('\n'), cut - table.find('\n')));
   const auto inputs = dir.files();
 
-  const RunResult r = run_velmo(dir, "scenario.par\nsynthetic.dat\n", 600.0);
+  const RunResult r = run_velmo_binary(dir, "scenario.par\nsynthetic.dat\n", 600.0);
 
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
@@ -274,9 +276,32 @@ TEST(VelmoRunExample, ThreeSites) {
   EXPECT_TRUE(r.files.count("synthetic.dat"));
 }
 
+// Standard output that cannot be written ends the run with status 2 and one line on
+// standard error naming it, whether the device is full or the pipe closed (the
+// program must not die of SIGPIPE); the user's old output file stays as it was.
+TEST(VelmoStdout, AnUnwritableStandardOutputIsAFatalError) {
+  struct Target {
+    test_support::StdoutTo to;
+    const char* error_text;
+  };
+  for (const Target t : {Target{test_support::StdoutTo::DevFull, "No space left on device"},
+                         Target{test_support::StdoutTo::ClosedPipe, "Broken pipe"}}) {
+    SCOPED_TRACE(t.error_text);
+    if (t.to == test_support::StdoutTo::DevFull && !fs::exists("/dev/full")) continue;
+    ScratchDir dir;
+    dir.write("fort.3", kThreeSites);
+    dir.write("out.dat", "OLD LINE 1\r\n");
+    const RunResult r = run_velmo_binary(dir, kAnswers, 120.0, VELMO_BINARY, t.to);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, kFatalStatus);
+    EXPECT_EQ(r.err, std::string("velmo: cannot write standard output: ") + t.error_text + "\n");
+    EXPECT_EQ(r.files.at("out.dat"), "OLD LINE 1\r\n");
+  }
+}
+
 // ------------------------------------------------------- the loop in-process
 
-// Runs RUN_VELMO in a scratch folder with a stand-in step; the console is
+// Runs run_velmo in a scratch folder with a stand-in step; the console is
 // captured, standard input is the given text.
 class DriverLoop : public ::testing::Test {
  protected:
@@ -296,7 +321,7 @@ class DriverLoop : public ::testing::Test {
     EXPECT_NE(in, nullptr);
     RunStop stop(-1, "");
     try {
-      RUN_VELMO(in, step);
+      run_velmo(in, step);
     } catch (const RunStop& s) {
       stop = s;
     }
@@ -333,7 +358,7 @@ TEST_F(DriverLoop, StopAtALaterSiteKeepsTheEarlierRecords) {
   dir_.write("fort.3", kThreeSites);
   dir_.write("out.dat", "OLD LINE 1\r\nOLD LINE 2\r\nOLD LINE 3\r\n");
   const RunStop stop = run(kAnswers, [](RunFiles& f, const SiteTable&, int ISITE) {
-    if (ISITE == 2) STOP_RUN("error in fort.2");
+    if (ISITE == 2) stop_run("error in fort.2");
     f.nout.write_line("record " + std::to_string(ISITE));
     f.nout.end_record();
   });
@@ -355,6 +380,63 @@ TEST_F(DriverLoop, AnOutputThatCannotBeWrittenEndsTheRunAtItsFirstRecord) {
   EXPECT_NE(stop.message.find("unit 102"), std::string::npos) << stop.message;
   EXPECT_NE(stop.message.find("/dev/full"), std::string::npos) << stop.message;
   EXPECT_EQ(console_.str(), kPrompts + "  1/  3\n");
+}
+
+// A console that takes lines up to `fails_at` (1-based) and refuses that one and the
+// rest as a full device does.
+class FailingConsole : public std::streambuf {
+ public:
+  explicit FailingConsole(int fails_at) : fails_at_(fails_at) {}
+  std::string text;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (line_ >= fails_at_) {
+      errno = ENOSPC;
+      return traits_type::eof();
+    }
+    text += traits_type::to_char_type(c);
+    if (c == '\n') ++line_;
+    return c;
+  }
+
+ private:
+  int fails_at_;
+  int line_ = 1;
+};
+
+// The failure ends the run as a fatal error, also where the lost line was a checked
+// stop's message (a script must not take it for a run that ended well); the records
+// written before stay whole.
+TEST_F(DriverLoop, AConsoleLineThatCannotBeWrittenEndsTheRunAfterTheLastRecord) {
+  struct Case {
+    const char* name;
+    int fails_at;              // console line refused
+    std::string console, out;  // console lines taken, output file after the run
+  };
+  const Case cases[] = {
+      {"progress line of site 3", 5, kPrompts + "  1/  3\n  2/  3\n", "record 1\r\nrecord 2\r\n"},
+      {"stop message at site 2", 5, kPrompts + "  1/  3\n  2/  3\n", "record 1\r\n"},
+      {"first prompt", 1, "", "OLD\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("fort.3", kThreeSites);
+    dir_.write("out.dat", "OLD\r\n");
+    FailingConsole buf(c.fails_at);
+    std::ostream failing(&buf);
+    set_console(&failing);
+    const bool stop_at_2 = std::string_view(c.name).starts_with("stop");
+    const RunStop stop = run(kAnswers, [&](RunFiles& f, const SiteTable&, int ISITE) {
+      if (stop_at_2 && ISITE == 2) stop_run("error in fort.2");
+      f.nout.write_line("record " + std::to_string(ISITE));
+      f.nout.end_record();
+    });
+    EXPECT_EQ(stop.status, kFatalStatus);
+    EXPECT_EQ(stop.message, "cannot write standard output: No space left on device");
+    EXPECT_EQ(buf.text, c.console);
+    EXPECT_EQ(dir_.read("out.dat"), c.out);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(ElementSpectrum, TableSmoothingIsBitIdenticalToTheLiteralSum) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(-3.0, 3.0);
   for (auto& v : a->OBSSP) v = {u(rng), u(rng)};
-  SMOOTH_AMPLITUDE(a->OBSSP, a->OBSAMP, a->OBSSM);
+  smooth_amplitude(a->OBSSP, a->OBSAMP, a->OBSSM);
   HalfSpectrum expected{};
   smooth_literal(a->OBSAMP, expected);
   EXPECT_EQ(std::memcmp(expected.data(), a->OBSSM.data(), sizeof expected), 0);
@@ -57,7 +57,7 @@ TEST(ElementSpectrum, ConstantAmplitudeSmoothsToTheWindowArea) {
   auto a = std::make_unique<Arrays>();
   const double A = 2.5;
   for (int k = 0; k < kNhalf; ++k) a->OBSSP[k] = {A * std::cos(0.3 * k), A * std::sin(0.3 * k)};
-  SMOOTH_AMPLITUDE(a->OBSSP, a->OBSAMP, a->OBSSM);
+  smooth_amplitude(a->OBSSP, a->OBSAMP, a->OBSSM);
   for (int k = 33; k <= 16353; k += 97) {
     EXPECT_NEAR(a->OBSSM[k - 1], 0.9995532962220978 * A, 1e-12) << "k=" << k;
   }
@@ -69,7 +69,7 @@ TEST(ElementSpectrum, ConstantAmplitudeSmoothsToTheWindowArea) {
     a->ACCSP[k] = k == 0 ? 0.0 : 1.0 + 0.001 * k;
     a->SITAMP[k] = 2.0;
   }
-  ELEMENT_SPECTRUM(a->ACCSP, a->SITAMP, a->OBSSP, a->OBSSM, a->ELSP);
+  element_spectrum(a->ACCSP, a->SITAMP, a->OBSSP, a->OBSSM, a->ELSP);
   EXPECT_EQ(a->ELSP[0].re, 0.0);
   EXPECT_EQ(a->ELSP[0].im, 0.0);
   for (int k = 33; k <= 16353; k += 101) {
@@ -90,9 +90,9 @@ TEST(ElementSpectrum, RecordScaleDropsOutAndSignFlips) {
       x->ACCSP[k] = k == 0 ? 0.0 : 5.0;
       x->SITAMP[k] = 1.5;
     }
-    RECORD_SPECTRUM(x->OBS, x->OBSSP);
-    SMOOTH_AMPLITUDE(x->OBSSP, x->OBSAMP, x->OBSSM);
-    ELEMENT_SPECTRUM(x->ACCSP, x->SITAMP, x->OBSSP, x->OBSSM, x->ELSP);
+    record_spectrum(x->OBS, x->OBSSP);
+    smooth_amplitude(x->OBSSP, x->OBSAMP, x->OBSSM);
+    element_spectrum(x->ACCSP, x->SITAMP, x->OBSSP, x->OBSSM, x->ELSP);
   }
   for (int k = 1; k < kNhalf; k += 37) {
     EXPECT_NEAR(b->ELSP[k].re, -a->ELSP[k].re, 1e-9 * (1.0 + std::fabs(a->ELSP[k].re)));
@@ -107,9 +107,9 @@ TEST(ElementSpectrum, RecordScaleDropsOutAndSignFlips) {
 TEST(ElementSpectrum, ZeroSmoothedAmplitudeGivesZeroNotNaN) {
   auto a = std::make_unique<Arrays>();  // a record of zeros
   for (int k = 0; k < kNhalf; ++k) a->ACCSP[k] = a->SITAMP[k] = 1.0;
-  RECORD_SPECTRUM(a->OBS, a->OBSSP);
-  SMOOTH_AMPLITUDE(a->OBSSP, a->OBSAMP, a->OBSSM);
-  ELEMENT_SPECTRUM(a->ACCSP, a->SITAMP, a->OBSSP, a->OBSSM, a->ELSP);
+  record_spectrum(a->OBS, a->OBSSP);
+  smooth_amplitude(a->OBSSP, a->OBSAMP, a->OBSSM);
+  element_spectrum(a->ACCSP, a->SITAMP, a->OBSSP, a->OBSSM, a->ELSP);
   for (int k = 0; k < kNhalf; ++k) {
     ASSERT_EQ(a->ELSP[k].re, 0.0) << k;
     ASSERT_EQ(a->ELSP[k].im, 0.0) << k;

@@ -1,22 +1,23 @@
 // The synthesis of one site with the loops as they are written, on one thread: every
 // routine once per site and area in the order of the site loop, nothing kept from one
 // area or site to the next beyond what the readers carry, the smoothing summed term by
-// term with its sine, NONLINEARITY band by band with its exponentials, SUM1 and SUM2 as
-// the plain loops of tests/source/literal_sums.h. It is the reference the schedule of
-// run/synthesis.cpp must reproduce bit for bit. It shares with the program only the
-// readers and writers, the parameter file, SOURCESPECTRUM and COORD (each a single
-// loop) and the FFT (held to the transform written step by step by its own tests).
+// term with its sine, nonlinear_site_response band by band with its exponentials,
+// superposition_correction and fault_transfer_function as the plain loops of
+// tests/source/literal_sums.h. It is the reference the schedule of run/synthesis.cpp must reproduce
+// bit for bit. It shares with the program only the readers and writers, the parameter file,
+// source_spectrum and to_fault_frame (each a single loop) and the FFT (held to the transform
+// written step by step by its own tests).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
+#include "core/grid.h"
+#include "core/stop.h"
 #include "records/spectrum_record.h"
-#include "records/stop.h"
 #include "records/waveform_record.h"
 #include "run/element_spectrum.h"
-#include "run/grid.h"
 #include "run/parameter_file.h"
 #include "run/synthesis.h"
 #include "source/source_spectrum.h"
@@ -25,7 +26,7 @@
 
 namespace velmo::literal {
 
-// NONLINEARITY as written: R cleared, then per band the band spectrum, its mirror, the
+// nonlinear_site_response as written: R cleared, then per band the band spectrum, its mirror, the
 // inverse transform and the decays; the resampling, the forward transform and the
 // differentiation. A sample whose source index falls outside the record gets 0.0.
 struct NonlinearWork {
@@ -33,8 +34,8 @@ struct NonlinearWork {
   Series R, S;
 };
 
-inline void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP, double DT,
-                         NonlinearWork& w) {
+inline void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double DAMP,
+                                    double DT, NonlinearWork& w) {
   const double F1 = static_cast<double>(0.1f), DFB = static_cast<double>(0.1f), F2 = 10.0;
   const int NB = static_cast<int>((F2 - F1) / DFB);
   const double TT = DT * 32768.0;
@@ -54,7 +55,7 @@ inline void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP,
       }
     }
     for (int I = 1; I <= 16383; ++I) w.V[32769 - I - 1] = conj(w.V[I + 1 - 1]);
-    FFT(32768, w.V, +1);
+    fft(32768, w.V, +1);
     for (int I = 1; I <= kNfft; ++I) {
       const double t = static_cast<double>(I) * DT;
       if (t <= TNL) {
@@ -74,7 +75,7 @@ inline void NONLINEARITY(Spectrum& SPEC, double TNL, double FRATIO, double DAMP,
     }
   }
   for (int I = 1; I <= kNfft; ++I) SPEC[I - 1] = {w.S[I - 1], 0.0};
-  FFT(32768, SPEC, -1);
+  fft(32768, SPEC, -1);
   for (int I = 1; I <= kNhalf; ++I) {
     const double F = static_cast<double>(I - 1) * DF;
     const double W = (PI * 2.0) * F;
@@ -89,22 +90,22 @@ class Site {
  public:
   void run(RunFiles& files, const SiteTable& sites, int ISITE) {
     Work& w = *w_;
-    READ_SITE_PARAMETERS(files.fort4, w.site);
+    read_site_parameters(files.fort4, w.site);
     std::int32_t status1 = 0, status2 = 0;
-    RSPEC4(files.fort1, w.TITLE, w.DFSP, w.NFSP, w.SITAMP, status1);
-    RDATA4(files.fort2, w.TITLE, w.DTOBS, w.IHD2, w.NDATA, w.IHD4, w.IHEAD, w.RHEAD, w.OBS,
-           status2);
+    read_spectrum_record(files.fort1, w.TITLE, w.DFSP, w.NFSP, w.SITAMP, status1);
+    read_waveform_record(files.fort2, w.TITLE, w.DTOBS, w.IHD2, w.NDATA, w.IHD4, w.IHEAD, w.RHEAD,
+                         w.OBS, status2);
     const double lo = static_cast<double>(0.99f), hi = static_cast<double>(1.01f);
     if (status1 != 0 || w.DFSP / DF < lo || w.DFSP / DF > hi || w.NFSP != 16385) {
-      STOP_RUN("error in fort.1");
+      stop_run("error in fort.1");
     }
     if (status2 != 0 || w.DTOBS / DT < lo || w.DTOBS / DT > hi || w.NDATA > 32768) {
-      STOP_RUN("error in fort.2");
+      stop_run("error in fort.2");
     }
 
     // The record spectrum.
     for (int k = 1; k <= kNfft; ++k) w.OBSSP[k - 1] = {w.OBS[k - 1], 0.0};
-    FFT(32768, w.OBSSP, -1);
+    fft(32768, w.OBSSP, -1);
     for (int k = 1; k <= kNhalf; ++k) {
       w.OBSSP[k - 1].re = w.OBSSP[k - 1].re / 32768.0;
       w.OBSSP[k - 1].im = w.OBSSP[k - 1].im / 32768.0;
@@ -118,20 +119,20 @@ class Site {
     while (pass.next(w.area)) {
       const Area& a = w.area;
       for (int k = 1; k <= kNhalf; ++k) w.ACCSP[k - 1] = 0.0;
-      SOURCESPECTRUM(a.EM0, a.FC, R0, md.RHO, md.BETA, TW, w.ACCSP, md.Q0, md.QN, w.site.SFAC);
+      source_spectrum(a.EM0, a.FC, R0, md.RHO, md.BETA, TW, w.ACCSP, md.Q0, md.QN, w.site.SFAC);
       element_spectrum(w);
       if (w.site.TNL > 0.0) {
-        NONLINEARITY(w.ELSP, w.site.TNL, w.site.FRATIO, w.site.DAMP, DT, w.nl);
+        nonlinear_site_response(w.ELSP, w.site.TNL, w.site.FRATIO, w.site.DAMP, DT, w.nl);
       }
-      SUM1(a.TAU, a.NSUP, DW, w.CORR);
+      superposition_correction(a.TAU, a.NSUP, DW, w.CORR);
       for (int k = 1; k <= kNhalf; ++k) {
         const double omega = static_cast<double>(k - 1) * DW;
         const Cplx z = cexp({-(0.0 * omega * TLAG), -(1.0 * omega * TLAG)});
         w.ELSP[k - 1] = cmul(z, cmul(w.ELSP[k - 1], w.CORR[k - 1]));
       }
-      SUM2(md.BETA, a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE, a.DIP, a.NL, a.NW,
-           a.TSHIFT, DW, R0, a.VR, sites.SLON[s], sites.SLAT[s], sites.SDEP[s], w.GSUM, md.Q0,
-           md.QN);
+      fault_transfer_function(md.BETA, a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE,
+                              a.DIP, a.NL, a.NW, a.TSHIFT, DW, R0, a.VR, sites.SLON[s],
+                              sites.SLAT[s], sites.SDEP[s], w.GSUM, md.Q0, md.QN);
       for (int k = 1; k <= kNhalf; ++k) {
         const Cplx e = w.ELSP[k - 1], g = w.GSUM[k - 1];
         w.SYNSP[k - 1] = {e.re * g.re - e.im * g.im + w.SYNSP[k - 1].re,
@@ -151,9 +152,10 @@ class Site {
       if ((FTW + 1.0) * FTC <= f) w.SYNSP[k - 1] = {0.0, 0.0};
     }
     for (int j = 1; j <= 16383; ++j) w.SYNSP[32769 - j - 1] = conj(w.SYNSP[j + 1 - 1]);
-    FFT(32768, w.SYNSP, +1);
+    fft(32768, w.SYNSP, +1);
     for (int k = 1; k <= kNfft; ++k) w.SYN[k - 1] = w.SYNSP[k - 1].re / TW;
-    WDATA4(files.nout, w.TITLE, DT, w.IHD2, 32768, w.IHD4, w.IHEAD, w.RHEAD, w.SYN, 0);
+    write_waveform_record(files.nout, w.TITLE, DT, w.IHD2, 32768, w.IHD4, w.IHEAD, w.RHEAD, w.SYN,
+                          0);
   }
 
   const Series& record() const { return w_->SYN; }

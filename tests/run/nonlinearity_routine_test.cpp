@@ -35,8 +35,8 @@ TEST(NonlinearityRoutine, SameBitsAsTheLoopsAsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "DT " << c.DT << " TNL " << c.TNL);
     for (int k = 0; k < kNfft; ++k) (*a)[k] = (*b)[k] = {u(rng), u(rng)};
-    NONLINEARITY(*a, c.TNL, c.FRATIO, c.DAMP, c.DT, *work);
-    literal::NONLINEARITY(*b, c.TNL, c.FRATIO, c.DAMP, c.DT, *ref);
+    nonlinear_site_response(*a, c.TNL, c.FRATIO, c.DAMP, c.DT, *work);
+    literal::nonlinear_site_response(*b, c.TNL, c.FRATIO, c.DAMP, c.DT, *ref);
     EXPECT_EQ(std::memcmp(a->data(), b->data(), kNhalf * sizeof(Cplx)), 0);
   }
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "records/console.h"
-#include "records/stop.h"
-#include "tests/stop_of.h"
+#include "core/console.h"
+#include "core/stop.h"
+#include "tests/support/stop_of.h"
 
 namespace velmo {
 namespace {
@@ -134,7 +134,7 @@ TEST(ParameterFile, MissingLinesAreFatalNamingUnit101) {
     SCOPED_TRACE(c.name);
     Stream in(101, "param.dat");
     in.attach_text(c.text);
-    const RunStop stop = testing::stop_of([&] {
+    const RunStop stop = test_support::stop_of([&] {
       ParameterPass pass(in);
       ASSERT_GE(c.good_areas, 0) << "the medium line was read";
       Area a;
@@ -193,7 +193,7 @@ TEST(ParameterFile, AreaValuesAreCheckedInOrder) {
     in.attach_text(std::string(c.medium) + "\n" + t.text());
     ParameterPass pass(in);
     Area a;
-    const RunStop stop = testing::stop_of([&] { pass.next(a); });
+    const RunStop stop = test_support::stop_of([&] { pass.next(a); });
     EXPECT_EQ(stop.status, 0);
     EXPECT_EQ(stop.message, std::string("error in parameter file: ") + c.message);
     EXPECT_EQ(console.out.str(), std::string(" error in parameter file: ") + c.message + "\n");
@@ -209,7 +209,7 @@ TEST(ParameterFile, CheckNamesTheAreaByItsPlaceInTheFile) {
   ParameterPass pass(in);
   Area a;
   ASSERT_TRUE(pass.next(a));
-  const RunStop stop = testing::stop_of([&] { pass.next(a); });
+  const RunStop stop = test_support::stop_of([&] { pass.next(a); });
   EXPECT_EQ(stop.status, 0);
   EXPECT_EQ(console.out.str(), " error in parameter file: area 2, NL must be at least 1\n");
 }
@@ -238,14 +238,14 @@ TEST(SiteParameters, OneLinePerSite) {
                        {1.5, 0.005, 0.0, 0.0}};  // implied decimals, comma
   for (const Want& w : want) {
     SiteParameters s{9.0, 9.0, 9.0, 9.0};
-    READ_SITE_PARAMETERS(in, s);
+    read_site_parameters(in, s);
     EXPECT_EQ(s.SFAC, w.SFAC);
     EXPECT_EQ(s.TNL, w.TNL);
     EXPECT_EQ(s.FRATIO, w.FRATIO);
     EXPECT_EQ(s.DAMP, w.DAMP);
   }
   SiteParameters s;
-  const RunStop stop = testing::stop_of([&] { READ_SITE_PARAMETERS(in, s); });
+  const RunStop stop = test_support::stop_of([&] { read_site_parameters(in, s); });
   EXPECT_EQ(stop.status, kFatalStatus);
   EXPECT_NE(stop.message.find("end of file"), std::string::npos) << stop.message;
   EXPECT_NE(stop.message.find("unit 4,"), std::string::npos) << stop.message;

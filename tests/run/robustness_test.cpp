@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "records/stop.h"
-#include "tests/run/velmo_runner.h"
+#include "core/stop.h"
+#include "tests/support/velmo_runner.h"
 
 namespace velmo {
 namespace {
 
-using testing::run_velmo;
-using testing::RunResult;
-using testing::ScratchDir;
+using test_support::run_velmo_binary;
+using test_support::RunResult;
+using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 constexpr double kTimeLimit = 60.0;  // seconds for one run; a clean one takes well under 1 s
@@ -701,7 +701,7 @@ const Clean& clean_run() {
     const Scenario s = clean_scenario();
     for (const auto& [name, text] : s.files) dir.write(name, text);
     Clean c;
-    c.run = run_velmo(dir, s.answers, kTimeLimit);
+    c.run = run_velmo_binary(dir, s.answers, kTimeLimit);
     if (c.run.files.count(kOut)) c.records = split_records(c.run.files.at(kOut));
     return c;
   }();
@@ -763,12 +763,13 @@ TEST_P(DamagedInput, EndsAsSpecifiedAndKeepsTheEarlierRecords) {
     // Writes past the limit fail with EFBIG (SIGXFSZ ignored, as exec keeps it).
     const std::size_t limit_kib = clean.records[0].size() * 6 / 5 / 1024;
     binary = (dir.root() / "velmo-limited").string();
-    testing::write_file(binary, "#!/bin/bash\ntrap '' XFSZ\nulimit -f " +
-                                    std::to_string(limit_kib) + "\nexec " + VELMO_BINARY + "\n");
+    test_support::write_file(binary, "#!/bin/bash\ntrap '' XFSZ\nulimit -f " +
+                                         std::to_string(limit_kib) + "\nexec " + VELMO_BINARY +
+                                         "\n");
     fs::permissions(binary, fs::perms::owner_all);
   }
 
-  const RunResult r = run_velmo(dir, s.answers, kTimeLimit, binary);
+  const RunResult r = run_velmo_binary(dir, s.answers, kTimeLimit, binary);
 
   ASSERT_FALSE(r.timed_out) << "no end within " << kTimeLimit << " s";
   ASSERT_EQ(r.signal, 0) << "killed by signal " << r.signal;

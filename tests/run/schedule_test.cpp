@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "records/console.h"
-#include "records/stop.h"
+#include "core/console.h"
+#include "core/stop.h"
 #include "run/driver.h"
 #include "run/synthesis.h"
 #include "run/thread_pool.h"
 #include "tests/run/literal_synthesis.h"
-#include "tests/run/velmo_runner.h"
+#include "tests/support/velmo_runner.h"
 
 namespace velmo {
 namespace {
 
-using testing::ScratchDir;
+using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 const std::string kAnswers = "scenario.par\nout.dat\n";
@@ -229,7 +229,7 @@ Outcome run_in(const ScratchDir& dir, const std::string& answers, const StepMake
   std::string text = answers;
   std::FILE* in = ::fmemopen(text.data(), text.size(), "r");
   try {
-    RUN_VELMO(in, make(o.records));
+    run_velmo(in, make(o.records));
   } catch (const RunStop& s) {
     o.status = s.status;
     o.message = s.message;
@@ -252,7 +252,7 @@ Outcome reference(const ScratchDir& dir, const std::string& answers = kAnswers) 
   });
 }
 
-// The program's step (as RUN_VELMO(in) has it) on `threads` threads.
+// The program's step (as run_velmo(in) has it) on `threads` threads.
 Outcome schedule(const ScratchDir& dir, int threads, const std::string& answers = kAnswers) {
   set_thread_count(threads);
   Outcome o = run_in(dir, answers, [](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
@@ -443,12 +443,12 @@ TEST(RegressionFixture, SameBytesWithTheLiteralLoopsAndTheSchedule) {
   const fs::path fx = fs::path(VELMO_SOURCE_DIR) / "tests" / "run" / "fixtures" / "regression";
   ScratchDir dir;
   for (const char* name : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
-    dir.write(name, testing::read_file(fx / name));
+    dir.write(name, test_support::read_file(fx / name));
   }
   const Outcome want = reference(dir);
   ASSERT_EQ(want.status, -1) << want.message;
-  EXPECT_TRUE(want.output == testing::read_file(fx / "expected.out"));
-  EXPECT_EQ(want.console, testing::read_file(fx / "console.txt"));
+  EXPECT_TRUE(want.output == test_support::read_file(fx / "expected.out"));
+  EXPECT_EQ(want.console, test_support::read_file(fx / "console.txt"));
   for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
 }
 
@@ -533,15 +533,15 @@ TEST_F(ThreadCount, TheProgramWritesTheSameWhateverTheSetting) {
       ::unsetenv("VELMO_THREADS");
     }
     fs::remove(dir.path("out.dat"));
-    return testing::run_velmo(dir, kAnswers, 300.0);
+    return test_support::run_velmo_binary(dir, kAnswers, 300.0);
   };
-  const testing::RunResult one = run("1");
+  const test_support::RunResult one = run("1");
   ASSERT_FALSE(one.timed_out);
   EXPECT_EQ(one.status, 0);
   EXPECT_EQ(one.err, "");
   ASSERT_TRUE(one.files.count("out.dat"));
   for (const char* value : {"2", static_cast<const char*>(nullptr), "many"}) {
-    const testing::RunResult r = run(value);
+    const test_support::RunResult r = run(value);
     SCOPED_TRACE(value ? value : "(unset)");
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, one.status);

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "core/grid.h"
 #include "records/stream.h"
 #include "records/waveform_record.h"
-#include "run/grid.h"
 #include "source/coord.h"
 #include "spectral/fft.h"
-#include "velmo_runner.h"
+#include "tests/support/velmo_runner.h"
 
 namespace velmo {
 namespace {
 
-using testing::RunResult;
-using testing::ScratchDir;
+using test_support::RunResult;
+using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 const std::string kAnswers = "scenario.par\nout.dat\n";
@@ -105,7 +105,7 @@ struct Scenario {
     dir.write("fort.2", fort2);
     dir.write("fort.3", fort3);
     dir.write("fort.4", fort4);
-    return testing::run_velmo(dir, kAnswers);
+    return test_support::run_velmo_binary(dir, kAnswers);
   }
 };
 
@@ -125,7 +125,8 @@ std::vector<std::unique_ptr<Record>> records(const std::string& text) {
   in.attach_text(text);
   for (;;) {
     auto r = std::make_unique<Record>();
-    RDATA4(in, r->TITLE, r->DT, r->IHD2, r->NDATA, r->IHD4, r->IHEAD, r->RHEAD, r->WAVE, r->ISTAT);
+    read_waveform_record(in, r->TITLE, r->DT, r->IHD2, r->NDATA, r->IHD4, r->IHEAD, r->RHEAD,
+                         r->WAVE, r->ISTAT);
     if (r->ISTAT != 0) break;
     out.push_back(std::move(r));
   }
@@ -344,7 +345,7 @@ TEST(Synthesis, PhaseFollowsARealRecord) {
   ASSERT_EQ(recs.size(), 1u);
 
   double xs, ys, zs;
-  COORD(135.0, 35.0, 8.0, 30.0, 70.0, 135.02, 35.01, 0.0, xs, ys, zs);
+  to_fault_frame(135.0, 35.0, 8.0, 30.0, 70.0, 135.02, 35.01, 0.0, xs, ys, zs);
   const double delay = 10.0 + std::sqrt(xs * xs + ys * ys + zs * zs) / 3.5 + 1.5;
 
   auto syn = std::make_unique<Spectrum>();
@@ -353,8 +354,8 @@ TEST(Synthesis, PhaseFollowsARealRecord) {
     (*syn)[k] = {recs[0]->WAVE[k], 0.0};
     (*rec)[k] = {k < static_cast<int>(obs.size()) ? obs[k] : 0.0, 0.0};
   }
-  FFT(kNfft, *syn, -1);
-  FFT(kNfft, *rec, -1);
+  fft(kNfft, *syn, -1);
+  fft(kNfft, *rec, -1);
   double amax = 0.0;
   for (int k = 1; k < kNhalf; ++k) amax = std::max(amax, std::hypot((*rec)[k].re, (*rec)[k].im));
   int checked = 0, close = 0;
@@ -378,9 +379,9 @@ TEST(Synthesis, BundledExampleIsPhysicallySensible) {
   const fs::path ex = fs::path(VELMO_SOURCE_DIR) / "examples";
   ScratchDir dir;
   for (const char* name : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
-    dir.write(name, testing::read_file(ex / name));
+    dir.write(name, test_support::read_file(ex / name));
   }
-  const RunResult r = testing::run_velmo(dir, kAnswers, 600.0);
+  const RunResult r = test_support::run_velmo_binary(dir, kAnswers, 600.0);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto recs = records(r.files.at("out.dat"));
   ASSERT_EQ(recs.size(), 8u);
@@ -404,7 +405,7 @@ TEST(Synthesis, BundledExampleIsPhysicallySensible) {
     double tmin = 1e30;
     for (const Ar& a : areas) {
       double xs, ys, zs;
-      COORD(a.lon, a.lat, a.dep, 40.0, 80.0, site[s][0], site[s][1], 0.0, xs, ys, zs);
+      to_fault_frame(a.lon, a.lat, a.dep, 40.0, 80.0, site[s][0], site[s][1], 0.0, xs, ys, zs);
       for (int i = 1; i <= a.nl; ++i) {
         for (int j = 1; j <= a.nw; ++j) {
           const double x = -a.hx + a.len / a.nl * (i - 0.5), y = -a.hy + a.wid / a.nw * (j - 0.5);
@@ -421,7 +422,7 @@ TEST(Synthesis, BundledExampleIsPhysicallySensible) {
     // Nothing above the 12 Hz cut but the transform's residue.
     auto sp = std::make_unique<Spectrum>();
     for (int k = 0; k < kNfft; ++k) (*sp)[k] = {w[k], 0.0};
-    FFT(kNfft, *sp, -1);
+    fft(kNfft, *sp, -1);
     double amax = 0.0, above = 0.0;
     for (int k = 1; k < kNhalf; ++k) {
       const double a = std::hypot((*sp)[k].re, (*sp)[k].im);
@@ -444,12 +445,12 @@ TEST(Synthesis, RegressionFixtureIsReproducedByteForByte) {
   const fs::path fx = fs::path(VELMO_SOURCE_DIR) / "tests" / "run" / "fixtures" / "regression";
   ScratchDir dir;
   for (const char* name : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
-    dir.write(name, testing::read_file(fx / name));
+    dir.write(name, test_support::read_file(fx / name));
   }
-  const RunResult r = testing::run_velmo(dir, kAnswers, 600.0);
+  const RunResult r = test_support::run_velmo_binary(dir, kAnswers, 600.0);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, testing::read_file(fx / "console.txt"));
-  const std::string expected = testing::read_file(fx / "expected.out");
+  EXPECT_EQ(r.out, test_support::read_file(fx / "console.txt"));
+  const std::string expected = test_support::read_file(fx / "expected.out");
   const std::string& got = r.files.at("out.dat");
   ASSERT_EQ(got.size(), expected.size());
   const auto diff = std::mismatch(got.begin(), got.end(), expected.begin());

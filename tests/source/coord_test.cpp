@@ -38,7 +38,7 @@ const Case kCases[] = {
 TEST(Coord, Examples) {
   for (const Case& c : kCases) {
     double XF = -1.0, YF = -1.0, ZF = -1.0;
-    COORD(c.OLON, c.OLAT, c.ODEP, c.STRIKE, c.DIP, c.PLON, c.PLAT, c.PDEP, XF, YF, ZF);
+    to_fault_frame(c.OLON, c.OLAT, c.ODEP, c.STRIKE, c.DIP, c.PLON, c.PLAT, c.PDEP, XF, YF, ZF);
     EXPECT_NEAR(XF, c.XF, 1e-5) << c.name;
     EXPECT_NEAR(YF, c.YF, 1e-5) << c.name;
     EXPECT_NEAR(ZF, c.ZF, 1e-5) << c.name;

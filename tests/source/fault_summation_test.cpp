@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "literal_sums.h"
 #include "source/coord.h"
+#include "tests/source/literal_sums.h"
 
 namespace velmo {
 namespace {
@@ -31,8 +31,9 @@ std::unique_ptr<Spectrum> filled(Cplx v) {
 }
 
 void run(const Area& a, Spectrum& g) {
-  SUM2(a.BETA, a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE, a.DIP, a.NL, a.NW,
-       a.TSHIFT, a.DW, a.R0, a.VR, a.SLON, a.SLAT, a.SDEP, g, a.Q0, a.QN);
+  fault_transfer_function(a.BETA, a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE,
+                          a.DIP, a.NL, a.NW, a.TSHIFT, a.DW, a.R0, a.VR, a.SLON, a.SLAT, a.SDEP, g,
+                          a.Q0, a.QN);
 }
 
 std::unique_ptr<Spectrum> gsum(const Area& a) {
@@ -51,7 +52,7 @@ struct Frame {
 };
 Frame site_frame(const Area& a) {
   Frame f{};
-  COORD(a.HLON, a.HLAT, a.HDEP, a.STRIKE, a.DIP, a.SLON, a.SLAT, a.SDEP, f.XS, f.YS, f.ZS);
+  to_fault_frame(a.HLON, a.HLAT, a.HDEP, a.STRIKE, a.DIP, a.SLON, a.SLAT, a.SDEP, f.XS, f.YS, f.ZS);
   return f;
 }
 
@@ -207,15 +208,16 @@ TEST(FaultSummation, SameBitsAsLiteralLoop) {
     a.QN = sh.nl == 1 ? 0.0 : u(0.2, 1.0);
     const auto fast = gsum(a);
     auto slow = filled(kSentinel);
-    literal::SUM2(a.BETA, a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE, a.DIP, a.NL,
-                  a.NW, a.TSHIFT, a.DW, a.R0, a.VR, a.SLON, a.SLAT, a.SDEP, *slow, a.Q0, a.QN);
+    literal::fault_transfer_function(a.BETA, a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY,
+                                     a.STRIKE, a.DIP, a.NL, a.NW, a.TSHIFT, a.DW, a.R0, a.VR,
+                                     a.SLON, a.SLAT, a.SDEP, *slow, a.Q0, a.QN);
     EXPECT_EQ(literal::first_difference(*fast, *slow), -1)
         << sh.nl << " x " << sh.nw << (sh.zero_vr ? ", VR = 0" : "");
   }
 }
 
-// The pieces put together in other splits than SUM2's own: path terms a few elements at
-// a time, frequencies in uneven chunks taken in reverse, the zero frequency last.
+// The pieces put together in other splits than fault_transfer_function's own: path terms a few
+// elements at a time, frequencies in uneven chunks taken in reverse, the zero frequency last.
 TEST(FaultSummation, PiecesInOtherSplitsGiveTheBitsOfSum2) {
   Area a = kArea;
   a.NL = 7;
@@ -226,17 +228,17 @@ TEST(FaultSummation, PiecesInOtherSplitsGiveTheBitsOfSum2) {
   const Frame f = site_frame(a);
   const std::int64_t count = static_cast<std::int64_t>(a.NL) * a.NW;
   HalfSpectrum Q;
-  SUM2_Q(a.DW, a.Q0, a.QN, Q);
+  fault_quality_factors(a.DW, a.Q0, a.QN, Q);
   std::vector<PathTerm> paths(6);
   for (std::int64_t e0 = 0; e0 < count; e0 += 6) {
     const std::span<PathTerm> block(
         paths.data(), static_cast<std::size_t>(std::min<std::int64_t>(6, count - e0)));
-    SUM2_PATHS(a.BETA, a.FLEN, a.FWID, a.HX, a.HY, a.NL, a.NW, a.TSHIFT, a.R0, a.VR, f.XS, f.YS,
-               f.ZS, e0, block);
+    fault_path_terms(a.BETA, a.FLEN, a.FWID, a.HX, a.HY, a.NL, a.NW, a.TSHIFT, a.R0, a.VR, f.XS,
+                     f.YS, f.ZS, e0, block);
     for (int last = kNhalf; last >= 2; last -= 1001) {
-      SUM2_ADD(block, a.BETA, a.DW, Q, *pieces, std::max(2, last - 1000), last);
+      add_fault_terms(block, a.BETA, a.DW, Q, *pieces, std::max(2, last - 1000), last);
     }
-    SUM2_ADD_ZERO(block, *pieces);
+    add_fault_terms_at_zero(block, *pieces);
   }
   EXPECT_EQ(literal::first_difference(*whole, *pieces), -1);
 }

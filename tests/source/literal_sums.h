@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "run/grid.h"
+#include "core/complex.h"
+#include "core/grid.h"
 #include "source/coord.h"
-#include "spectral/complex.h"
 
 namespace velmo::literal {
 
@@ -32,7 +32,7 @@ inline Cplx div_real(Cplx a, double d) {
   return {a.re * r, a.im * r};
 }
 
-inline void SUM1(double TAU, int NSUP, double DW, Spectrum& CORR) {
+inline void superposition_correction(double TAU, int NSUP, double DW, Spectrum& CORR) {
   const int NSPLIT = 100;
   for (int k = 2; k <= kNhalf; ++k) {
     const double w = static_cast<double>(k - 1) * DW;
@@ -57,13 +57,14 @@ inline void SUM1(double TAU, int NSUP, double DW, Spectrum& CORR) {
   CORR[0] = {static_cast<double>(NSUP), 0.0};
 }
 
-inline void SUM2(double BETA, double HLON, double HLAT, double HDEP, double FLEN, double FWID,
-                 double HX, double HY, double STRIKE, double DIP, int NL, int NW, double TSHIFT,
-                 double DW, double R0, double VR, double SLON, double SLAT, double SDEP,
-                 Spectrum& GSUM, double Q0, double QN) {
+inline void fault_transfer_function(double BETA, double HLON, double HLAT, double HDEP, double FLEN,
+                                    double FWID, double HX, double HY, double STRIKE, double DIP,
+                                    int NL, int NW, double TSHIFT, double DW, double R0, double VR,
+                                    double SLON, double SLAT, double SDEP, Spectrum& GSUM,
+                                    double Q0, double QN) {
   for (int k = 1; k <= kNhalf; ++k) GSUM[k - 1] = {0.0, 0.0};
   double XS = 0.0, YS = 0.0, ZS = 0.0;
-  COORD(HLON, HLAT, HDEP, STRIKE, DIP, SLON, SLAT, SDEP, XS, YS, ZS);
+  to_fault_frame(HLON, HLAT, HDEP, STRIKE, DIP, SLON, SLAT, SDEP, XS, YS, ZS);
   for (int i = 1; i <= NL; ++i) {
     for (int j = 1; j <= NW; ++j) {
       const double x = -HX + (FLEN / NL) * (i * 1.0 - 0.5);

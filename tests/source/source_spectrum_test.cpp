@@ -19,7 +19,7 @@ constexpr Args kExample{1.0E23, 1.5, 1.0, 2.7, 3.5, TW, 100.0, 0.7, 1.2};
 std::unique_ptr<HalfSpectrum> spectrum(const Args& a) {
   auto out = std::make_unique<HalfSpectrum>();
   out->fill(std::numeric_limits<double>::quiet_NaN());
-  SOURCESPECTRUM(a.EM0, a.FC, a.R0, a.RHO, a.BETA, a.TW, *out, a.Q0, a.QN, a.SFAC);
+  source_spectrum(a.EM0, a.FC, a.R0, a.RHO, a.BETA, a.TW, *out, a.Q0, a.QN, a.SFAC);
   return out;
 }
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "literal_sums.h"
+#include "tests/source/literal_sums.h"
 
 namespace velmo {
 namespace {
@@ -19,7 +19,7 @@ const Cplx kSentinel{-7.25, 3.5};
 std::unique_ptr<Spectrum> corr(double TAU, int NSUP, double dw = DW) {
   auto out = std::make_unique<Spectrum>();
   out->fill(kSentinel);
-  SUM1(TAU, NSUP, dw, *out);
+  superposition_correction(TAU, NSUP, dw, *out);
   return out;
 }
 
@@ -110,30 +110,30 @@ TEST(Superposition, SameBitsAsLiteralLoop) {
     const auto fast = corr(t, e.nsup, e.dw);
     auto slow = std::make_unique<Spectrum>();
     slow->fill(kSentinel);
-    literal::SUM1(t, e.nsup, e.dw, *slow);
+    literal::superposition_correction(t, e.nsup, e.dw, *slow);
     EXPECT_EQ(literal::first_difference(*fast, *slow), -1)
         << "TAU = " << t << ", NSUP = " << e.nsup;
   }
 }
 
-// The pieces put together in other splits than SUM1's own: terms in uneven blocks,
-// frequencies in uneven chunks taken in reverse.
+// The pieces put together in other splits than superposition_correction's own: terms in uneven
+// blocks, frequencies in uneven chunks taken in reverse.
 TEST(Superposition, PiecesInOtherSplitsGiveTheBitsOfSum1) {
   const double TAU = 1.7;
   const int NSUP = 4;
   const auto whole = corr(TAU, NSUP);
   auto pieces = std::make_unique<Spectrum>();
   pieces->fill(kSentinel);
-  SUM1_START(NSUP, *pieces, 1, kNhalf);
-  const std::int64_t nterm = SUM1_TERMS(NSUP);
+  start_superposition(NSUP, *pieces, 1, kNhalf);
+  const std::int64_t nterm = superposition_term_count(NSUP);
   EXPECT_EQ(nterm, 300);
   std::vector<double> weight(97);
   for (std::int64_t j0 = 1; j0 <= nterm; j0 += 97) {
     const std::span<double> block(
         weight.data(), static_cast<std::size_t>(std::min<std::int64_t>(97, nterm - j0 + 1)));
-    SUM1_WEIGHTS(NSUP, j0, block);
+    superposition_weights(NSUP, j0, block);
     for (int last = kNhalf; last >= 2; last -= 3001) {
-      SUM1_ADD(TAU, NSUP, DW, j0, block, *pieces, std::max(2, last - 3000), last);
+      add_superposition_terms(TAU, NSUP, DW, j0, block, *pieces, std::max(2, last - 3000), last);
     }
   }
   EXPECT_EQ(literal::first_difference(*whole, *pieces), -1);

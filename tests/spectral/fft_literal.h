@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "run/grid.h"
+#include "core/grid.h"
 
 namespace velmo::literal {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "records/console.h"
-#include "records/stop.h"
-#include "spectral/fft_literal.h"
+#include "core/console.h"
+#include "core/stop.h"
+#include "tests/spectral/fft_literal.h"
 
 namespace velmo {
 namespace {
@@ -94,7 +94,7 @@ TEST_F(FftTest, BadArgumentsStopInTheirOrderWithXUntouched) {
     SCOPED_TRACE("N=" + std::to_string(c.n) + " IND=" + std::to_string(c.ind));
     out_.str("");
     try {
-      FFT(c.n, *x, c.ind);
+      fft(c.n, *x, c.ind);
       ADD_FAILURE() << "no stop";
     } catch (const RunStop& stop) {
       EXPECT_EQ(stop.status, 0);
@@ -110,12 +110,12 @@ TEST_F(FftTest, OneAndTwoPointsAreExact) {
     auto x = std::make_unique<Spectrum>();
     fill_random(*x, 2);
     const auto before = std::make_unique<Spectrum>(*x);
-    FFT(1, *x, ind);
+    fft(1, *x, ind);
     EXPECT_TRUE(same_bits(*x, *before, 0, kNfft));
 
     (*x)[0] = {0.1, -0.3};
     (*x)[1] = {0.7, 1e-17};
-    FFT(2, *x, ind);
+    fft(2, *x, ind);
     EXPECT_EQ((*x)[0].re, 0.1 + 0.7);
     EXPECT_EQ((*x)[0].im, -0.3 + 1e-17);
     EXPECT_EQ((*x)[1].re, 0.1 - 0.7);
@@ -131,14 +131,14 @@ TEST_F(FftTest, ImpulseGivesOnesAndOnesGiveN) {
       SCOPED_TRACE("N=" + std::to_string(n) + " IND=" + std::to_string(ind));
       std::fill(x->begin(), x->begin() + n, Cplx{0.0, 0.0});
       (*x)[0] = {1.0, 0.0};
-      FFT(n, *x, ind);
+      fft(n, *x, ind);
       for (int k = 0; k < n; ++k) {
         ASSERT_EQ((*x)[k].re, 1.0) << k;
         ASSERT_EQ((*x)[k].im, 0.0) << k;
       }
 
       std::fill(x->begin(), x->begin() + n, Cplx{1.0, 0.0});
-      FFT(n, *x, ind);
+      fft(n, *x, ind);
       EXPECT_EQ((*x)[0].re, n);
       EXPECT_EQ((*x)[0].im, 0.0);
       double rest = 0.0;
@@ -152,8 +152,8 @@ TEST_F(FftTest, ForwardThenInverseGivesNTimesTheInput) {
   auto x = std::make_unique<Spectrum>();
   fill_random(*x, 3);
   const auto before = std::make_unique<Spectrum>(*x);
-  FFT(kNfft, *x, -1);
-  FFT(kNfft, *x, 1);
+  fft(kNfft, *x, -1);
+  fft(kNfft, *x, 1);
   double dev = 0.0;
   for (int k = 0; k < kNfft; ++k)
     dev = std::max(dev, std::hypot((*x)[k].re - kNfft * (*before)[k].re,
@@ -171,14 +171,14 @@ TEST_F(FftTest, AgreesWithTheExactTransformToTheTwiddleAngleError) {
     for (int n = 2; n <= 4096; n *= 2) {
       SCOPED_TRACE("N=" + std::to_string(n) + " IND=" + std::to_string(ind));
       *y = *x;
-      FFT(n, *y, ind);
+      fft(n, *y, ind);
       std::vector<int> bins(n);
       for (int k = 0; k < n; ++k) bins[k] = k;
       EXPECT_LT(deviation_from_exact(*x, *y, n, ind, bins), 1e-6);
     }
     SCOPED_TRACE("N=32768 IND=" + std::to_string(ind));
     *y = *x;
-    FFT(kNfft, *y, ind);
+    fft(kNfft, *y, ind);
     std::vector<int> bins;
     for (int k = 0; k < kNfft; k += 997) bins.push_back(k);
     for (int k : {1, 2, 16383, 16384, 16385, 32766, 32767}) bins.push_back(k);
@@ -192,7 +192,7 @@ TEST_F(FftTest, RealInputIsConjugateSymmetricOnlyToAboutOnePartInAMillion) {
   auto x = std::make_unique<Spectrum>();
   fill_random(*x, 5);
   for (Cplx& c : *x) c.im = 0.0;
-  FFT(kNfft, *x, -1);
+  fft(kNfft, *x, -1);
   double dev = 0.0;
   for (int j = 2; j <= kNfft; ++j) {
     const Cplx a = (*x)[j - 1], b = (*x)[kNfft + 2 - j - 1];
@@ -228,7 +228,7 @@ TEST_F(FftTest, TablesGiveTheBitsOfPoweringOnEveryButterfly) {
         fill(*x, ++seed);
         *fast = *x;
         *slow = *x;
-        FFT(n, *fast, ind);
+        fft(n, *fast, ind);
         literal::fft(n, *slow, ind, *work);
         EXPECT_TRUE(same_bits(*fast, *slow, 0, n));
         EXPECT_TRUE(same_bits(*fast, *x, n, kNfft));  // past N untouched
@@ -251,13 +251,13 @@ TEST_F(FftTest, OtherDestinationsGiveTheSameBits) {
       fill_random(*x, ++seed);
       const auto before = std::make_unique<Spectrum>(*x);
       *in_place = *x;
-      FFT(n, *in_place, ind);
+      fft(n, *in_place, ind);
       y->fill({7.0, -7.0});
-      FFT(n, *x, *y, ind, *work);
+      fft(n, *x, *y, ind, *work);
       EXPECT_TRUE(same_bits(*y, *in_place, 0, n));
       EXPECT_TRUE(std::all_of(y->begin() + n, y->end(),
                               [](Cplx c) { return c.re == 7.0 && c.im == -7.0; }));
-      FFT_TO_WORK(n, *x, ind, *work);
+      fft_to_work(n, *x, ind, *work);
       for (int k = 0; k < n; ++k) {
         (*y)[k] = {work->re[k], work->im[k]};
       }
@@ -303,8 +303,8 @@ TEST_F(FftTest, SparseInputGivesTheBitsOfTheSequenceWrittenOut) {
         for (int k = 0; k < 2; ++k) {
           for (int j = 0; j < x.count[k]; ++j) (*dense)[x.first[k] + j] = x.values[k][j];
         }
-        FFT_TO_WORK(n, *dense, ind, *want);
-        FFT_TO_WORK(n, x, ind, *got);
+        fft_to_work(n, *dense, ind, *want);
+        fft_to_work(n, x, ind, *got);
         EXPECT_EQ(std::memcmp(want->re, got->re, sizeof(double) * n), 0);
         EXPECT_EQ(std::memcmp(want->im, got->im, sizeof(double) * n), 0);
       }

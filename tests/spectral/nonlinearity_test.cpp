@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ std::unique_ptr<Series> velocity_of(const Spectrum& accel, double dt = DT) {
     (*v)[I - 1] = {accel[I - 1].im / w, -accel[I - 1].re / w};
   }
   for (int I = 1; I <= kNhalf - 2; ++I) (*v)[kNfft - I] = conj((*v)[I]);
-  FFT(kNfft, *v, 1);
+  fft(kNfft, *v, 1);
   auto s = std::make_unique<Series>();
   for (int k = 0; k < kNfft; ++k) (*s)[k] = (*v)[k].re;
   return s;
@@ -120,7 +121,7 @@ double dt_with_element_on_edge(int I, int IB) {
 TEST(Nonlinearity, OnsetAfterTheRecordOnlyBandPasses) {
   const auto in = unit_input(1);
   auto out = std::make_unique<Spectrum>(*in);
-  NONLINEARITY(*out, DT * 32768.0, 0.7, 0.05, DT);
+  nonlinear_site_response(*out, DT * 32768.0, 0.7, 0.05, DT);
 
   EXPECT_EQ((*out)[0].re, 0.0);
   EXPECT_EQ((*out)[0].im, 0.0);
@@ -139,14 +140,14 @@ TEST(Nonlinearity, OnsetAfterTheRecordOnlyBandPasses) {
   for (double tnl : {5.0, 100.0}) {
     SCOPED_TRACE("TNL=" + std::to_string(tnl));
     auto same = std::make_unique<Spectrum>(*in);
-    NONLINEARITY(*same, tnl, 1.0, 0.0, DT);
+    nonlinear_site_response(*same, tnl, 1.0, 0.0, DT);
     EXPECT_EQ(std::memcmp(same->data(), out->data(), sizeof(Cplx) * kNhalf), 0);
   }
 }
 
 TEST(Nonlinearity, ZeroInputGivesZero) {
   auto x = std::make_unique<Spectrum>();
-  NONLINEARITY(*x, 20.0, 0.6, 0.1, DT);
+  nonlinear_site_response(*x, 20.0, 0.6, 0.1, DT);
   for (int I = 1; I <= kNhalf; ++I) {
     ASSERT_EQ((*x)[I - 1].re, 0.0) << I;
     ASSERT_EQ((*x)[I - 1].im, 0.0) << I;
@@ -171,7 +172,7 @@ TEST(Nonlinearity, EachBandDecaysAtItsCentreFrequency) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto x = spectrum_of(c.tones, c.dt);
-    NONLINEARITY(*x, tnl, 1.0, damp, c.dt);
+    nonlinear_site_response(*x, tnl, 1.0, damp, c.dt);
     EXPECT_LT(deviation(*velocity_of(*x, c.dt), *model(c.tones, c.dt, tnl, 1.0, damp)), 1e-5);
   }
 }
@@ -181,7 +182,7 @@ TEST(Nonlinearity, HalfRatioHalvesTheFrequencyAfterTheOnset) {
   const std::vector<Tone> tone = {{1321, 4.05}};
   const double tnl = 20.0;
   auto x = spectrum_of(tone, DT);
-  NONLINEARITY(*x, tnl, 0.5, 0.0, DT);
+  nonlinear_site_response(*x, tnl, 0.5, 0.0, DT);
 
   int peak = 2;
   double big = 0.0;
@@ -201,18 +202,39 @@ TEST(Nonlinearity, SamplesFromBeyondTheRecordAreZeroOnEveryCall) {
   const double tnl = 100.0, damp = 0.005;
   auto fresh_work = std::make_unique<NonlinearityWork>();
   auto before = unit_input(8);
-  NONLINEARITY(*before, 30.0, 1.0, 0.01, DT);  // leaves values in every sample
+  nonlinear_site_response(*before, 30.0, 1.0, 0.01, DT);  // leaves values in every sample
 
   // 2.5: 100 + 2.5·(t − 100) passes the end of the record at t = 191.08 s.
   for (double fratio : {2.5, 1e300, -1e300}) {
     SCOPED_TRACE("FRATIO=" + std::to_string(fratio));
     auto after_other = spectrum_of(tones, DT);
     auto alone = spectrum_of(tones, DT);
-    NONLINEARITY(*after_other, tnl, fratio, damp, DT);
-    NONLINEARITY(*alone, tnl, fratio, damp, DT, *fresh_work);
+    nonlinear_site_response(*after_other, tnl, fratio, damp, DT);
+    nonlinear_site_response(*alone, tnl, fratio, damp, DT, *fresh_work);
     EXPECT_EQ(std::memcmp(after_other->data(), alone->data(), sizeof(Spectrum)), 0);
     EXPECT_LT(deviation(*velocity_of(*alone), *model(tones, DT, tnl, fratio, damp)), 1e-5);
   }
+}
+
+// A fill of the decays that throws leaves none held: the next onset with the same
+// (TNL, DAMP) fills them again; a fill that returned is kept.
+TEST(NonlinearPlan, DecaysCountOnlyOnceTheirFillHasReturned) {
+  NonlinearPlan plan(DT);
+  int fills = 0;
+  const auto fill_all = [&] {
+    ++fills;
+    for (int b = 0; b < NonlinearPlan::kBands; ++b) plan.decay_band(b);
+  };
+  plan.onset(20.0, 0.05, fill_all);
+  EXPECT_THROW(plan.onset(30.0, 0.05,
+                          [&] {
+                            plan.decay_band(0);
+                            throw std::runtime_error("interrupted");
+                          }),
+               std::runtime_error);
+  plan.onset(30.0, 0.05, fill_all);
+  plan.onset(30.0, 0.05, fill_all);
+  EXPECT_EQ(fills, 2);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 //
 // Console lines end with LF. Output goes to std::cout unless a test redirects it
 // with set_console(); nothing else in the program writes to standard output.
+// Every line is flushed and checked like a line of a file: a line that cannot be
+// written (a full device, a closed pipe) ends the run with fatal_error
+// "cannot write standard output: <the system's error text>". The console lines
+// come between records, so the output file then ends at its last complete record.
 #pragma once
 
 #include <iosfwd>
@@ -13,9 +17,9 @@ std::ostream& console();
 void set_console(std::ostream* out);  // nullptr restores std::cout
 
 // One console line: a single blank, the text unchanged, then the line end.
-void WRITE_MESSAGE(std::string_view text);
+void write_message(std::string_view text);
 
 // A console line written as it is (the progress line has no leading blank).
-void WRITE_CONSOLE_LINE(std::string_view line);
+void write_console_line(std::string_view line);
 
 }  // namespace velmo

@@ -22,10 +22,10 @@ struct RunStop : std::exception {
   const char* what() const noexcept override { return message.c_str(); }
 };
 
-// Writes `text` with WRITE_MESSAGE, then throws RunStop{0, text}.
-[[noreturn]] void STOP_RUN(std::string_view text);
+// Writes `text` with write_message, then throws RunStop{0, text}.
+[[noreturn]] void stop_run(std::string_view text);
 
 // Throws RunStop{kFatalStatus, diagnostic}; main() prints the diagnostic.
-[[noreturn]] void FATAL_ERROR(std::string diagnostic);
+[[noreturn]] void fatal_error(std::string diagnostic);
 
 }  // namespace velmo

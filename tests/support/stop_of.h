@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "records/stop.h"
+#include "core/stop.h"
 
-namespace velmo::testing {
+namespace velmo::test_support {
 
 // Runs f and returns the RunStop it throws; a return without a stop fails the test
 // and gives a stop of status −1.
@@ -20,4 +20,4 @@ RunStop stop_of(F&& f) {
   return RunStop(-1, "");
 }
 
-}  // namespace velmo::testing
+}  // namespace velmo::test_support

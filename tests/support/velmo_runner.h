@@ -2,7 +2,7 @@
 //
 //   ScratchDir dir;                       // removed with everything in it at scope end
 //   dir.write("fort.3", "    0\n");
-//   RunResult r = run_velmo(dir, "param.dat\nout.dat\n");
+//   RunResult r = run_velmo_binary(dir, "param.dat\nout.dat\n");
 //   EXPECT_EQ(r.status, 0);
 //   EXPECT_EQ(r.out, prompts);
 //   EXPECT_EQ(r.files.at("out.dat"), "");
@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-namespace velmo::testing {
+namespace velmo::test_support {
 
 namespace fs = std::filesystem;
 
@@ -102,10 +102,22 @@ struct RunResult {
   std::map<std::string, std::string> files;  // regular files under work/ after the run
 };
 
+// Where the program's standard output goes: captured into RunResult::out, the
+// device that is always full, or a pipe whose reading end is already closed.
+enum class StdoutTo { Capture, DevFull, ClosedPipe };
+
 // Runs `binary` (by default the velmo of this build) in dir.work() with `input`
-// as standard input. The time limit is in seconds.
-inline RunResult run_velmo(const ScratchDir& dir, const std::string& input,
-                           double time_limit = 120.0, const std::string& binary = VELMO_BINARY) {
+// as standard input. The time limit is in seconds. The program starts with the
+// default action for SIGPIPE, whatever this process does with it.
+inline RunResult run_velmo_binary(const ScratchDir& dir, const std::string& input,
+                                  double time_limit = 120.0,
+                                  const std::string& binary = VELMO_BINARY,
+                                  StdoutTo stdout_to = StdoutTo::Capture) {
+  int pipe_fds[2] = {-1, -1};
+  if (stdout_to == StdoutTo::ClosedPipe) {
+    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    ::close(pipe_fds[0]);
+  }
   const fs::path in_path = dir.root() / "stdin";
   const fs::path out_path = dir.root() / "stdout";
   const fs::path err_path = dir.root() / "stderr";
@@ -119,8 +131,12 @@ inline RunResult run_velmo(const ScratchDir& dir, const std::string& input,
     // Child: only async-signal-safe calls until exec. Its own process group, so
     // that a time-out kills whatever it started too.
     ::setpgid(0, 0);
+    ::signal(SIGPIPE, SIG_DFL);
     const int in = ::open(in_s.c_str(), O_RDONLY);
-    const int out = ::open(out_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = stdout_to == StdoutTo::ClosedPipe ? pipe_fds[1]
+                    : stdout_to == StdoutTo::DevFull
+                        ? ::open("/dev/full", O_WRONLY)
+                        : ::open(out_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::dup2(err, 2) < 0 || ::chdir(work.c_str()) != 0) {
@@ -131,6 +147,7 @@ inline RunResult run_velmo(const ScratchDir& dir, const std::string& input,
     ::_exit(127);
   }
 
+  if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
   RunResult r;
   int wstatus = 0;
   const auto deadline =
@@ -149,10 +166,10 @@ inline RunResult run_velmo(const ScratchDir& dir, const std::string& input,
   }
   if (!r.timed_out && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-  r.out = read_file(out_path);
+  if (stdout_to == StdoutTo::Capture) r.out = read_file(out_path);
   r.err = read_file(err_path);
   r.files = dir.files();
   return r;
 }
 
-}  // namespace velmo::testing
+}  // namespace velmo::test_support
