@@ -66,16 +66,17 @@ LegacyFiles legacy_files(const Scenario& s, const ScenarioInputs& inputs) {
   w.count(count, static_cast<std::int64_t>(s.sites.size()), "sites", "NSITE");
   f.fort3 = count + "\n";
   for (const SiteValues& site : s.sites) {
+    const std::string key = site.key.empty() ? "site \"" + site.name + "\"" : site.key;
     std::string l;
-    w.real(l, site.longitude, site.key + ".longitude", "SLON");
-    w.real(l, site.latitude, site.key + ".latitude", "SLAT");
-    w.real(l, 0.0, site.key, "SDEP");
+    w.real(l, site.longitude, key + ".longitude", "SLON");
+    w.real(l, site.latitude, key + ".latitude", "SLAT");
+    w.real(l, 0.0, key, "SDEP");
     f.fort3 += l + "\n";
     std::string p;
-    w.real(p, site.level_factor, site.key + ".level_factor", "SFAC");
-    w.real(p, site.nonlinear ? site.onset : 0.0, site.key + ".nonlinear.onset", "TNL");
-    w.real(p, site.nonlinear ? site.time_scale : 0.0, site.key + ".nonlinear.time_scale", "FRATIO");
-    w.real(p, site.nonlinear ? site.damping : 0.0, site.key + ".nonlinear.damping", "DAMP");
+    w.real(p, site.level_factor, key + ".level_factor", "SFAC");
+    w.real(p, site.nonlinear ? site.onset : 0.0, key + ".nonlinear.onset", "TNL");
+    w.real(p, site.nonlinear ? site.time_scale : 0.0, key + ".nonlinear.time_scale", "FRATIO");
+    w.real(p, site.nonlinear ? site.damping : 0.0, key + ".nonlinear.damping", "DAMP");
     f.fort4 += p + "\n";
   }
   for (const SiteInputs& in : inputs.sites) {

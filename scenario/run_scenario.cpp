@@ -16,6 +16,7 @@
 
 #include "core/console.h"
 #include "core/stop.h"
+#include "report/report_main.h"
 #include "run/synthesis.h"
 #include "run/thread_pool.h"
 #include "scenario/fixed_columns.h"
@@ -26,9 +27,6 @@
 #include "scenario/scenario_inputs.h"
 #include "scenario/sha256.h"
 #include "scenario/site_distance.h"
-#ifdef VELMO_HAVE_REPORT
-#include "report/report_main.h"
-#endif
 
 namespace velmo {
 
@@ -209,8 +207,15 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
   // 1. The whole scenario is checked before anything is written.
   std::vector<ScenarioProblem> problems;
   const Scenario s = read_scenario(options.scenario, problems);
-  ScenarioInputs inputs;
-  if (problems.empty()) inputs = read_inputs(s, problems);
+  ScenarioInputs inputs = read_inputs(s, problems);
+  // In file order: the scenario's lines, then the station table's.
+  std::stable_sort(problems.begin(), problems.end(),
+                   [&](const ScenarioProblem& a, const ScenarioProblem& b) {
+                     const bool a_main = a.file == options.scenario;
+                     const bool b_main = b.file == options.scenario;
+                     if (a_main != b_main) return a_main;
+                     return a.file == b.file && a.line < b.line;
+                   });
   const std::string target = options.out.empty() ? s.output.directory : options.out;
   if (problems.empty()) {
     if (std::string why = output_refusal(target); !why.empty()) {
@@ -247,7 +252,6 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     const std::string json_path = (tmp / "run.json").string();
     write_file_atomically(json_path, j.dump(2) + "\n");
     std::string report;
-#ifdef VELMO_HAVE_REPORT
     if (s.output.report && !outcome.stopped) {
       std::ostringstream report_out, report_err;
       const int status =
@@ -264,7 +268,6 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
       }
       write_file_atomically(json_path, j.dump(2) + "\n");
     }
-#endif
     dir.commit();
     const fs::path final_dir(dir.target());
     if (outcome.stopped) {

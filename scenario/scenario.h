@@ -55,8 +55,9 @@ struct SiteValues {
   double onset = 0, time_scale = 0, damping = 0;  // TNL FRATIO DAMP
   RecordSource record;
   AmplificationSource amplification;
-  std::string origin;  // "FILE:LINE" of the site's definition
-  std::string key;     // "site[3]" or "stations.csv row 3", for messages
+  std::string origin;                           // "FILE:LINE" of the site's definition
+  int record_line = 0, amplification_line = 0;  // lines of those keys (0: the site's)
+  std::string key;                              // "site[3]" or "stations.csv row 3", for messages
 };
 
 struct OutputValues {

@@ -417,11 +417,13 @@ void Reader::read_site(const toml::table& t, int n) {
     }
   }
   if (const toml::node* r = t.get("record")) {
+    site.record_line = line_of(*r);
     read_record(*r, prefix + "record", site);
   } else {
     problem(line, prefix + "record", "missing");
   }
   if (const toml::node* a = t.get("amplification")) {
+    site.amplification_line = line_of(*a);
     read_amplification(*a, prefix + "amplification", site);
   } else {
     problem(line, prefix + "amplification", "missing");
@@ -531,7 +533,7 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
     }
     SiteValues site;
     site.origin = csv + ":" + std::to_string(number);
-    site.key = "sites row " + std::to_string(s_.sites.size() + 1);
+    // Problems of a row name the column; the row is the line.
     auto need = [&](const char* col) -> const std::string* {
       auto it = cell.find(col);
       if (it == cell.end()) {

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "core/console.h"
+#include "core/stop.h"
 #include "records/fields.h"
 #include "records/site_table.h"
 #include "records/spectrum_record.h"
-#include "core/stop.h"
 #include "records/waveform_record.h"
 #include "run/parameter_file.h"
 #include "run/synthesis.h"
@@ -84,46 +84,50 @@ std::string scenario_from_legacy(const std::string& parameter_file, const std::s
     if (sites.SDEP[i] != 0.0) stop_run("Site has to be on surface in this program");
   }
 
-  std::ostringstream toml;
-  toml << "# Written by velmo scenario-from-legacy from " << toml_string(parameter_file)
+  std::ostringstream head, areas, toml;
+  head << "# Written by velmo scenario-from-legacy from " << toml_string(parameter_file)
        << " and fort.1-fort.4 of " << toml_string(dir) << ".\n";
-  toml << "title = " << toml_string("from " + fs::path(parameter_file).filename().string()) << "\n";
+  head << "title = " << toml_string("from " + fs::path(parameter_file).filename().string()) << "\n";
 
-  // The areas: the console program's pass first (its reads and checks), then the
-  // values as read, before the element moment replaces M0.
-  {
-    ParameterPass pass(nin);
-    Area area;
-    while (pass.next(area)) {
-    }
-  }
-  static const Layout kReals("(9F8.3)");
-  static const Layout kCounts("(3I5)");
-  nin.rewind();
-  MediumValues md;
-  read_fields(nin, kReals,
-              {item(md.density), item(md.shear_velocity), item(md.q0), item(md.q_exponent)});
-  toml << "\n[medium]\n";
-  for (const RealKey& k : kMediumKeys) toml << k.key << " = " << toml_real(md.*k.medium) << "\n";
-  for (;;) {
-    double a[13] = {};
-    std::int32_t n[3] = {};
-    if (read_fields(nin, kReals, {item(std::span<double>(a, 9))}, kReturnEof) ==
-        ReadOutcome::EndOfFile) {
-      break;
-    }
-    read_fields(nin, kReals, {item(std::span<double>(a + 9, 4))});
-    read_fields(nin, kCounts, {item(std::span<std::int32_t>(n, 3))});
-    toml << "\n[[area]]\n";
-    for (std::size_t k = 0; k < kAreaKeys.size(); ++k) {
-      toml << kAreaKeys[k].key << " = ";
-      if (k < 13) {
-        toml << toml_real(a[k]) << "\n";
-      } else {
-        toml << n[k - 13] << "\n";
+  // The areas: the console program's pass (its reads and checks), then the values as
+  // read, before the element moment replaces M0. The console program makes its first
+  // pass after the first site's reads.
+  auto read_areas = [&] {
+    {
+      ParameterPass pass(nin);
+      Area area;
+      while (pass.next(area)) {
       }
     }
-  }
+    static const Layout kReals("(9F8.3)");
+    static const Layout kCounts("(3I5)");
+    nin.rewind();
+    MediumValues md;
+    read_fields(nin, kReals,
+                {item(md.density), item(md.shear_velocity), item(md.q0), item(md.q_exponent)});
+    areas << "\n[medium]\n";
+    for (const RealKey& k : kMediumKeys) areas << k.key << " = " << toml_real(md.*k.medium) << "\n";
+    for (;;) {
+      double a[13] = {};
+      std::int32_t n[3] = {};
+      if (read_fields(nin, kReals, {item(std::span<double>(a, 9))}, kReturnEof) ==
+          ReadOutcome::EndOfFile) {
+        break;
+      }
+      read_fields(nin, kReals, {item(std::span<double>(a + 9, 4))});
+      read_fields(nin, kCounts, {item(std::span<std::int32_t>(n, 3))});
+      areas << "\n[[area]]\n";
+      for (std::size_t k = 0; k < kAreaKeys.size(); ++k) {
+        areas << kAreaKeys[k].key << " = ";
+        if (k < 13) {
+          areas << toml_real(a[k]) << "\n";
+        } else {
+          areas << n[k - 13] << "\n";
+        }
+      }
+    }
+  };
+  if (sites.NSITE <= 0) read_areas();
 
   const std::string fort1_path = relative_path(d / "fort.1", scenario_dir);
   const std::string fort2_path = relative_path(d / "fort.2", scenario_dir);
@@ -135,18 +139,17 @@ std::string scenario_from_legacy(const std::string& parameter_file, const std::s
     Title title{};
     double df = 0.0, dt = 0.0;
     std::int32_t nf = 0, status = 0, ihd2 = 0, ndata = 0, ihd4 = 0;
+    std::int32_t status2 = 0;
     read_spectrum_record(fort1, title, df, nf, *amp, status);
-    if (status != 0) {
-      stop_run("error in fort.1: no record for site " + std::to_string(i) + " of " +
-               std::to_string(sites.NSITE));
-    }
     IntHeader ihead{};
     RealHeader rhead{};
-    read_waveform_record(fort2, title, dt, ihd2, ndata, ihd4, ihead, rhead, *wave, status);
-    if (status != 0) {
-      stop_run("error in fort.2: no record for site " + std::to_string(i) + " of " +
-               std::to_string(sites.NSITE));
-    }
+    read_waveform_record(fort2, title, dt, ihd2, ndata, ihd4, ihead, rhead, *wave, status2);
+    // A file without a record for the site: the console program stops at the first
+    // site with these messages (and at a later one would reuse what its readers left);
+    // a scenario names a record of its own for every site.
+    if (status != 0) stop_run("error in fort.1");
+    if (status2 != 0) stop_run("error in fort.2");
+    if (i == 1) read_areas();
     char name[16];
     std::snprintf(name, sizeof name, "site%02d", i);
     toml << "\n[[site]]\nname = \"" << name << "\"\n";
@@ -161,7 +164,7 @@ std::string scenario_from_legacy(const std::string& parameter_file, const std::s
     toml << "record = { file = " << toml_string(fort2_path) << ", index = " << i << " }\n";
     toml << "amplification = { file = " << toml_string(fort1_path) << ", index = " << i << " }\n";
   }
-  return toml.str();
+  return head.str() + areas.str() + toml.str();
 }
 
 int scenario_from_legacy_main(const std::vector<std::string>& args) {

@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "records/spectrum_record.h"
 #include "core/stop.h"
+#include "records/spectrum_record.h"
 #include "records/waveform_record.h"
 #include "scenario/fixed_columns.h"
 
@@ -147,7 +147,9 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
     SiteInputs in;
     const Where at = where_of(site);
     auto problem = [&](const std::string& key, const std::string& what) {
-      problems.push_back({at.file, at.line, site.key + "." + key, what});
+      const int line = key == "record" ? site.record_line : site.amplification_line;
+      problems.push_back({at.file, line > 0 ? line : at.line,
+                          site.key.empty() ? key : site.key + "." + key, what});
     };
     // The observed record.
     const RecordSource& r = site.record;

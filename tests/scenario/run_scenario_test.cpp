@@ -1,0 +1,274 @@
+// velmo run against the console program: the same bytes on equivalent files, the
+// legacy files that reproduce a run, a run stopped by a check, and the rules for
+// the output directory.
+#include "scenario/run_scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "core/console.h"
+#include "scenario/scenario_from_legacy.h"
+#include "tests/scenario/legacy_set.h"
+
+namespace velmo {
+namespace {
+
+using test_support::LegacySet;
+using test_support::random_legacy_set;
+using test_support::read_file;
+using test_support::run_scenario_file;
+using test_support::run_velmo_binary;
+using test_support::ScratchDir;
+namespace fs = std::filesystem;
+
+const std::string kAnswers = "scenario.par\nout.dat\n";
+
+// The console program's output file on the legacy files in dir.work()/sub.
+std::string console_output(const LegacySet& set) {
+  ScratchDir dir;
+  set.write(dir);
+  const auto r = run_velmo_binary(dir, kAnswers);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.files.count("out.dat") ? r.files.at("out.dat") : "";
+}
+
+// scenario-from-legacy on dir.work()/legacy, written as dir.work()/s.toml.
+std::string scenario_of(const ScratchDir& dir) {
+  const std::string toml = scenario_from_legacy(dir.path("legacy/scenario.par").string(),
+                                                dir.path("legacy").string(), dir.work().string());
+  dir.write("s.toml", toml);
+  return dir.path("s.toml").string();
+}
+
+nlohmann::json run_json(const ScratchDir& dir, const std::string& out) {
+  return nlohmann::json::parse(dir.read(out + "/run.json"));
+}
+
+TEST(ScenarioRun, RegressionFixtureFromLegacyGivesTheConsoleProgramsBytes) {
+  const fs::path fixture = fs::path(VELMO_SOURCE_DIR) / "tests/run/fixtures/regression";
+  ScratchDir dir;
+  for (const char* f : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
+    dir.write(std::string("legacy/") + f, read_file(fixture / f));
+  }
+  const std::string toml = scenario_of(dir);
+  const auto r = run_scenario_file(toml, dir.path("out").string(), 2);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string records = dir.read("out/records.dat");
+  EXPECT_EQ(records, read_file(fixture / "expected.out"));
+
+  // legacy/ reproduces the run through the console program.
+  ScratchDir again;
+  for (const char* f : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
+    again.write(f, dir.read(std::string("out/legacy/") + f));
+  }
+  const auto console = run_velmo_binary(again, dir.read("out/legacy/answers.txt"));
+  EXPECT_EQ(console.status, 0) << console.err;
+  EXPECT_EQ(console.files.at("records.dat"), records);
+
+  const auto j = run_json(dir, "out");
+  EXPECT_EQ(j["status"], "finished");
+  EXPECT_EQ(j["threads"], 2);
+  ASSERT_EQ(j["sites"].size(), 2u);
+  EXPECT_EQ(j["sites"][1]["name"], "site02");
+  EXPECT_EQ(j["sites"][1]["longitude"], 135.12);
+  EXPECT_GT(j["sites"][0]["pga_cm_s2"].get<double>(), 0.0);
+  EXPECT_EQ(j["inputs"].size(), 2u);  // fort.2 and fort.1 of legacy/
+  EXPECT_EQ(j["scenario"]["sha256"].get<std::string>().size(), 64u);
+}
+
+TEST(ScenarioRun, BundledExampleGivesTheConsoleProgramsBytesOnExamples) {
+  const fs::path examples = fs::path(VELMO_SOURCE_DIR) / "examples";
+  LegacySet set;
+  set.par = read_file(examples / "scenario.par");
+  set.fort1 = read_file(examples / "fort.1");
+  set.fort2 = read_file(examples / "fort.2");
+  set.fort3 = read_file(examples / "fort.3");
+  set.fort4 = read_file(examples / "fort.4");
+  ScratchDir dir;
+  const auto r = run_scenario_file((examples / "scenario.toml").string(), dir.path("out").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("out/records.dat"), console_output(set));
+  EXPECT_TRUE(dir.exists("out/report/index.html"));
+  EXPECT_EQ(run_json(dir, "out")["sites"][2]["name"], "SITE03");
+}
+
+class RandomLegacySet : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomLegacySet, ScenarioFromLegacyThenRunGivesTheConsoleProgramsBytes) {
+  const LegacySet set = random_legacy_set(GetParam());
+  const std::string want = console_output(set);
+  ASSERT_FALSE(want.empty());
+  ScratchDir dir;
+  set.write(dir, "legacy");
+  const std::string toml = scenario_of(dir);
+  for (int threads : {1, 3}) {
+    const std::string out = "out" + std::to_string(threads);
+    const auto r = run_scenario_file(toml, dir.path(out).string(), threads);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read(out + "/records.dat"), want) << threads << " threads";
+    EXPECT_EQ(dir.read(out + "/legacy/scenario.par"), set.par);
+    EXPECT_EQ(dir.read(out + "/legacy/fort.3"), set.fort3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomLegacySet, ::testing::Values(3u, 26u, 41u));
+
+// Two sites whose second record is sampled at 0.02 s: the console program stops with
+// "error in fort.2" after the first site's record.
+TEST(ScenarioRun, CheckStopsTheRunWithTheConsoleMessageAndKeepsTheRecordsSoFar) {
+  ScratchDir dir;
+  const LegacySet good = random_legacy_set(5);
+  const LegacySet coarse = random_legacy_set(5, 0.02);
+  good.write(dir, "good");
+  coarse.write(dir, "coarse");
+  dir.write("s.toml", R"(
+[medium]
+density = 2.7
+shear_velocity = 3.5
+q0 = 100
+q_exponent = 0.7
+[[area]]
+start_longitude = 135.0
+start_latitude = 35.0
+start_depth = 8.0
+length = 6.0
+width = 4.0
+start_along_strike = 2.0
+start_up_dip = 1.5
+strike = 20.0
+dip = 75.0
+moment = 2.0e24
+rupture_velocity = 2.7
+rise_time = 0.6
+start_time = 0.0
+elements_along_strike = 2
+elements_along_dip = 2
+superposition = 2
+[[site]]
+name = "first"
+longitude = 135.03
+latitude = 35.02
+record = { file = "good/fort.2", index = 1 }
+amplification = 1.5
+[[site]]
+name = "second"
+longitude = 135.12
+latitude = 34.96
+record = { file = "coarse/fort.2", index = 1 }
+amplification = { file = "good/fort.1", index = 1 }
+)");
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("site 2 (second): error in fort.2"), std::string::npos) << r.err;
+  // The default directory: beside the scenario, named after it.
+  const std::string records = dir.read("s/records.dat");
+  const auto j = run_json(dir, "s");
+  EXPECT_EQ(j["status"], "stopped");
+  EXPECT_EQ(j["stop"]["site"], 2);
+  EXPECT_EQ(j["stop"]["message"], "error in fort.2");
+  EXPECT_TRUE(j["sites"][1]["pga_cm_s2"].is_null());
+  EXPECT_FALSE(dir.exists("s/report"));
+
+  // The console program on the legacy files stops the same way, with the same record.
+  ScratchDir console;
+  for (const char* f : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
+    console.write(f, dir.read(std::string("s/legacy/") + f));
+  }
+  const auto c = run_velmo_binary(console, dir.read("s/legacy/answers.txt"));
+  EXPECT_EQ(c.status, 0);
+  EXPECT_NE(c.out.find(" error in fort.2\n"), std::string::npos) << c.out;
+  EXPECT_EQ(c.files.at("records.dat"), records);
+  EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 2 + 2 + 4 + 32768 / 5 + 1);
+}
+
+// A constant amplification and a station table against fort.1 and fort.3 written
+// here from the record layouts.
+TEST(ScenarioRun, StationTableAndConstantAmplificationMatchHandWrittenFiles) {
+  ScratchDir dir;
+  const LegacySet set = random_legacy_set(17);
+  set.write(dir, "legacy");
+  const int sites = std::stoi(set.fort3.substr(0, 5));
+  std::string csv =
+      "name,longitude,latitude,level_factor,onset,time_scale,damping,record,"
+      "record_index,amplification\n";
+  LegacySet hand = set;
+  hand.fort1.clear();
+  hand.fort3 = test_support::fixed("%5d", sites) + "\n";
+  hand.fort4.clear();
+  for (int i = 1; i <= sites; ++i) {
+    const double lon = 135.0 + 0.05 * i, lat = 35.1 - 0.04 * i;
+    csv += "s" + std::to_string(i) + "," + test_support::fixed("%.2f", lon) + "," +
+           test_support::fixed("%.2f", lat) + ",1.25," + (i == 1 ? "6.5,0.9,0.04" : ",,") +
+           ",legacy/fort.2," + std::to_string(i) + "," + (i == 2 ? "0.75" : "2") + "\n";
+    hand.fort3 +=
+        test_support::fixed("%8.3f", lon) + test_support::fixed("%8.3f", lat) + "   0.000\n";
+    hand.fort4 += i == 1 ? "   1.250   6.500   0.900   0.040\n" : "   1.250\n";
+    std::string title = "CONSTANT";
+    title.resize(80, ' ');
+    hand.fort1 += "    1  0.00305216385\n" + title + "\n";
+    const std::string v = test_support::fixed("%15.8f", i == 2 ? 0.75 : 2.0);
+    for (int k = 0; k < 16385 / 5; ++k) hand.fort1 += v + v + v + v + v + "\n";
+  }
+  dir.write("stations.csv", csv);
+  const std::string scenario = scenario_from_legacy(
+      dir.path("legacy/scenario.par").string(), dir.path("legacy").string(), dir.work().string());
+  // The medium and areas of the generated scenario, the sites from the table.
+  const std::string head = scenario.substr(0, scenario.find("\n[[site]]"));
+  dir.write("t.toml", "sites = \"stations.csv\"\n" + head + "\n[output]\nreport = false\n");
+  const auto r = run_scenario_file(dir.path("t.toml").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("t/records.dat"), console_output(hand));
+  EXPECT_FALSE(dir.exists("t/report"));
+}
+
+TEST(ScenarioRun, ValueBeyondTheFixedColumnsRunsWithoutLegacyFiles) {
+  ScratchDir dir;
+  random_legacy_set(2).write(dir, "legacy");
+  std::string toml = scenario_from_legacy(dir.path("legacy/scenario.par").string(),
+                                          dir.path("legacy").string(), dir.work().string());
+  const auto at = toml.find("longitude = ", toml.find("[[site]]"));
+  toml.insert(toml.find('\n', at), "0123456");  // e.g. 135.123 → 135.1230123456
+  dir.write("s.toml", toml + "[output]\nreport = false\n");
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(dir.exists("s/legacy"));
+  const auto j = run_json(dir, "s");
+  EXPECT_TRUE(j["legacy"]["directory"].is_null());
+  EXPECT_NE(j["legacy"]["not_fitting"].get<std::string>().find("site[1].longitude"),
+            std::string::npos);
+  EXPECT_EQ(std::to_string(j["sites"][0]["longitude"].get<double>()).substr(0, 3), "135");
+}
+
+TEST(ScenarioRun, OutputDirectoryIsReplacedOnlyOverAnEarlierRun) {
+  ScratchDir dir;
+  random_legacy_set(9).write(dir, "legacy");
+  const std::string toml = scenario_of(dir);
+  // Not a run's directory: refused, left as it was, no temporary left beside it.
+  dir.write("mine/notes.txt", "keep");
+  dir.write("file", "keep");
+  for (const char* target : {"mine", "file"}) {
+    const auto r = run_scenario_file(toml, dir.path(target).string());
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(dir.read("mine/notes.txt"), "keep");
+  EXPECT_EQ(dir.read("file"), "keep");
+  // Missing, then an earlier run (with a file added since), then an empty directory.
+  ASSERT_EQ(run_scenario_file(toml, dir.path("run").string()).status, 0);
+  const std::string first = dir.read("run/records.dat");
+  dir.write("run/stale.txt", "old");
+  ASSERT_EQ(run_scenario_file(toml, dir.path("run").string()).status, 0);
+  EXPECT_FALSE(dir.exists("run/stale.txt"));
+  EXPECT_EQ(dir.read("run/records.dat"), first);
+  EXPECT_TRUE(dir.exists("run/.velmo-run"));
+  dir.mkdir("empty");
+  EXPECT_EQ(run_scenario_file(toml, dir.path("empty").string()).status, 0);
+  for (const auto& e : fs::directory_iterator(dir.work())) {
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,215 @@
+// The check of a scenario before any computing: every problem at once, each as
+// "FILE:LINE: KEY: what is wrong", exit status 1 and nothing written.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "scenario/scenario.h"
+#include "tests/scenario/legacy_set.h"
+
+namespace velmo {
+namespace {
+
+using test_support::run_scenario_file;
+using test_support::ScratchDir;
+
+const std::string kBase = R"(title = "check"
+[medium]
+density = 2.7
+shear_velocity = 3.5
+q0 = 100
+q_exponent = 0.7
+
+[[area]]
+start_longitude = 135.0
+start_latitude = 35.0
+start_depth = 8.0
+length = 6.0
+width = 4.0
+start_along_strike = 2.0
+start_up_dip = 1.5
+strike = 20.0
+dip = 75.0
+moment = 2.0e24
+rupture_velocity = 2.7
+rise_time = 0.6
+start_time = 0.0
+elements_along_strike = 2
+elements_along_dip = 2
+superposition = 2
+
+[[site]]
+name = "A"
+longitude = 135.03
+latitude = 35.02
+record = { file = "obs/fort.2", index = 1 }
+amplification = { file = "obs/fort.1", index = 1 }
+
+[output]
+formats = ["velmo"]
+)";
+
+// The 1-based line of the first line of `text` that starts with `start`.
+int line_of(const std::string& text, const std::string& start) {
+  int line = 1;
+  for (std::size_t pos = 0; pos < text.size(); ++line) {
+    if (text.compare(pos, start.size(), start) == 0) return line;
+    pos = text.find('\n', pos);
+    if (pos == std::string::npos) break;
+    ++pos;
+  }
+  ADD_FAILURE() << "no line starts with " << start;
+  return 0;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct CheckCase {
+  const char* name;
+  std::function<std::string(const std::string&)> edit;
+  // The expected problems as (line start to find in the edited text, rest of the message).
+  std::vector<std::pair<std::string, std::string>> problems;
+};
+
+std::vector<CheckCase> check_cases() {
+  auto edit = [](std::string from, std::string to) {
+    return [from, to](const std::string& t) { return replaced(t, from, to); };
+  };
+  return {
+      {"UnknownKeyWithNearestKnown",
+       edit("rise_time =", "rise_tme ="),
+       {{"[[area]]", "area[1].rise_time: missing"},
+        {"rise_tme", "area[1].rise_tme: unknown key; did you mean \"rise_time\"?"}}},
+      {"MissingKey", edit("density = 2.7\n", ""), {{"[medium]", "medium.density: missing"}}},
+      {"WrongType",
+       edit("dip = 75.0", "dip = \"steep\""),
+       {{"dip", "area[1].dip: expected a number, got a string"}}},
+      {"CountIsAnInteger",
+       edit("superposition = 2", "superposition = 2.0"),
+       {{"superposition", "area[1].superposition: expected an integer, got a number"}}},
+      {"OutOfRangeAsTheParameterChecks",
+       [](const std::string& t) {
+         return replaced(replaced(replaced(t, "rupture_velocity = 2.7", "rupture_velocity = -1"),
+                                  "length = 6.0", "length = -2"),
+                         "elements_along_dip = 2", "elements_along_dip = 0");
+       },
+       {{"length", "area[1].length: must not be negative (got -2)"},
+        {"rupture_velocity", "area[1].rupture_velocity: must be positive (got -1)"},
+        {"elements_along_dip", "area[1].elements_along_dip: must be from 1 to 99999 (got 0)"}}},
+      {"NotANumber",
+       edit("q0 = 100", "q0 = nan"),
+       {{"q0", "medium.q0: must be a finite number (got nan)"}}},
+      {"BeyondTheFixedColumns",
+       edit("strike = 20.0", "strike = 20.123456"),
+       {{"strike",
+         "area[1].strike: 20.123456 does not fit the 8 columns of STRIKE exactly; the nearest "
+         "value that does is 20.123"}}},
+      {"FileThatCannotBeRead",
+       edit("obs/fort.2", "obs/none.2"),
+       {{"record", "site[1].record: cannot read \"WORK/obs/none.2\""}}},
+      {"RecordBeyondTheFile",
+       edit("fort.1\", index = 1", "fort.1\", index = 4"),
+       {{"amplification", "site[1].amplification: \"WORK/obs/fort.1\" holds 1 record, not 4"}}},
+      {"RecordThatCannotBeRead",
+       edit("obs/fort.2", "obs/damaged.2"),
+       {{"record",
+         "site[1].record: record 1 cannot be read: input conversion error: unit 2, file "
+         "\"WORK/obs/damaged.2\", line 9, columns 1-15, field \"not a number\""}}},
+      {"UnknownOutputFormat",
+       edit("[\"velmo\"]", "[\"velmo\", \"msed\"]"),
+       {{"formats", "output.formats: unknown format \"msed\"; did you mean \"mseed\"?"}}},
+      {"DuplicateSiteName",
+       [](const std::string& t) {
+         const std::string site =
+             t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
+         return replaced(t, "[output]", replaced(site, "135.03", "135.2") + "[output]");
+       },
+       {{"[[site]]\nname = \"A\"\nlongitude = 135.2",
+         "site[2].name: \"A\" names another site too"}}},
+      {"SyntaxError", edit("q_exponent = 0.7", "q_exponent = = 0.7"), {{"q_exponent", "SYNTAX"}}},
+  };
+}
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ScenarioCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(ScenarioCheck, ListsEveryProblemWithFileLineAndKeyAndWritesNothing) {
+  const CheckCase& c = GetParam();
+  ScratchDir dir;
+  const test_support::LegacySet set = test_support::random_legacy_set(1);
+  std::mt19937_64 rng(1);
+  dir.write("obs/fort.1", test_support::spectrum_record(rng, 1));
+  dir.write("obs/fort.2", set.fort2);
+  // Line 9 (the first sample line) of the first record gets a field that is no number.
+  std::string damaged = set.fort2;
+  std::size_t pos = 0;
+  for (int l = 1; l < 9; ++l) pos = damaged.find('\n', pos) + 1;
+  damaged.replace(pos, 15, "   not a number");
+  dir.write("obs/damaged.2", damaged);
+
+  const std::string text = c.edit(kBase);
+  dir.write("s.toml", text);
+  const std::string file = dir.path("s.toml").string();
+  const auto r = run_scenario_file(file);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(dir.exists("s")) << "the run wrote its directory";
+  std::string want;
+  for (const auto& [start, rest] : c.problems) {
+    std::string message = rest;
+    for (auto at = message.find("WORK"); at != std::string::npos; at = message.find("WORK")) {
+      message.replace(at, 4, dir.work().string());
+    }
+    if (message == "SYNTAX") {
+      // The parser's own words; the line and the form are ours.
+      const std::string prefix = file + ":" + std::to_string(line_of(text, start)) + ": ";
+      EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+      return;
+    }
+    want += file + ":" + std::to_string(line_of(text, start)) + ": " + message + "\n";
+  }
+  want += "velmo run: " + std::to_string(c.problems.size()) + " problem" +
+          (c.problems.size() == 1 ? "" : "s") + " in " + file + "; nothing written\n";
+  EXPECT_EQ(r.err, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScenarioCheck, ::testing::ValuesIn(check_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
+  ScratchDir dir;
+  dir.write("s.toml", replaced(kBase.substr(0, kBase.find("[[site]]")), "title = \"check\"",
+                               "sites = \"stations.csv\""));
+  dir.write("stations.csv",
+            "name,longitude,latitude,record,record_index,amplification,colour\n"
+            "A,135.0,35.0,obs/fort.2,1,1.0,red\n"
+            "B,east,35.1,obs/fort.2,1\n"
+            "C,135.2,35.2,obs/fort.2,x,1.0,\n");
+  const std::string csv = dir.path("stations.csv").string();
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  for (const std::string& line :
+       {csv + ":1: colour: unknown column; did you mean \"onset\"?",
+        csv + ":3: row: expected 7 fields, got 5",
+        csv + ":4: record_index: expected a record number from 1, got \"x\""}) {
+    EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
+  }
+}
+
+TEST(NearestKey, SuggestsTheKnownKeyOfSmallestEditDistance) {
+  const std::vector<std::string> known = {"density", "shear_velocity", "q0", "q_exponent"};
+  EXPECT_EQ(nearest_key("densty", known), "density");
+  EXPECT_EQ(nearest_key("shear_velocty", known), "shear_velocity");
+  EXPECT_EQ(nearest_key("qexponent", known), "q_exponent");
+  EXPECT_EQ(nearest_key("Q0", known), "q0");
+}
+
+}  // namespace
+}  // namespace velmo
