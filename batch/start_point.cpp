@@ -19,7 +19,8 @@ using Vec3 = std::array<double, 3>;
 // The point's coordinates in the frame of the area's present start point.
 Vec3 frame_of(const AreaPlacement& a, const Vec3& p) {
   Vec3 f{};
-  to_fault_frame(a.longitude, a.latitude, a.depth, a.strike, a.dip, p[0], p[1], p[2], f[0], f[1], f[2]);
+  to_fault_frame(a.longitude, a.latitude, a.depth, a.strike, a.dip, p[0], p[1], p[2], f[0], f[1],
+                 f[2]);
   return f;
 }
 

@@ -9,6 +9,7 @@
 #include "batch/marked_directory.h"
 #include "batch/scenario_text.h"
 #include "batch/start_point.h"
+#include "batch/station_table.h"
 #include "batch/thousandths.h"
 #include "batch/uniform_draw.h"
 
@@ -50,7 +51,7 @@ std::int64_t grid_value(const ValueRange& r, int i) {
 
 // Keys whose string values are file names, in any table of the scenario.
 bool names_a_file(std::string_view key) {
-  for (std::string_view k : {"sites", "record", "amplification", "file", "inventory", "h1", "h2"})
+  for (std::string_view k : {"record", "amplification", "file", "inventory", "h1", "h2"})
     if (key == k) return true;
   return false;
 }
@@ -60,11 +61,8 @@ void rewrite_paths(ScenarioText& text, const toml::node& node, const fs::path& f
   if (const toml::table* t = node.as_table()) {
     for (auto&& [key, value] : *t) {
       if (const auto* s = value.as_string(); s && names_a_file(key.str())) {
-        const fs::path p = s->get();
-        if (p.empty() || p.is_absolute()) continue;
-        fs::path moved = (from / p).lexically_normal().lexically_relative(to);
-        if (moved.empty()) moved = (from / p).lexically_normal();
-        if (moved != p) text.replace_value(value, toml_string(moved.generic_string()));
+        const std::string moved = moved_path(s->get(), from, to);
+        if (moved != s->get()) text.replace_value(value, toml_string(moved));
       } else {
         rewrite_paths(text, value, from, to);
       }
@@ -85,7 +83,7 @@ void set_value(ScenarioText& text, const AreaNodes& area, const char* key, std::
 
 }  // namespace
 
-std::vector<Variation> make_variations(const VaryOptions& o) {
+VaryResult make_variations(const VaryOptions& o) {
   const bool grid = o.grid_along_strike > 0;
   const bool random_values = o.start_random ||
                              (o.rupture_velocity && o.rupture_velocity->count == 0) ||
@@ -140,8 +138,16 @@ std::vector<Variation> make_variations(const VaryOptions& o) {
   const int width = std::max<int>(3, static_cast<int>(std::to_string(total).size()));
   fs::path base_from_out = fs::absolute(o.scenario).lexically_normal().lexically_relative(out_dir);
 
+  VaryResult result;
+  const toml::node* sites = base.table().get("sites");
+  const std::string table_name = stem + "-sites.csv";
+  if (sites && sites->is_string()) {
+    const fs::path table = base_dir / sites->value<std::string>().value();
+    result.files.emplace_back(table_name, moved_station_table(table, base_dir, out_dir));
+  }
+
   UniformDraw draw(o.seed);
-  std::vector<Variation> out;
+  std::vector<Variation>& out = result.variations;
   int k = 0;
   for (int point = 0; point < points; ++point)
     for (int vi = 0; vi < vr_count; ++vi)
@@ -187,6 +193,7 @@ std::vector<Variation> make_variations(const VaryOptions& o) {
           ranged(o.rupture_velocity, vi, "rupture_velocity");
           ranged(o.rise_time, ti, "rise_time");
           rewrite_paths(text, base.table(), base_dir, out_dir);
+          if (sites && sites->is_string()) text.replace_value(*sites, toml_string(table_name));
           if (const toml::table* output = base.table()["output"].as_table())
             for (auto&& [key, value] : *output)
               if (key.str() == "directory")
@@ -199,7 +206,7 @@ std::vector<Variation> make_variations(const VaryOptions& o) {
           v.text = text.text();
           out.push_back(std::move(v));
         }
-  return out;
+  return result;
 }
 
 namespace {
@@ -307,8 +314,10 @@ VaryOptions parse_vary_options(const std::vector<std::string>& args) {
 int vary_main(const std::vector<std::string>& args) {
   try {
     const VaryOptions o = parse_vary_options(args);
-    const std::vector<Variation> variations = make_variations(o);
+    const VaryResult result = make_variations(o);
+    const std::vector<Variation>& variations = result.variations;
     MarkedDirectory dir(o.out, ".velmo-vary");
+    for (const auto& [name, text] : result.files) dir.write(name, text);
     std::string csv = "file";
     for (const auto& [column, value] : variations.front().values) csv += "," + column;
     csv += "\n";

@@ -4,8 +4,9 @@
 // (comments and layout kept): the rupture start point of the chosen areas, their
 // rupture velocity and their rise time. Values are whole thousandths (km, km/s,
 // s, degrees) that fit an F8.3 field. Relative paths of the base (sites, records,
-// amplification tables) are rewritten relative to the output directory, and
-// [output] directory is commented out, so that every variation runs where it lies.
+// amplification tables, also those of a station table, which the variations
+// share as a copy) are rewritten relative to the output directory, and [output]
+// directory is commented out, so that every variation runs where it lies.
 //
 // The variations are the combinations, in this order (the last varies fastest),
 // of: the start grid's points (rows up dip, the points of a row along strike),
@@ -46,8 +47,15 @@ struct Variation {
   std::string text;                                         // the scenario file
 };
 
+struct VaryResult {
+  std::vector<Variation> variations;
+  // Other files for the output directory: the station table, when the base has
+  // one, as "STEM-sites.csv" with its file names moved (station_table.h).
+  std::vector<std::pair<std::string, std::string>> files;  // name, text
+};
+
 // Reads the base scenario and builds every variation; throws BatchError.
-std::vector<Variation> make_variations(const VaryOptions& options);
+VaryResult make_variations(const VaryOptions& options);
 
 // The command line `velmo vary SCENARIO.toml -o DIR [OPTIONS]`.
 VaryOptions parse_vary_options(const std::vector<std::string>& args);

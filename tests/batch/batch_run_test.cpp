@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include "batch/batch_error.h"
-#include "tests/batch/batch_fixture.h"
 #include "batch/process.h"
 #include "batch/scenario_list.h"
 #include "batch/summarize.h"
+#include "tests/batch/batch_fixture.h"
 
 namespace velmo {
 namespace {

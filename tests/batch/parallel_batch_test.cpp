@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "tests/batch/batch_fixture.h"
 #include "batch/process.h"
 #include "batch/summarize.h"
+#include "tests/batch/batch_fixture.h"
 
 namespace velmo {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "tests/batch/batch_fixture.h"
 #include "batch/process.h"
+#include "tests/batch/batch_fixture.h"
 
 namespace velmo {
 namespace {
@@ -37,8 +37,8 @@ TEST(SlurmBatch, DryRunWaitFailureAndResume) {
       velmo_command({"vary", tmp / "tiny.toml", "-o", dir, "--rupture-velocity", "2.6:3.0:3"});
   ASSERT_EQ(r.status, 0) << r.output;
   write_file(fs::path(dir) / "broken.toml", test_support::tiny_scenario(1, true));
-  const std::vector<std::string> run = {"batch", "run", dir, "--engine", "slurm", "--out", out,
-                                        "--jobs", "2", "--cpus-per-task", "2"};
+  const std::vector<std::string> run = {"batch", "run",    dir, "--engine",        "slurm", "--out",
+                                        out,     "--jobs", "2", "--cpus-per-task", "2"};
   auto with = [&](std::initializer_list<const char*> more) {
     std::vector<std::string> a = run;
     a.insert(a.end(), more.begin(), more.end());
@@ -56,7 +56,8 @@ TEST(SlurmBatch, DryRunWaitFailureAndResume) {
   EXPECT_TRUE(contains(r.output, "velmo batch: broken: failed: velmo run exited with status 1"))
       << r.output;
   EXPECT_TRUE(contains(r.output, "velmo batch: 3 of 4 runs finished")) << r.output;
-  const nlohmann::json j = nlohmann::json::parse(read_file(fs::path(out) / "tiny-002" / "run.json"));
+  const nlohmann::json j =
+      nlohmann::json::parse(read_file(fs::path(out) / "tiny-002" / "run.json"));
   EXPECT_EQ(j["status"], "finished");
   EXPECT_EQ(j["threads"], 2);  // from SLURM_CPUS_PER_TASK
   const auto kept = fs::last_write_time(fs::path(out) / "tiny-002" / "run.json");

@@ -35,7 +35,7 @@ TEST(StartPoint, MovesWithinThePlaneAndKeepsTheEdges) {
       EXPECT_TRUE(fits_f8_3(v));
     double xf, yf, zf;
     to_fault_frame(c.lon, c.lat, c.dep, c.strike, c.dip, from_thousandths(s.longitude),
-          from_thousandths(s.latitude), from_thousandths(s.depth), xf, yf, zf);
+                   from_thousandths(s.latitude), from_thousandths(s.depth), xf, yf, zf);
     EXPECT_NEAR(xf, c.new_hx - c.hx, 0.08);
     EXPECT_NEAR(yf, c.new_hy - c.hy, 0.08);
     EXPECT_NEAR(zf, 0.0, 0.08);

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "batch/batch_error.h"
-#include "tests/batch/batch_fixture.h"
 #include "batch/thousandths.h"
+#include "tests/batch/batch_fixture.h"
 
 namespace velmo {
 namespace {
@@ -32,6 +32,11 @@ struct Fixture {
   VaryOptions options;
   Fixture() {
     write_file(tmp.path() / "base" / "two.toml", test_support::two_area_scenario());
+    write_file(tmp.path() / "base" / "stations.csv",
+               "# sites\r\nname,longitude,latitude,record,record_index,amplification\r\n"
+               "A,135.0,35.0,obs/a.sac,1,2.5\n"
+               "\"B, west\",135.1,35.1,/abs/b.sac,1,amp/b.csv\n"
+               "C,135.2,35.2,\"obs/c \"\"q\"\".sac\",,1.0\n");
     options.scenario = tmp / "base/two.toml";
     options.out = tmp / "runs/vary";
   }
@@ -45,7 +50,8 @@ TEST(Vary, GridOfStartPointsAndRuptureVelocities) {
   f.options.grid_along_strike = 2;
   f.options.grid_up_dip = 2;
   f.options.rupture_velocity = ValueRange{2500, 3000, 3};
-  const std::vector<Variation> vs = make_variations(f.options);
+  const VaryResult result = make_variations(f.options);
+  const std::vector<Variation>& vs = result.variations;
   ASSERT_EQ(vs.size(), 12u);
   EXPECT_EQ(vs.front().name, "two-001");
   EXPECT_EQ(vs.back().name, "two-012");
@@ -69,7 +75,7 @@ TEST(Vary, GridOfStartPointsAndRuptureVelocities) {
     EXPECT_NEAR(area_value(t, 1, "start_along_strike"), point % 2 == 0 ? 4.0 : 12.0, 0.08);
     EXPECT_NEAR(area_value(t, 1, "start_up_dip"), point < 2 ? 2.5 : 7.5, 0.08);
     EXPECT_NEAR(area_value(t, 2, "start_along_strike"), point % 2 == 0 ? 3.0 : 9.0, 0.08);
-    EXPECT_EQ(t["sites"].value<std::string>(), "../../base/stations.csv");
+    EXPECT_EQ(t["sites"].value<std::string>(), "two-sites.csv");
     EXPECT_EQ(t["site"][0]["record"]["file"].value<std::string>(), "../../base/obs/fort.2");
     EXPECT_EQ(t["site"][0]["name"].value<std::string>(), "Ünïcode");
     EXPECT_FALSE(t["output"]["directory"]);
@@ -79,6 +85,14 @@ TEST(Vary, GridOfStartPointsAndRuptureVelocities) {
               std::string::npos);
   }
   EXPECT_EQ(vs[0].values.size(), 11u);
+  // The shared copy of the station table: file names moved, numbers and the rest kept.
+  ASSERT_EQ(result.files.size(), 1u);
+  EXPECT_EQ(result.files[0].first, "two-sites.csv");
+  EXPECT_EQ(result.files[0].second,
+            "# sites\r\nname,longitude,latitude,record,record_index,amplification\r\n"
+            "A,135.0,35.0,../../base/obs/a.sac,1,2.5\n"
+            "\"B, west\",135.1,35.1,/abs/b.sac,1,../../base/amp/b.csv\n"
+            "C,135.2,35.2,\"../../base/obs/c \"\"q\"\".sac\",,1.0\n");
 }
 
 // Random draws: reproducible from the seed, inside the ranges, only the chosen
@@ -90,10 +104,10 @@ TEST(Vary, RandomDrawsRepeatForASeed) {
   f.options.rise_time = ValueRange{800, 1200, 0};
   f.options.areas = {2};
   f.options.seed = 99;
-  const std::vector<Variation> a = make_variations(f.options);
-  const std::vector<Variation> b = make_variations(f.options);
+  const std::vector<Variation> a = make_variations(f.options).variations;
+  const std::vector<Variation> b = make_variations(f.options).variations;
   f.options.seed = 100;
-  const std::vector<Variation> c = make_variations(f.options);
+  const std::vector<Variation> c = make_variations(f.options).variations;
   ASSERT_EQ(a.size(), 20u);
   std::set<std::string> rise_times;
   bool differs = false;
