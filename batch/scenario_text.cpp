@@ -41,7 +41,18 @@ void ScenarioText::replace_value(const toml::node& value, std::string text) {
   const toml::source_region& r = value.source();
   if (r.begin.line != r.end.line)
     throw BatchError(file_ + ":" + std::to_string(r.begin.line) + ": value spans several lines");
-  edits_.push_back({offset_of(r.begin), offset_of(r.end), std::move(text)});
+  const std::size_t begin = offset_of(r.begin);
+  std::size_t end = offset_of(r.end);
+  // A comment after the value keeps its column where the blanks before it allow.
+  std::size_t blanks = 0;
+  while (end + blanks < source_.size() && source_[end + blanks] == ' ') ++blanks;
+  if (blanks > 0 && end + blanks < source_.size() && source_[end + blanks] == '#') {
+    const long width = static_cast<long>(end - begin) + static_cast<long>(blanks);
+    const long pad = std::max(1L, width - static_cast<long>(text.size()));
+    text.append(static_cast<std::size_t>(pad), ' ');
+    end += blanks;
+  }
+  edits_.push_back({begin, end, std::move(text)});
 }
 
 void ScenarioText::replace_pair(const toml::key& key, const toml::node& value, std::string text) {

@@ -80,9 +80,12 @@ TEST(Vary, GridOfStartPointsAndRuptureVelocities) {
     EXPECT_EQ(t["site"][0]["name"].value<std::string>(), "Ünïcode");
     EXPECT_FALSE(t["output"]["directory"]);
     EXPECT_EQ(t["output"]["report"].value<bool>(), false);
-    EXPECT_NE(vs[k].text.find("start_longitude = " + value_of(vs[k], "area1_start_longitude") +
-                              "   # HLON"),
-              std::string::npos);
+    // The comment after a replaced value keeps its column.
+    const std::size_t line =
+        vs[k].text.find("start_longitude = " + value_of(vs[k], "area1_start_longitude") + " ");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(vs[k].text.find("# HLON", line) - line,
+              std::string("start_longitude = 135.04   ").size());
   }
   EXPECT_EQ(vs[0].values.size(), 11u);
   // The shared copy of the station table: file names moved, numbers and the rest kept.
