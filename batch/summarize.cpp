@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -36,6 +37,12 @@ std::string number_text(double v) {
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, end);
+}
+
+std::string shown(double v) {  // four significant digits for the page
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4g", v);
+  return buf;
 }
 
 std::string csv_field(const std::string& s) {
@@ -205,8 +212,8 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
       << "</h2>\n<table><tr><th></th><th>runs</th><th>median</th>"
          "<th>p16</th><th>p84</th></tr>\n";
     auto row = [&](const std::string& label, const Spread& v) {
-      o << "<tr><td>" << label << "</td><td>" << v.runs << "</td><td>" << number_text(v.median)
-        << "</td><td>" << number_text(v.p16) << "</td><td>" << number_text(v.p84) << "</td></tr>\n";
+      o << "<tr><td>" << label << "</td><td>" << v.runs << "</td><td>" << shown(v.median)
+        << "</td><td>" << shown(v.p16) << "</td><td>" << shown(v.p84) << "</td></tr>\n";
     };
     row("PGA (cm/s²)", s.pga);
     row("PGV (cm/s)", s.pgv);
