@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/stop.h"
+#include "tests/support/scenario_files.h"
 #include "tests/support/velmo_runner.h"
 
 namespace velmo {
@@ -38,59 +39,28 @@ constexpr const char* kOut = "out.dat";
 
 // ------------------------------------------------------------- the scenario
 
-std::string fmt(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
-}
-
-std::string value_lines(const std::vector<double>& v) {
-  std::string out;
-  for (std::size_t k = 0; k < v.size(); ++k) {
-    out += fmt("%15.8f", v[k]);
-    if (k % 5 == 4 || k + 1 == v.size()) out += '\n';
-  }
-  return v.empty() ? "\n" : out;
-}
-
-std::string padded(std::string s, std::size_t n = 80) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::string amplification_record(int site) {
-  char head[32];
-  std::snprintf(head, sizeof head, "%5d%10.6f%5d\n", site, 0.003052, 16385);
   std::vector<double> v(16385);
   for (int k = 0; k < 16385; ++k) {
     const double x = (k * 0.0030517578 - 3.0 * site) / 1.5;
     v[k] = 1.0 + 0.5 / (1.0 + x * x);
   }
-  return head + padded("AMPLIFICATION SITE 0" + std::to_string(site)) + "\n" + value_lines(v);
+  return test_support::spectrum_record(test_support::spectrum_header(site, 0.003052, 16385),
+                                       "AMPLIFICATION SITE 0" + std::to_string(site), v);
 }
 
 // A fort.2 record of n samples at 0.01 s, its header integer IHD2 the site.
 std::string observed_record(int site, int n) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%8d%8d%8d%8d%15.8f\n", 0, site, n, 1, 0.01);
-  std::string s = buf;
-  s += padded("OBSERVED SITE 0" + std::to_string(site) + "  seed record") + "\n";
   const int ihead[20] = {site, 2026, 12, 20, 0, 0, 0, n, 100};
-  for (int line = 0; line < 2; ++line) {
-    for (int i = 0; i < 10; ++i) {
-      std::snprintf(buf, sizeof buf, "%8d", ihead[line * 10 + i]);
-      s += buf;
-    }
-    s += '\n';
-  }
   std::vector<double> rhead(20, 0.0);
   rhead[0] = 135.0 + 0.05 * site;
   rhead[1] = 35.0 + 0.04 * site;
   rhead[3] = 0.01;
-  s += value_lines(rhead);
   std::vector<double> wave(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) wave[k] = ((k * 37 + site * 11) % 23 - 11) * 0.125;
-  return s + value_lines(wave);
+  return test_support::waveform_record(test_support::waveform_header(0, site, n, 1, 0.01),
+                                       "OBSERVED SITE 0" + std::to_string(site) + "  seed record",
+                                       ihead, rhead, wave);
 }
 
 struct Scenario {
@@ -486,7 +456,9 @@ std::vector<Variant> variants() {
                  .edit_record =
                      [=](int k, std::string& rec) {
                        const std::size_t a = line_start(rec, 2);
-                       rec.replace(a, 80, padded(k == 1 ? short_title : long_title));
+                       rec.replace(a, 80,
+                                   test_support::title_line(k == 1 ? short_title : long_title), 0,
+                                   80);
                      }});
   }
   v.push_back({.name = "fort.2 is a directory",

@@ -25,6 +25,7 @@
 #include "run/synthesis.h"
 #include "run/thread_pool.h"
 #include "tests/run/literal_synthesis.h"
+#include "tests/support/scenario_files.h"
 #include "tests/support/velmo_runner.h"
 
 namespace velmo {
@@ -37,31 +38,8 @@ const std::string kAnswers = "scenario.par\nout.dat\n";
 
 // ---------------------------------------------------------------- scenarios
 
-std::string fmt(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
-}
-
-std::string reals(std::initializer_list<double> v) {
-  std::string s;
-  for (double x : v) s += fmt("%8.3f", x);
-  return s;
-}
-
-std::string values(const std::vector<double>& v) {
-  std::string out;
-  for (std::size_t k = 0; k < v.size(); ++k) {
-    out += fmt("%15.8f", v[k]);
-    if (k % 5 == 4 || k + 1 == v.size()) out += '\n';
-  }
-  return out;
-}
-
-std::string padded(std::string s) {
-  s.resize(80, ' ');
-  return s;
-}
+using test_support::f8_fields;
+using test_support::fixed;
 
 struct SiteInput {
   double lon, lat;
@@ -91,10 +69,10 @@ void write_scenario(const ScratchDir& dir, const Scenario& sc, unsigned seed) {
   std::normal_distribution<double> noise(0.0, 1.0);
   std::uniform_real_distribution<double> u(0.0, 1.0);
 
-  std::string par = reals({sc.RHO, sc.BETA, sc.Q0, sc.QN}) + "\n";
+  std::string par = f8_fields({sc.RHO, sc.BETA, sc.Q0, sc.QN}) + "\n";
   for (const AreaInput& a : sc.areas) {
-    par += reals({a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE, a.DIP}) + "\n";
-    par += a.M0 + reals({a.VR, a.TAU, a.TSHIFT}) + "\n";
+    par += f8_fields({a.HLON, a.HLAT, a.HDEP, a.FLEN, a.FWID, a.HX, a.HY, a.STRIKE, a.DIP}) + "\n";
+    par += a.M0 + f8_fields({a.VR, a.TAU, a.TSHIFT}) + "\n";
     char c[32];
     std::snprintf(c, sizeof c, "%5d%5d%5d\n", a.NL, a.NW, a.NSUP);
     par += c;
@@ -111,8 +89,8 @@ void write_scenario(const ScratchDir& dir, const Scenario& sc, unsigned seed) {
   for (std::size_t i = 0; i < sc.sites.size(); ++i) {
     const SiteInput& s = sc.sites[i];
     const int site = static_cast<int>(i) + 1;
-    f3 += reals({s.lon, s.lat, 0.0}) + "\n";
-    if (site <= n4) f4 += reals({s.SFAC, s.TNL, s.FRATIO, s.DAMP}) + "\n";
+    f3 += f8_fields({s.lon, s.lat, 0.0}) + "\n";
+    if (site <= n4) f4 += f8_fields({s.SFAC, s.TNL, s.FRATIO, s.DAMP}) + "\n";
 
     // A smooth amplification with one resonance.
     const double f0 = 0.5 + 6.0 * u(rng), peak = 1.2 + 2.0 * u(rng);
@@ -122,8 +100,8 @@ void write_scenario(const ScratchDir& dir, const Scenario& sc, unsigned seed) {
       amp[k] = 1.0 + (peak - 1.0) / (1.0 + x * x);
     }
     if (site <= n1) {
-      std::snprintf(line, sizeof line, "%5d%10.6f%5d\n", site, 0.003052, 16385);
-      f1 += line + padded("AMPLIFICATION " + std::to_string(site)) + "\n" + values(amp);
+      f1 += test_support::spectrum_record(test_support::spectrum_header(site, 0.003052, 16385),
+                                          "AMPLIFICATION " + std::to_string(site), amp);
     }
 
     // Noise under a rise-and-decay envelope.
@@ -134,17 +112,14 @@ void write_scenario(const ScratchDir& dir, const Scenario& sc, unsigned seed) {
       state = 0.6 * state + noise(rng);
       wave[k] = 30.0 * (t / 3.0) * (t / 3.0) * std::exp(-t / 3.0) * state;
     }
-    std::snprintf(line, sizeof line, "%8d%8d%8d%8d%15.8f\n", 0, site, s.samples, 7, s.dt);
-    f2 += line + padded("OBSERVED " + std::to_string(site)) + "\n";
-    std::string ihead;
-    for (int v = 0; v < 20; ++v) {
-      std::snprintf(line, sizeof line, "%8d", v == 0 ? site : v * 3);
-      ihead += line;
-      if (v % 10 == 9) ihead += '\n';
-    }
-    f2 += ihead + values({s.lon, s.lat, 0.0, s.dt, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-                          0.0,   0.0,   0.0, 0.0,  0.0, 0.0, 0.0, 0.0, 0.0, 0.0}) +
-          values(wave);
+    std::vector<int> ihead(20);
+    for (int v = 0; v < 20; ++v) ihead[v] = v == 0 ? site : v * 3;
+    std::vector<double> rhead(20, 0.0);
+    rhead[0] = s.lon;
+    rhead[1] = s.lat;
+    rhead[3] = s.dt;
+    f2 += test_support::waveform_record(test_support::waveform_header(0, site, s.samples, 7, s.dt),
+                                        "OBSERVED " + std::to_string(site), ihead, rhead, wave);
   }
   dir.write("fort.1", f1);
   dir.write("fort.2", f2);
@@ -189,7 +164,7 @@ Scenario random_scenario(unsigned seed) {
     a.HY = u(0.0, a.FWID);
     a.STRIKE = u(0.0, 359.0);
     a.DIP = u(30.0, 90.0);
-    a.M0 = fmt("%8.1E", u(1.0e24, 5.0e25));
+    a.M0 = fixed("%8.1E", u(1.0e24, 5.0e25));
     a.VR = u(2.5, 3.2);
     a.TAU = u(0.3, 2.5);
     a.TSHIFT = u(0.0, 4.0);

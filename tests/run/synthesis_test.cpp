@@ -15,6 +15,7 @@
 #include "records/waveform_record.h"
 #include "source/coord.h"
 #include "spectral/fft.h"
+#include "tests/support/scenario_files.h"
 #include "tests/support/velmo_runner.h"
 
 namespace velmo {
@@ -28,42 +29,26 @@ const std::string kAnswers = "scenario.par\nout.dat\n";
 const std::string kPrompts =
     " INPUT FILE NAME(WITHIN 80 LETTERS)?\n OUTPUT FILE NAME(WITHIN 80 LETTERS)?\n";
 
-std::string f15(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%15.8f", v);
-  return buf;
-}
-
-std::string value_lines(const std::vector<double>& v) {
-  std::string out;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    out += f15(v[i]);
-    if (i % 5 == 4 || i + 1 == v.size()) out += "\n";
-  }
-  if (v.empty()) out += "\n";
-  return out;
-}
-
-// One spectrum record: flat amplification `level` unless `values` is given.
+// One spectrum record: flat amplification `level`, DFREC as typed.
 std::string spectrum_record(double level, const char* step = "  0.003052", int count = kNhalf) {
-  std::string out = "    0" + std::string(step) + std::to_string(count) + "\n";
-  out += std::string("AMPLIFICATION").append(67, ' ') + "\n";
-  return out + value_lines(std::vector<double>(count, level));
+  char head[32];
+  std::snprintf(head, sizeof head, "    0%s%5d\n", step, count);
+  return test_support::spectrum_record(head, "AMPLIFICATION", std::vector<double>(count, level));
 }
 
 // One waveform record with header integers IHD2 and IHD4 and the given samples.
 std::string waveform_record(const std::vector<double>& samples, double dt = 0.01, int ihd2 = 7,
                             int ihd4 = 5, int ndata = -1) {
-  char head[64];
-  std::snprintf(head, sizeof head, "%8d%8d%8d%8d%15.8f\n", 0, ihd2,
-                ndata < 0 ? static_cast<int>(samples.size()) : ndata, ihd4, dt);
-  std::string out = head;
-  out += "OBSERVED RECORD TITLE\n";
-  out += "       1       2       3       4       5       6       7       8       9      10\n";
-  out += "      11      12      13      14      15      16      17      18      19      20\n";
+  std::vector<int> ihead(20);
   std::vector<double> rhead(20);
-  for (int i = 0; i < 20; ++i) rhead[i] = 0.5 * i;
-  return out + value_lines(rhead) + value_lines(samples);
+  for (int i = 0; i < 20; ++i) {
+    ihead[i] = i + 1;
+    rhead[i] = 0.5 * i;
+  }
+  return test_support::waveform_record(
+      test_support::waveform_header(0, ihd2, ndata < 0 ? static_cast<int>(samples.size()) : ndata,
+                                    ihd4, dt),
+      "OBSERVED RECORD TITLE", ihead, rhead, samples);
 }
 
 // A broadband pulse at t0 seconds (the kind of record the example uses).
