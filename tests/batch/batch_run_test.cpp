@@ -130,6 +130,20 @@ TEST(BatchRun, OptionsAndListsAreChecked) {
   EXPECT_EQ(one[0].file, tmp / "a/x.toml");
 }
 
+TEST(BatchRun, RefusesAnOutThatIsNotABatch) {
+  TempDir tmp;
+  write_file(tmp.path() / "s" / "a.toml", "");
+  write_file(tmp.path() / "mine" / "notes.txt", "keep");
+  const test_support::CommandResult r = test_support::run_quietly([&] {
+    return batch_run_main({tmp / "s", "--engine", "parallel", "--out", tmp / "mine"});
+  });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "velmo batch run: " + tmp / "mine" +
+                       ": exists and is not the output of a batch; nothing written\n");
+  EXPECT_EQ(read_file(tmp.path() / "mine" / "notes.txt"), "keep");
+  EXPECT_FALSE(fs::exists(tmp.path() / "mine" / ".batch"));
+}
+
 TEST(BatchRun, RunStatusOfADirectory) {
   TempDir tmp;
   write_file(tmp.path() / "f" / "run.json", R"({"status": "finished"})");

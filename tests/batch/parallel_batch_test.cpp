@@ -143,6 +143,33 @@ TEST(ParallelBatch, FailureResumeAndSummary) {
     }
   }
   EXPECT_EQ(rows, 2 * 16);  // two sites: PGA, PGV and 14 periods
+
+  // A batch by hand: a run whose two records are one site's two components, a
+  // failed run and one that never ran.
+  const fs::path other = tmp.path() / "other";
+  fs::create_directories(other / "pair");
+  fs::copy_file(fs::path(out) / "base-001" / "records.dat", other / "pair" / "records.dat");
+  write_file(other / "pair" / "run.json",
+             R"({"status": "finished", "records": "records.dat",
+                 "sites": [{"name": "P", "distance_km": 7.5, "components": 2}]})");
+  write_file(other / "bad" / "error.txt", "velmo run exited with status 2: disk full\n");
+  write_file(other / ".batch" / "scenarios.txt", "/x/bad.toml\n/x/never.toml\n/x/pair.toml\n");
+  r = velmo_command({"batch", "summarize", other.string(), "--out", tmp / "pair-summary"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output,
+            "velmo batch summarize: bad: failed: velmo run exited with status 2: disk full\n"
+            "velmo batch summarize: never: missing\n"
+            "velmo batch summarize: 1 runs finished, 2 not; " +
+                tmp / "pair-summary/index.html\n");
+  EXPECT_EQ(read_file(tmp.path() / "pair-summary" / "runs.csv"),
+            "run,status,detail\nbad,failed,velmo run exited with status 2: disk full\n"
+            "never,missing,\npair,finished,\n");
+  const auto pair_rows = csv_rows(read_file(tmp.path() / "pair-summary" / "summary.csv"));
+  ASSERT_EQ(pair_rows.size(), 16u);
+  // values.csv lists the runs in name order: base-001 first.
+  const double s1 = values[{"S1", "pga@"}][0], s2 = values[{"S2", "pga@"}][0];
+  EXPECT_EQ(pair_rows[0][1], "pga");
+  EXPECT_DOUBLE_EQ(std::stod(pair_rows[0][4]), std::sqrt(s1 * s2));
 }
 
 }  // namespace
