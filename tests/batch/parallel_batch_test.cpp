@@ -103,6 +103,23 @@ TEST(ParallelBatch, FailureResumeAndSummary) {
   EXPECT_EQ(fs::last_write_time(fs::path(out) / "base-001" / "run.json"), kept);
   EXPECT_FALSE(fs::exists(fs::path(out) / "broken" / "error.txt"));
 
+  // The varied values fit the fixed columns: the console program reproduces a run
+  // from its legacy/ files, byte for byte.
+  const fs::path legacy = fs::path(out) / "base-007" / "legacy";
+  ASSERT_TRUE(fs::exists(legacy / "answers.txt"));
+  ProcessOptions console;
+  console.directory = legacy.string();
+  console.capture = console.capture_error = true;
+  console.null_input = false;
+  {
+    const std::string answers = (legacy / "answers.txt").string();
+    const ProcessResult c =
+        run_process({"sh", "-c", "exec \"$0\" < \"$1\"", VELMO_BINARY, answers}, console);
+    ASSERT_EQ(c.status, 0) << c.output;
+    EXPECT_EQ(read_file(legacy / "records.dat"),
+              read_file(fs::path(out) / "base-007" / "records.dat"));
+  }
+
   r = velmo_command({"batch", "summarize", out});
   ASSERT_EQ(r.status, 0) << r.output;
   const fs::path summary = fs::path(out) / "summary";
