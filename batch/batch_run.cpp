@@ -90,6 +90,9 @@ BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args) {
         "usage: velmo batch run DIR_OR_LIST --engine parallel|slurm --out OUT "
         "[--jobs K] [--threads N] [--hosts FILE] [--resume] [--cpus-per-task C] "
         "[--sbatch-arg ARG] [--dry-run] [--wait]");
+  for (const std::string* path : {&o.out, &o.velmo, &o.hosts})
+    if (path->find_first_of("\r\n") != std::string::npos)
+      throw BatchError("a file name with a line break cannot go into a job script or log");
   if (o.engine != "parallel" && o.engine != "slurm")
     throw BatchError("--engine: " + o.engine + ": parallel or slurm was expected");
   if (o.engine == "parallel" && (o.dry_run || o.wait || !o.sbatch_args.empty()))
