@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/commands.h"
+#include "formats/commands.h"
 #include "run/driver.h"
 #include "scenario/commands.h"
 
@@ -27,7 +28,9 @@ struct Command {
 
 // One line per command; each tool declares its entry point in its own header.
 constexpr Command kCommands[] = {
-    {"", nullptr},  // placeholder so that the table is never empty
+    {"import-records", velmo::import_records_main},
+    {"import-amplification", velmo::import_amplification_main},
+    {"export-records", velmo::export_records_main},
     {"run", velmo::run_main},
     {"scenario-from-legacy", velmo::scenario_from_legacy_main},
     {"vary", velmo::vary_main},

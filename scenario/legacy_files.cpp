@@ -63,9 +63,12 @@ LegacyFiles legacy_files(const Scenario& s, const ScenarioInputs& inputs) {
   }
 
   std::string count;
-  w.count(count, static_cast<std::int64_t>(s.sites.size()), "sites", "NSITE");
+  w.count(count, static_cast<std::int64_t>(inputs.records.size()), "sites", "NSITE");
   f.fort3 = count + "\n";
-  for (const SiteValues& site : s.sites) {
+  // One line of fort.3 and fort.4 per record: a site of two components is two sites
+  // of the console program at the same place.
+  for (const RecordInputs& in : inputs.records) {
+    const SiteValues& site = s.sites[in.site];
     const std::string key = site.key.empty() ? "site \"" + site.name + "\"" : site.key;
     std::string l;
     w.real(l, site.longitude, key + ".longitude", "SLON");
@@ -78,8 +81,6 @@ LegacyFiles legacy_files(const Scenario& s, const ScenarioInputs& inputs) {
     w.real(p, site.nonlinear ? site.time_scale : 0.0, key + ".nonlinear.time_scale", "FRATIO");
     w.real(p, site.nonlinear ? site.damping : 0.0, key + ".nonlinear.damping", "DAMP");
     f.fort4 += p + "\n";
-  }
-  for (const SiteInputs& in : inputs.sites) {
     f.fort1 += in.amplification_text;
     f.fort2 += in.record_text;
   }

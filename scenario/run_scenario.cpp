@@ -16,6 +16,7 @@
 
 #include "core/console.h"
 #include "core/stop.h"
+#include "formats/export_records.h"
 #include "report/report_main.h"
 #include "run/synthesis.h"
 #include "run/thread_pool.h"
@@ -77,24 +78,25 @@ class OutputFile {
   std::FILE* file_;
 };
 
-struct SiteResult {
+struct RecordResult {
   bool done = false;
   double pga = 0.0;
 };
 
 struct RunOutcome {
   bool stopped = false;
-  int stop_site = 0;  // 1-based
+  int stop_record = 0;  // 1-based, in records.dat's order
   std::string stop_message;
   int threads = 1;
-  std::vector<SiteResult> sites;
+  std::vector<RecordResult> records;  // as ScenarioInputs::records
 };
 
-// The console program's site loop on the legacy texts, in-process.
-RunOutcome synthesise(const Scenario& s, const LegacyFiles& legacy, const std::string& records,
-                      Progress& progress) {
+// The console program's site loop on the legacy texts, in-process: one site of the
+// console program per record (a component of a site).
+RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles& legacy,
+                      const std::string& records, Progress& progress) {
   RunOutcome outcome;
-  outcome.sites.resize(s.sites.size());
+  outcome.records.resize(inputs.records.size());
   OutputFile out(records);
   RunFiles files(kLegacyParameterFile, kLegacyOutputFile);
   files.nin.attach_text(legacy.parameter_file);
@@ -105,10 +107,11 @@ RunOutcome synthesise(const Scenario& s, const LegacyFiles& legacy, const std::s
   files.fort4.attach_text(legacy.fort4);
   // The site table as given (every site on the surface).
   SiteTable table;
-  table.NSITE = static_cast<std::int32_t>(s.sites.size());
-  for (std::size_t i = 0; i < s.sites.size(); ++i) {
-    table.SLON[i] = s.sites[i].longitude;
-    table.SLAT[i] = s.sites[i].latitude;
+  table.NSITE = static_cast<std::int32_t>(inputs.records.size());
+  for (std::size_t i = 0; i < inputs.records.size(); ++i) {
+    const SiteValues& site = s.sites[inputs.records[i].site];
+    table.SLON[i] = site.longitude;
+    table.SLAT[i] = site.latitude;
     table.SDEP[i] = 0.0;
   }
   ConsoleCapture console_lines;
@@ -120,18 +123,28 @@ RunOutcome synthesise(const Scenario& s, const LegacyFiles& legacy, const std::s
     } catch (const RunStop& stop) {
       if (stop.status != 0) throw;
       outcome.stopped = true;
-      outcome.stop_site = i;
+      outcome.stop_record = i;
       outcome.stop_message = stop.message;
       break;
     }
     const Series& syn = synthesis.record();
     double peak = 0.0;
     for (double v : syn) peak = std::max(peak, std::fabs(v));
-    outcome.sites[i - 1] = {true, peak};
-    progress.site_done(i, s.sites[i - 1].name);
+    outcome.records[i - 1] = {true, peak};
+    const RecordInputs& in = inputs.records[i - 1];
+    if (in.component + 1 == static_cast<int>(s.sites[in.site].components.size())) {
+      progress.site_done(in.site + 1, s.sites[in.site].name);
+    }
   }
   if (!out.close()) throw std::runtime_error(records + ": cannot be written");
   return outcome;
+}
+
+// "SITE03" or "SITE03 h2".
+std::string record_name(const Scenario& s, const RecordInputs& in) {
+  const SiteValues& site = s.sites[in.site];
+  const std::string& label = site.components[in.component].label;
+  return label.empty() ? site.name : site.name + " " + label;
 }
 
 void write_legacy(const std::string& dir, const LegacyFiles& legacy) {
@@ -154,10 +167,14 @@ json run_json(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles
   j["command"] = "run";
   j["status"] = outcome.stopped ? "stopped" : "finished";
   if (outcome.stopped) {
-    j["stop"] = {{"site", outcome.stop_site},
-                 {"name", s.sites[outcome.stop_site - 1].name},
+    const RecordInputs& in = inputs.records[outcome.stop_record - 1];
+    const ComponentValues& c = s.sites[in.site].components[in.component];
+    j["stop"] = {{"site", in.site + 1},
+                 {"name", s.sites[in.site].name},
+                 {"component", c.label.empty() ? json(nullptr) : json(c.label)},
+                 {"record", outcome.stop_record},
                  {"message", outcome.stop_message},
-                 {"records_written", outcome.stop_site - 1}};
+                 {"records_written", outcome.stop_record - 1}};
   }
   j["title"] = s.title;
   j["scenario"] = {{"file", fs::absolute(s.file).lexically_normal().string()},
@@ -187,18 +204,59 @@ json run_json(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles
               {"longitude", site.longitude},
               {"latitude", site.latitude},
               {"distance_km", nearest_area_distance(s.areas, site.longitude, site.latitude)},
-              {"components", 1}};
-    if (outcome.sites[i].done) {
-      e["record"] = static_cast<int>(i) + 1;
-      e["pga_cm_s2"] = outcome.sites[i].pga;
-    } else {
-      e["record"] = nullptr;
-      e["pga_cm_s2"] = nullptr;
+              {"components", site.components.size()}};
+    // The site's records in records.dat (numbered from 1), component 1 then 2.
+    json components = json::array();
+    json first = nullptr, peak = nullptr;
+    for (std::size_t r = 0; r < inputs.records.size(); ++r) {
+      if (inputs.records[r].site != static_cast<int>(i)) continue;
+      const ComponentValues& c = site.components[inputs.records[r].component];
+      const RecordResult& result = outcome.records[r];
+      json k = {{"component", c.label.empty() ? json(nullptr) : json(c.label)},
+                {"azimuth", c.azimuth ? json(*c.azimuth) : json(nullptr)},
+                {"record", result.done ? json(r + 1) : json(nullptr)},
+                {"pga_cm_s2", result.done ? json(result.pga) : json(nullptr)}};
+      components.push_back(k);
+      if (result.done && first.is_null()) first = r + 1;
+      if (result.done && (peak.is_null() || result.pga > peak.get<double>())) peak = result.pga;
     }
+    e["record"] = first;
+    e["pga_cm_s2"] = peak;  // the largest of the components
+    e["component_records"] = components;
     sites.push_back(e);
   }
   j["sites"] = sites;
+  j["warnings"] = inputs.warnings;
   return j;
+}
+
+// The records in the [output] formats other than "velmo" (records.dat itself), into
+// DIR/exports/ after a finished run. Files are named after the sites; the two
+// components of a site as NAME_h1 and NAME_h2. Returns "exports" or "" (none, or a
+// failure, which run.json then tells).
+std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
+                              const RunOutcome& outcome, const fs::path& dir, json& j,
+                              std::ostream& err) {
+  ExportOptions options;
+  for (const std::string& f : s.output.formats) {
+    if (f != "velmo") options.formats.push_back(f);
+  }
+  if (options.formats.empty() || outcome.stopped) return {};
+  for (const RecordInputs& in : inputs.records) {
+    const SiteValues& site = s.sites[in.site];
+    const std::string& label = site.components[in.component].label;
+    options.stations.push_back(
+        {label.empty() ? site.name : site.name + "_" + label, site.longitude, site.latitude});
+  }
+  try {
+    export_records((dir / "records.dat").string(), (dir / "exports").string(), options);
+  } catch (const std::exception& e) {
+    err << "velmo run: exports: " << e.what() << '\n';
+    j["exports"] = {{"directory", nullptr}, {"formats", options.formats}, {"error", e.what()}};
+    return {};
+  }
+  j["exports"] = {{"directory", "exports"}, {"formats", options.formats}};
+  return "exports";
 }
 
 }  // namespace
@@ -229,6 +287,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     return 1;
   }
 
+  for (const std::string& w : inputs.warnings) err << "velmo run: warning: " << w << '\n';
   try {
     const std::string start = utc_now();
     const LegacyFiles legacy = legacy_files(s, inputs);
@@ -240,7 +299,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     Progress progress(err, terminal, static_cast<int>(s.sites.size()));
     RunOutcome outcome;
     try {
-      outcome = synthesise(s, legacy, (tmp / "records.dat").string(), progress);
+      outcome = synthesise(s, inputs, legacy, (tmp / "records.dat").string(), progress);
     } catch (const RunStop& stop) {
       progress.finish();
       err << "velmo run: " << stop.message << "; nothing written\n";
@@ -252,6 +311,10 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     const std::string json_path = (tmp / "run.json").string();
     write_file_atomically(json_path, j.dump(2) + "\n");
     std::string report;
+    const std::string exports = export_records_of(s, inputs, outcome, tmp, j, err);
+    const bool export_failed = j.contains("exports") && j["exports"].contains("error");
+    if (!exports.empty() || j.contains("exports"))
+      write_file_atomically(json_path, j.dump(2) + "\n");
     if (s.output.report && !outcome.stopped) {
       std::ostringstream report_out, report_err;
       const int status =
@@ -271,20 +334,23 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     dir.commit();
     const fs::path final_dir(dir.target());
     if (outcome.stopped) {
-      err << "velmo run: site " << outcome.stop_site << " (" << s.sites[outcome.stop_site - 1].name
-          << "): " << outcome.stop_message << "; the records of the " << outcome.stop_site - 1
-          << " site" << (outcome.stop_site == 2 ? "" : "s") << " before it are in "
+      const RecordInputs& in = inputs.records[outcome.stop_record - 1];
+      const int before = outcome.stop_record - 1;
+      err << "velmo run: site " << in.site + 1 << " (" << record_name(s, in)
+          << "): " << outcome.stop_message << "; the " << before << " record"
+          << (before == 1 ? "" : "s") << " before it are in "
           << (final_dir / "records.dat").string() << '\n';
     }
     out << "records: " << (final_dir / "records.dat").string() << '\n';
     out << "run.json: " << (final_dir / "run.json").string() << '\n';
     if (!report.empty()) out << "report: " << report << '\n';
+    if (!exports.empty()) out << "exports: " << (final_dir / exports).string() << '\n';
     if (legacy.fits) {
       out << "legacy files: " << (final_dir / "legacy").string() << '\n';
     } else {
       out << "legacy files: not written (" << legacy.not_fitting << " does not fit)\n";
     }
-    return outcome.stopped ? 1 : 0;
+    return outcome.stopped ? 1 : export_failed ? 2 : 0;
   } catch (const std::exception& e) {
     err << "velmo run: " << e.what() << '\n';
     return 2;

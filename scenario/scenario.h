@@ -37,6 +37,9 @@ struct RecordSource {
   int index = 1;
   std::string units, channel, inventory;
   double start = 0.0;
+  std::string title;  // "" = the importer's
+  std::optional<std::int32_t> ihd2,
+      ihd4;  // its second and fourth header integers (importer's when absent)
 };
 
 // Where a site's amplification factor comes from.
@@ -47,17 +50,27 @@ struct AmplificationSource {
   double constant = 1.0;
 };
 
+// One horizontal component of a site: its observed record (whose phase it takes)
+// and its amplification factor.
+struct ComponentValues {
+  std::string label;              // "" for a site of one component; "h1", "h2"
+  std::optional<double> azimuth;  // deg clockwise from north, for two components
+  RecordSource record;
+  AmplificationSource amplification;
+  int record_line = 0, amplification_line = 0;  // lines of those keys (0: the site's)
+  std::string record_key = "record", amplification_key = "amplification";  // for messages
+  bool amplification_of_h1 = false;  // h2 with one amplification for both components
+};
+
 struct SiteValues {
   std::string name;
   double longitude = 0, latitude = 0;
   double level_factor = 1.0;  // SFAC
   bool nonlinear = false;
   double onset = 0, time_scale = 0, damping = 0;  // TNL FRATIO DAMP
-  RecordSource record;
-  AmplificationSource amplification;
-  std::string origin;                           // "FILE:LINE" of the site's definition
-  int record_line = 0, amplification_line = 0;  // lines of those keys (0: the site's)
-  std::string key;                              // "site[3]" or "stations.csv row 3", for messages
+  std::vector<ComponentValues> components;        // one, or two (h1 then h2)
+  std::string origin;                             // "FILE:LINE" of the site's definition
+  std::string key;  // "site[3]" for messages; "" for a row of a station table
 };
 
 struct OutputValues {

@@ -2,6 +2,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -232,11 +233,13 @@ class Reader {
   void read_medium(const toml::table& root);
   void read_area(const toml::table& t, int n);
   void read_site(const toml::table& t, int n);
-  void read_record(const toml::node& n, const std::string& key, SiteValues& site);
-  void read_amplification(const toml::node& n, const std::string& key, SiteValues& site);
+  void read_record(const toml::node& n, const std::string& key, RecordSource& r);
+  void read_amplification(const toml::node& n, const std::string& key, AmplificationSource& a);
+  void read_components(const toml::table& t, const std::string& prefix, int line, SiteValues& site);
   void read_sites_file(const std::string& csv, int line);
   void read_output(const toml::table& root);
   void check_sites();
+  void check_export_names();
 };
 
 void Reader::format_rounded(double v, std::string& out) {
@@ -292,8 +295,7 @@ void Reader::read_area(const toml::table& t, int n) {
   s_.areas.push_back(a);
 }
 
-void Reader::read_record(const toml::node& n, const std::string& key, SiteValues& site) {
-  RecordSource& r = site.record;
+void Reader::read_record(const toml::node& n, const std::string& key, RecordSource& r) {
   if (const auto* str = n.as_string()) {
     r.file = path_of(str->get());
     if (str->get().empty()) problem(line_of(n), key, "empty file name");
@@ -305,7 +307,9 @@ void Reader::read_record(const toml::node& n, const std::string& key, SiteValues
     return;
   }
   const std::string prefix = key + ".";
-  unknown_keys(*t, prefix, {"file", "format", "units", "channel", "start", "inventory", "index"});
+  unknown_keys(*t, prefix,
+               {"file", "format", "units", "channel", "start", "inventory", "index", "title",
+                "ihd2", "ihd4"});
   const int line = line_of(*t);
   if (auto f = string(*t, line, prefix, "file", true)) r.file = path_of(*f);
   if (auto f = string(*t, line, prefix, "format", false)) {
@@ -326,6 +330,15 @@ void Reader::read_record(const toml::node& n, const std::string& key, SiteValues
     r.units = *u;
   }
   if (auto c = string(*t, line, prefix, "channel", false)) r.channel = *c;
+  if (auto v = string(*t, line, prefix, "title", false)) {
+    if (v->size() > 80)
+      problem(line_of(*t->get("title")), prefix + "title", "longer than 80 characters");
+    r.title = *v;
+  }
+  if (auto v = integer(*t, line, prefix, "ihd2", -9999999, 99999999, false))
+    r.ihd2 = static_cast<std::int32_t>(*v);
+  if (auto v = integer(*t, line, prefix, "ihd4", -9999999, 99999999, false))
+    r.ihd4 = static_cast<std::int32_t>(*v);
   if (auto i = string(*t, line, prefix, "inventory", false)) r.inventory = path_of(*i);
   if (auto v = real(*t, line, prefix, "start", Check::NonNegative, false)) r.start = *v;
   if (auto i = integer(*t, line, prefix, "index", 1, INT32_MAX, false))
@@ -333,7 +346,7 @@ void Reader::read_record(const toml::node& n, const std::string& key, SiteValues
   // A record of a waveform-record file (a fort.2) is used as its lines stand.
   r.legacy = r.format == "velmo" || (r.format.empty() && t->get("index"));
   if (r.legacy) {
-    for (const char* k : {"units", "channel", "inventory", "start"}) {
+    for (const char* k : {"units", "channel", "inventory", "start", "title", "ihd2", "ihd4"}) {
       if (t->get(k)) {
         problem(line_of(*t->get(k)), prefix + k,
                 "not used with a record of a waveform-record file (format \"velmo\")");
@@ -342,8 +355,8 @@ void Reader::read_record(const toml::node& n, const std::string& key, SiteValues
   }
 }
 
-void Reader::read_amplification(const toml::node& n, const std::string& key, SiteValues& site) {
-  AmplificationSource& a = site.amplification;
+void Reader::read_amplification(const toml::node& n, const std::string& key,
+                                AmplificationSource& a) {
   if (n.is_number()) {
     a.kind = AmplificationSource::Constant;
     a.constant =
@@ -377,11 +390,102 @@ void Reader::read_amplification(const toml::node& n, const std::string& key, Sit
   }
 }
 
+// `record` (one component) or `records = { h1, h2, azimuths = [a1, a2] }` (two); the
+// amplification one for all components, or `{ h1 = ..., h2 = ... }` one each.
+void Reader::read_components(const toml::table& t, const std::string& prefix, int line,
+                             SiteValues& site) {
+  const toml::node* one = t.get("record");
+  const toml::node* two = t.get("records");
+  if (one && two) {
+    problem(line_of(*two), prefix + "records", "give either record or records, not both");
+    return;
+  }
+  if (!one && !two) {
+    problem(line, prefix + "record", "missing");
+  } else if (one) {
+    ComponentValues c;
+    c.record_line = line_of(*one);
+    c.record_key = "record";
+    read_record(*one, prefix + "record", c.record);
+    site.components.push_back(c);
+  } else if (const toml::table* rt = two->as_table()) {
+    const std::string p = prefix + "records.";
+    unknown_keys(*rt, p, {"h1", "h2", "azimuths"});
+    for (const char* label : {"h1", "h2"}) {
+      ComponentValues c;
+      c.label = label;
+      c.record_key = std::string("records.") + label;
+      c.amplification_key = "amplification";
+      if (const toml::node* r = rt->get(label)) {
+        c.record_line = line_of(*r);
+        read_record(*r, p + label, c.record);
+      } else {
+        problem(line_of(*rt), p + label, "missing");
+      }
+      site.components.push_back(c);
+    }
+    const toml::node* az = rt->get("azimuths");
+    const toml::array* a = az ? az->as_array() : nullptr;
+    if (!az) {
+      problem(line_of(*rt), p + "azimuths", "missing: [azimuth of h1, azimuth of h2] in degrees");
+    } else if (!a || a->size() != 2) {
+      problem(line_of(*az), p + "azimuths", "expected two numbers, degrees from north");
+    } else {
+      for (std::size_t i = 0; i < 2; ++i) {
+        const toml::node& e = *a->get(i);
+        const double v = e.is_integer()          ? static_cast<double>(e.as_integer()->get())
+                         : e.is_floating_point() ? e.as_floating_point()->get()
+                                                 : std::nan("");
+        if (!(v >= 0.0 && v < 360.0)) {
+          problem(line_of(e), p + "azimuths", "expected degrees from 0 to below 360");
+        } else {
+          site.components[i].azimuth = v;
+        }
+      }
+    }
+  } else {
+    problem(line_of(*two), prefix + "records",
+            "expected { h1 = ..., h2 = ..., azimuths = [...] }, got " + type_name(*two));
+  }
+  if (site.components.empty()) site.components.resize(1);
+
+  const toml::node* a = t.get("amplification");
+  if (!a) {
+    problem(line, prefix + "amplification", "missing");
+    return;
+  }
+  const toml::table* at = a->as_table();
+  if (at && (at->get("h1") || at->get("h2"))) {
+    if (site.components.size() != 2) {
+      problem(line_of(*a), prefix + "amplification",
+              "one amplification per component (h1, h2) needs records = { h1, h2 }");
+      return;
+    }
+    unknown_keys(*at, prefix + "amplification.", {"h1", "h2"});
+    for (ComponentValues& c : site.components) {
+      c.amplification_key = "amplification." + c.label;
+      if (const toml::node* n = at->get(c.label)) {
+        c.amplification_line = line_of(*n);
+        read_amplification(*n, prefix + c.amplification_key, c.amplification);
+      } else {
+        problem(line_of(*at), prefix + c.amplification_key, "missing");
+      }
+    }
+    return;
+  }
+  read_amplification(*a, prefix + "amplification", site.components.front().amplification);
+  for (ComponentValues& c : site.components) {
+    c.amplification_line = line_of(*a);
+    c.amplification_of_h1 = &c != &site.components.front();
+    c.amplification = site.components.front().amplification;
+  }
+}
+
 void Reader::read_site(const toml::table& t, int n) {
   const std::string prefix = "site[" + std::to_string(n) + "].";
-  unknown_keys(
-      t, prefix,
-      {"name", "longitude", "latitude", "level_factor", "nonlinear", "record", "amplification"});
+  unknown_keys(t, prefix,
+               {"name", "longitude", "latitude", "level_factor", "nonlinear", "record", "records",
+                "amplification"});
   SiteValues site;
   const int line = line_of(t);
   site.origin = file_ + ":" + std::to_string(line);
@@ -416,18 +520,7 @@ void Reader::read_site(const toml::table& t, int n) {
       problem(line_of(*nl), prefix + "nonlinear", "expected a table, got " + type_name(*nl));
     }
   }
-  if (const toml::node* r = t.get("record")) {
-    site.record_line = line_of(*r);
-    read_record(*r, prefix + "record", site);
-  } else {
-    problem(line, prefix + "record", "missing");
-  }
-  if (const toml::node* a = t.get("amplification")) {
-    site.amplification_line = line_of(*a);
-    read_amplification(*a, prefix + "amplification", site);
-  } else {
-    problem(line, prefix + "amplification", "missing");
-  }
+  read_components(t, prefix, line, site);
   s_.sites.push_back(site);
 }
 
@@ -494,7 +587,8 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
       "name",          "longitude",        "latitude",      "level_factor",
       "onset",         "time_scale",       "damping",       "record",
       "record_format", "record_index",     "record_units",  "record_channel",
-      "record_start",  "record_inventory", "amplification", "amplification_index"};
+      "record_start",  "record_inventory", "amplification", "amplification_index",
+      "record_title",  "record_ihd2",      "record_ihd4"};
   std::string line;
   int number = 0;
   std::vector<std::string> header;
@@ -585,50 +679,64 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
         fit("damping", site.damping, "DAMP");
       }
     }
-    if (const std::string* v = need("record")) site.record.file = path_of(*v);
-    if (auto it = cell.find("record_format"); it != cell.end()) site.record.format = it->second;
-    if (auto it = cell.find("record_units"); it != cell.end()) site.record.units = it->second;
-    if (auto it = cell.find("record_channel"); it != cell.end()) site.record.channel = it->second;
-    if (auto it = cell.find("record_inventory"); it != cell.end()) {
-      site.record.inventory = path_of(it->second);
+    ComponentValues c;
+    c.record_line = c.amplification_line = number;
+    if (const std::string* v = need("record")) c.record.file = path_of(*v);
+    if (auto it = cell.find("record_format"); it != cell.end()) c.record.format = it->second;
+    if (auto it = cell.find("record_units"); it != cell.end()) c.record.units = it->second;
+    if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
+    if (auto it = cell.find("record_title"); it != cell.end()) c.record.title = it->second;
+    for (const char* col : {"record_ihd2", "record_ihd4"}) {
+      auto it = cell.find(col);
+      if (it == cell.end()) continue;
+      std::int64_t v = 0;
+      if (!csv_integer(it->second, v) || v < -9999999 || v > 99999999) {
+        problem(csv, number, col,
+                "expected an integer of at most 8 digits, got \"" + it->second + "\"");
+      }
+      (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
     }
-    number_cell("record_start", site.record.start, Check::NonNegative, false);
+    if (auto it = cell.find("record_inventory"); it != cell.end()) {
+      c.record.inventory = path_of(it->second);
+    }
+    number_cell("record_start", c.record.start, Check::NonNegative, false);
     if (auto it = cell.find("record_index"); it != cell.end()) {
       std::int64_t i = 0;
       if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
         problem(csv, number, "record_index",
                 "expected a record number from 1, got \"" + it->second + "\"");
       }
-      site.record.index = static_cast<int>(i);
+      c.record.index = static_cast<int>(i);
     }
-    site.record.legacy =
-        site.record.format == "velmo" || (site.record.format.empty() && cell.count("record_index"));
+    c.record.legacy =
+        c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
     if (const std::string* v = need("amplification")) {
-      double c = 0.0;
+      double value = 0.0;
       if (cell.count("amplification_index")) {
-        site.amplification.kind = AmplificationSource::Legacy;
-        site.amplification.file = path_of(*v);
+        c.amplification.kind = AmplificationSource::Legacy;
+        c.amplification.file = path_of(*v);
         std::int64_t i = 0;
         const std::string& t = cell["amplification_index"];
         if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
           problem(csv, number, "amplification_index",
                   "expected a record number from 1, got \"" + t + "\"");
         }
-        site.amplification.index = static_cast<int>(i);
-      } else if (csv_number(*v, c)) {
-        site.amplification.kind = AmplificationSource::Constant;
-        site.amplification.constant = c;
-        if (std::string r = range_problem(c, Check::Finite); !r.empty()) {
+        c.amplification.index = static_cast<int>(i);
+      } else if (csv_number(*v, value)) {
+        c.amplification.kind = AmplificationSource::Constant;
+        c.amplification.constant = value;
+        if (std::string r = range_problem(value, Check::Finite); !r.empty()) {
           problem(csv, number, "amplification", r);
-        } else if (!fixed_real(c, 15, 8)) {
+        } else if (!fixed_real(value, 15, 8)) {
           problem(csv, number, "amplification",
-                  number_text(c) + " does not fit the 15 columns of a spectrum record exactly");
+                  number_text(value) + " does not fit the 15 columns of a spectrum record exactly");
         }
       } else {
-        site.amplification.kind = AmplificationSource::Table;
-        site.amplification.file = path_of(*v);
+        c.amplification.kind = AmplificationSource::Table;
+        c.amplification.file = path_of(*v);
       }
     }
+    site.components.push_back(c);
     s_.sites.push_back(site);
   }
   if (header.empty()) problem(csv, 1, "sites", "the station table is empty (no header row)");
@@ -691,9 +799,12 @@ void Reader::read_output(const toml::table& root) {
 }
 
 void Reader::check_sites() {
-  if (s_.sites.size() > static_cast<std::size_t>(kMaxSites)) {
+  std::size_t records = 0;
+  for (const SiteValues& site : s_.sites) records += site.components.size();
+  if (records > static_cast<std::size_t>(kMaxSites)) {
     problem(1, "sites",
-            std::to_string(s_.sites.size()) + " sites; a run takes at most " +
+            std::to_string(records) +
+                " records to synthesise (sites × components); a run takes at most " +
                 std::to_string(kMaxSites));
   }
   std::set<std::string> seen;
@@ -705,6 +816,26 @@ void Reader::check_sites() {
     if (!seen.insert(site.name).second) {
       problem(file, line, site.key + ".name", "\"" + site.name + "\" names another site too");
     }
+  }
+}
+
+// The exported files are named after the sites.
+void Reader::check_export_names() {
+  const bool exports = std::any_of(s_.output.formats.begin(), s_.output.formats.end(),
+                                   [](const std::string& f) { return f != "velmo"; });
+  if (!exports) return;
+  for (const SiteValues& site : s_.sites) {
+    const bool ok =
+        !site.name.empty() && std::all_of(site.name.begin(), site.name.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        });
+    if (ok || site.name.empty()) continue;
+    const auto colon = site.origin.rfind(':');
+    problem(site.origin.substr(0, colon), std::stoi(site.origin.substr(colon + 1)),
+            site.key.empty() ? "name" : site.key + ".name",
+            "\"" + site.name +
+                "\": the exported files are named after the site, so its name may hold letters, "
+                "digits, '-' and '_' only");
   }
 }
 
@@ -759,6 +890,7 @@ Scenario Reader::read() {
   if (!sites && !inline_sites) problem(1, "sites", "missing: a station table or [[site]] tables");
   check_sites();
   read_output(root);
+  check_export_names();
   return s_;
 }
 

@@ -1,12 +1,15 @@
 #include "scenario/scenario_inputs.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 
 #include "core/stop.h"
+#include "formats/amplification_table.h"
+#include "formats/import_record.h"
 #include "records/spectrum_record.h"
 #include "records/waveform_record.h"
 #include "scenario/fixed_columns.h"
@@ -115,6 +118,55 @@ Where where_of(const SiteValues& site) {
   return {site.origin.substr(0, colon), std::stoi(site.origin.substr(colon + 1))};
 }
 
+// A record in a standard format, brought onto the grid by the record importer; it is
+// record `number` of the run's fort.2.
+template <class Note, class Problem>
+std::string imported_record_text(const RecordSource& r, int number,
+                                 std::vector<std::string>& warnings, Note&& note,
+                                 Problem&& problem) {
+  ImportOptions options;
+  options.format = r.format.empty() ? "auto" : r.format;
+  options.units = r.units;
+  options.inventory = r.inventory;
+  options.channel = r.channel;
+  options.start = r.start;
+  options.index = r.index;
+  try {
+    options.title = r.title;
+    ImportedRecord record = import_record(r.file, options);
+    record.IHEAD[0] = number;  // the record's number in the fort.2, as import-records sets it
+    if (r.ihd2) record.IHD2 = *r.ihd2;
+    if (r.ihd4) record.IHD4 = *r.ihd4;
+    note(r.file);
+    if (!r.inventory.empty()) note(r.inventory);
+    for (const std::string& w : record.warnings) warnings.push_back(r.file + ": " + w);
+    return waveform_record_text(record);
+  } catch (const FormatError& e) {
+    problem(std::string("cannot be imported: ") + e.what());
+  } catch (const std::exception& e) {
+    problem("\"" + r.file + "\" cannot be imported: " + e.what());
+  }
+  return {};
+}
+
+// An amplification table brought onto the grid by the amplification importer.
+template <class Note, class Problem>
+std::string imported_amplification_text(const AmplificationSource& a, Note&& note,
+                                        Problem&& problem) {
+  try {
+    const std::vector<double> values = import_amplification(a.file);
+    note(a.file);
+    std::string title = "AMPLIFICATION " + std::filesystem::path(a.file).filename().string();
+    if (title.size() > 80) title.resize(80);
+    return spectrum_record_text(title, values);
+  } catch (const FormatError& e) {
+    problem(std::string("cannot be imported: ") + e.what());
+  } catch (const std::exception& e) {
+    problem("\"" + a.file + "\" cannot be imported: " + e.what());
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string constant_amplification_text(double value) {
@@ -143,61 +195,70 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
     return *f;
   };
 
-  for (const SiteValues& site : scenario.sites) {
-    SiteInputs in;
+  for (std::size_t si = 0; si < scenario.sites.size(); ++si) {
+    const SiteValues& site = scenario.sites[si];
     const Where at = where_of(site);
-    auto problem = [&](const std::string& key, const std::string& what) {
-      const int line = key == "record" ? site.record_line : site.amplification_line;
-      problems.push_back({at.file, line > 0 ? line : at.line,
-                          site.key.empty() ? key : site.key + "." + key, what});
-    };
-    // The observed record.
-    const RecordSource& r = site.record;
-    if (r.legacy) {
-      RecordFile& f = file_of(waveform_files, 2, r.file);
-      if (!f.readable()) {
-        problem("record", "cannot read \"" + r.file + "\"");
-      } else {
-        std::string why;
-        in.record_text = f.record(r.index, why);
-        if (in.record_text.empty()) problem("record", why);
-        note_file(r.file);
-      }
-    } else if (!r.file.empty()) {
-      problem("record",
-              "reading \"" + r.file +
-                  "\" needs the record importer, which this build does not have; give a record "
-                  "of a waveform-record file as { file = \"...\", index = N }");
-    }
-    // The amplification factor.
-    const AmplificationSource& a = site.amplification;
-    switch (a.kind) {
-      case AmplificationSource::Constant:
-        if (fixed_real(a.constant, 15, 8))
-          in.amplification_text = constant_amplification_text(a.constant);
-        break;
-      case AmplificationSource::Legacy: {
-        RecordFile& f = file_of(spectrum_files, 1, a.file);
+    for (std::size_t ci = 0; ci < site.components.size(); ++ci) {
+      const ComponentValues& c = site.components[ci];
+      RecordInputs in;
+      in.site = static_cast<int>(si);
+      in.component = static_cast<int>(ci);
+      auto problem = [&](bool record, const std::string& what) {
+        const int line = record ? c.record_line : c.amplification_line;
+        const std::string& key = record ? c.record_key : c.amplification_key;
+        problems.push_back({at.file, line > 0 ? line : at.line,
+                            site.key.empty() ? key : site.key + "." + key, what});
+      };
+      // The observed record.
+      const RecordSource& r = c.record;
+      if (r.legacy) {
+        RecordFile& f = file_of(waveform_files, 2, r.file);
         if (!f.readable()) {
-          problem("amplification", "cannot read \"" + a.file + "\"");
+          problem(true, "cannot read \"" + r.file + "\"");
         } else {
           std::string why;
-          in.amplification_text = f.record(a.index, why);
-          if (in.amplification_text.empty()) problem("amplification", why);
-          note_file(a.file);
+          in.record_text = f.record(r.index, why);
+          if (in.record_text.empty()) problem(true, why);
+          note_file(r.file);
         }
-        break;
+      } else if (!r.file.empty()) {
+        in.record_text =
+            imported_record_text(r, static_cast<int>(inputs.records.size()) + 1, inputs.warnings,
+                                 note_file, [&](const std::string& why) { problem(true, why); });
       }
-      case AmplificationSource::Table:
-        if (!a.file.empty()) {
-          problem("amplification",
-                  "reading the table \"" + a.file +
-                      "\" needs the amplification importer, which this build does not have; give a "
-                      "number or { file = \"fort.1\", index = N }");
+      // The amplification factor (the same problem is told once for both components).
+      const AmplificationSource& a = c.amplification;
+      if (c.amplification_of_h1) {
+        in.amplification_text = inputs.records.back().amplification_text;
+      } else {
+        switch (a.kind) {
+          case AmplificationSource::Constant:
+            if (fixed_real(a.constant, 15, 8)) {
+              in.amplification_text = constant_amplification_text(a.constant);
+            }
+            break;
+          case AmplificationSource::Legacy: {
+            RecordFile& f = file_of(spectrum_files, 1, a.file);
+            if (!f.readable()) {
+              problem(false, "cannot read \"" + a.file + "\"");
+            } else {
+              std::string why;
+              in.amplification_text = f.record(a.index, why);
+              if (in.amplification_text.empty()) problem(false, why);
+              note_file(a.file);
+            }
+            break;
+          }
+          case AmplificationSource::Table:
+            if (!a.file.empty()) {
+              in.amplification_text = imported_amplification_text(
+                  a, note_file, [&](const std::string& why) { problem(false, why); });
+            }
+            break;
         }
-        break;
+      }
+      inputs.records.push_back(std::move(in));
     }
-    inputs.sites.push_back(std::move(in));
   }
   return inputs;
 }

@@ -2,6 +2,9 @@
 // would hold them: the fixed-column text of one fort.1 record and one fort.2 record
 // per site (lines ending CR LF).
 //
+// A record in a standard format goes through the record importer (formats/) and
+// becomes the text waveform_record_text() gives; an amplification table likewise
+// through the amplification importer and spectrum_record_text().
 // A record given by file and index of an existing waveform-record file (fort.2) or
 // spectrum-record file (fort.1) is taken line for line as it stands there, so that
 // the synthesis reads exactly what the console program reads; the record is read
@@ -18,14 +21,18 @@
 
 namespace velmo {
 
-struct SiteInputs {
+// One record to synthesise: a component of a site.
+struct RecordInputs {
+  int site = 0;                    // index into Scenario::sites
+  int component = 0;               // index into its components
   std::string amplification_text;  // one fort.1 record
   std::string record_text;         // one fort.2 record
 };
 
 struct ScenarioInputs {
-  std::vector<SiteInputs> sites;   // in site order
-  std::vector<std::string> files;  // every file read, once each, scenario file first
+  std::vector<RecordInputs> records;  // site order, component 1 then 2: records.dat's order
+  std::vector<std::string> files;     // every file read, once each, scenario file first
+  std::vector<std::string> warnings;  // the importer's, e.g. a record cut to 32768 samples
 };
 
 // Problems are appended as for read_scenario(), naming the site's line and key.

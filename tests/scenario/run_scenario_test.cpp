@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "core/console.h"
 #include "scenario/scenario_from_legacy.h"
@@ -91,7 +92,13 @@ TEST(ScenarioRun, BundledExampleGivesTheConsoleProgramsBytesOnExamples) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.read("out/records.dat"), console_output(set));
   EXPECT_TRUE(dir.exists("out/report/index.html"));
-  EXPECT_EQ(run_json(dir, "out")["sites"][2]["name"], "SITE03");
+  const auto j = run_json(dir, "out");
+  EXPECT_EQ(j["sites"][2]["name"], "SITE03");
+  // The records come from miniSEED through the importer: the files and their digests.
+  EXPECT_EQ(j["inputs"].size(),
+            1u + 8u + 1u + 1u);  // stations.csv, 8 records, stations.xml, fort.1
+  EXPECT_EQ(j["exports"]["directory"], "exports");
+  EXPECT_TRUE(dir.exists("out/exports/XX.SITE08..HNX.sac"));
 }
 
 class RandomLegacySet : public ::testing::TestWithParam<unsigned> {};
@@ -221,6 +228,83 @@ TEST(ScenarioRun, StationTableAndConstantAmplificationMatchHandWrittenFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.read("t/records.dat"), console_output(hand));
   EXPECT_FALSE(dir.exists("t/report"));
+}
+
+// A site of two components is, for the console program, two sites at one place:
+// records.dat holds component 1, then 2, each with its own record's phase.
+TEST(ScenarioRun, TwoComponentsAreTwoRecordsInSiteOrder) {
+  LegacySet set;
+  for (unsigned seed = 1;; ++seed) {  // a set of two sites or more
+    set = random_legacy_set(seed);
+    if (std::stoi(set.fort3.substr(0, 5)) >= 2) break;
+  }
+  // The equivalent legacy files: two sites at the first site's place and fort.4 line.
+  LegacySet two = set;
+  const auto line2 = [](const std::string& t, int n) {
+    std::size_t pos = 0;
+    for (int l = 1; l < n; ++l) pos = t.find('\n', pos) + 1;
+    return t.substr(pos, t.find('\n', pos) + 1 - pos);
+  };
+  two.fort3 = "    2\n" + line2(set.fort3, 2) + line2(set.fort3, 2);
+  two.fort4 = line2(set.fort4, 1) + line2(set.fort4, 1);
+  ScratchDir dir;
+  set.write(dir, "legacy");
+  std::string toml = scenario_from_legacy(dir.path("legacy/scenario.par").string(),
+                                          dir.path("legacy").string(), dir.work().string());
+  toml = toml.substr(0, toml.find("[[site]]", toml.find("[[site]]") + 1));
+  auto swap = [&toml](const std::string& from, const std::string& to) {
+    const auto at = toml.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    toml.replace(at, from.size(), to);
+  };
+  swap("record = { file = \"legacy/fort.2\", index = 1 }",
+       "records = { h1 = { file = \"legacy/fort.2\", index = 1 }, h2 = { file = "
+       "\"legacy/fort.2\", index = 2 }, azimuths = [0, 90.0] }");
+  swap("amplification = { file = \"legacy/fort.1\", index = 1 }",
+       "amplification = { h1 = { file = \"legacy/fort.1\", index = 1 }, h2 = { file = "
+       "\"legacy/fort.1\", index = 2 } }");
+  dir.write("s.toml", toml + "[output]\nreport = false\n");
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.read("s/records.dat") == console_output(two));
+  EXPECT_EQ(dir.read("s/legacy/fort.3"), two.fort3);
+  EXPECT_EQ(dir.read("s/legacy/fort.4"), two.fort4);
+  const auto j = run_json(dir, "s");
+  ASSERT_EQ(j["sites"].size(), 1u);
+  EXPECT_EQ(j["sites"][0]["components"], 2);
+  EXPECT_EQ(j["sites"][0]["component_records"][1]["component"], "h2");
+  EXPECT_EQ(j["sites"][0]["component_records"][1]["azimuth"], 90.0);
+  EXPECT_EQ(j["sites"][0]["component_records"][1]["record"], 2);
+}
+
+// An amplification table with a row at every grid frequency holds the values of a
+// fort.1 record: the run is the console program's on that fort.1.
+TEST(ScenarioRun, AmplificationTableThroughTheImporter) {
+  const LegacySet set = random_legacy_set(23);
+  ScratchDir dir;
+  set.write(dir, "legacy");
+  std::string toml = scenario_from_legacy(dir.path("legacy/scenario.par").string(),
+                                          dir.path("legacy").string(), dir.work().string());
+  // Site 1's amplification as a table: its fort.1 record's values, one row each.
+  std::istringstream lines(set.fort1);
+  std::string line, table = "frequency_hz,amplification\n";
+  std::getline(lines, line);
+  std::getline(lines, line);
+  int k = 0;
+  while (k < 16385 && std::getline(lines, line)) {
+    for (std::size_t at = 0; at + 15 <= line.size(); at += 15, ++k) {
+      const std::string field = line.substr(at, 15);
+      table += test_support::fixed("%.17g", k * 0.0030517578807121044) + "," +
+               field.substr(field.find_first_not_of(' ')) + "\n";
+    }
+  }
+  dir.write("site1.csv", table);
+  const std::string from = "amplification = { file = \"legacy/fort.1\", index = 1 }";
+  toml.replace(toml.find(from), from.size(), "amplification = \"site1.csv\"");
+  dir.write("s.toml", toml + "[output]\nreport = false\n");
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.read("s/records.dat") == console_output(set));
 }
 
 TEST(ScenarioRun, ValueBeyondTheFixedColumnsRunsWithoutLegacyFiles) {

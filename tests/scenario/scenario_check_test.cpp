@@ -131,6 +131,12 @@ std::vector<CheckCase> check_cases() {
        },
        {{"[[site]]\nname = \"A\"\nlongitude = 135.2",
          "site[2].name: \"A\" names another site too"}}},
+      {"TwoComponentsNeedTheirAzimuths",
+       edit("record = { file = \"obs/fort.2\", index = 1 }",
+            "records = { h1 = { file = \"obs/fort.2\", index = 1 }, h2 = \"\" }"),
+       {{"records", "site[1].records.h2: empty file name"},
+        {"records",
+         "site[1].records.azimuths: missing: [azimuth of h1, azimuth of h2] in degrees"}}},
       {"SyntaxError", edit("q_exponent = 0.7", "q_exponent = = 0.7"), {{"q_exponent", "SYNTAX"}}},
   };
 }
@@ -201,6 +207,22 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
         csv + ":4: record_index: expected a record number from 1, got \"x\""}) {
     EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
   }
+}
+
+TEST(ScenarioCheck, RecordTheImporterRefusesIsAProblemOfItsKey) {
+  ScratchDir dir;
+  dir.write("obs/not.at2", "this is not a record\n");
+  std::mt19937_64 rng(1);
+  dir.write("obs/fort.1", test_support::spectrum_record(rng, 1));
+  dir.write("s.toml", replaced(kBase, "{ file = \"obs/fort.2\", index = 1 }",
+                               "{ file = \"obs/not.at2\", format = \"at2\" }"));
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  const std::string want =
+      dir.path("s.toml").string() + ":" + std::to_string(line_of(kBase, "record")) +
+      ": site[1].record: cannot be imported: " + dir.path("obs/not.at2").string() + ":";
+  EXPECT_EQ(r.err.rfind(want, 0), 0u) << r.err;
+  EXPECT_FALSE(dir.exists("s"));
 }
 
 TEST(NearestKey, SuggestsTheKnownKeyOfSmallestEditDistance) {

@@ -1,0 +1,222 @@
+#include "formats/commands.h"
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "formats/amplification_table.h"
+#include "formats/atomic_file.h"
+#include "formats/export_records.h"
+#include "formats/import_record.h"
+#include "formats/text_lines.h"
+
+namespace velmo {
+
+namespace {
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// "--name VALUE" or "--name=VALUE" for the options in `known`; the rest are operands.
+struct Arguments {
+  std::map<std::string, std::vector<std::string>> options;
+  std::vector<std::string> operands;
+
+  Arguments(const std::vector<std::string>& args, const std::set<std::string>& known) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      std::string a = args[i];
+      if (a.size() < 2 || a[0] != '-' || a == "--") {
+        if (a == "--") {
+          operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                          args.end());
+          break;
+        }
+        operands.push_back(a);
+        continue;
+      }
+      std::optional<std::string> inline_value;
+      const std::size_t eq = a.find('=');
+      if (eq != std::string::npos) {
+        inline_value = a.substr(eq + 1);
+        a.resize(eq);
+      }
+      if (!known.count(a)) throw UsageError("unknown option " + a);
+      if (inline_value) {
+        options[a].push_back(*inline_value);
+      } else {
+        if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
+        options[a].push_back(args[++i]);
+      }
+    }
+  }
+  std::optional<std::string> one(const std::string& name) const {
+    const auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    if (it->second.size() > 1) throw UsageError("option " + name + " given more than once");
+    return it->second.front();
+  }
+  std::vector<std::string> all(const std::string& name) const {
+    const auto it = options.find(name);
+    return it == options.end() ? std::vector<std::string>{} : it->second;
+  }
+};
+
+double number_option(const std::string& name, const std::string& text) {
+  double v = 0;
+  if (!parse_double(text, v)) throw UsageError("option " + name + ": expected a number, found \"" + text + "\"");
+  return v;
+}
+
+// "N" for every record, or "N1,N2,..." one per record.
+std::vector<std::int32_t> integers_option(const std::string& name, const std::string& text,
+                                          std::size_t records) {
+  std::vector<std::int32_t> out;
+  for (const std::string_view f : split_fields(text, true)) {
+    std::int64_t v = 0;
+    if (!parse_int(f, v) || v < -9999999 || v > 99999999)
+      throw UsageError("option " + name + ": expected integers of at most 8 digits, found \"" +
+                       std::string(f) + "\"");
+    out.push_back(static_cast<std::int32_t>(v));
+  }
+  if (out.size() == 1) out.assign(records, out[0]);
+  if (out.size() != records)
+    throw UsageError("option " + name + ": expected one value or " + std::to_string(records) +
+                     ", found " + std::to_string(out.size()));
+  return out;
+}
+
+// One value for every input, or exactly one per input.
+std::vector<std::string> per_input(const Arguments& a, const std::string& name, std::size_t inputs) {
+  std::vector<std::string> v = a.all(name);
+  if (v.empty()) return std::vector<std::string>(inputs);
+  if (v.size() == 1) return std::vector<std::string>(inputs, v[0]);
+  if (v.size() != inputs)
+    throw UsageError("option " + name + " given " + std::to_string(v.size()) + " times for " +
+                     std::to_string(inputs) + " inputs (once, or once per input)");
+  return v;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+int report(const char* command, const std::exception& e, bool usage) {
+  std::cerr << "velmo " << command << ": " << e.what() << '\n';
+  if (usage) std::cerr << "velmo " << command << ": see README for the options\n";
+  return 1;
+}
+
+std::string output_option(const Arguments& a) {
+  const auto out = a.one("-o");
+  if (!out || out->empty()) throw UsageError("missing -o FILE");
+  return *out;
+}
+
+}  // namespace
+
+int import_records_main(const std::vector<std::string>& args) {
+  const char* command = "import-records";
+  try {
+    const Arguments a(args, {"-o", "--format", "--units", "--inventory", "--channel", "--dt",
+                             "--start", "--title", "--index", "--ihd2", "--ihd4"});
+    const std::string out = output_option(a);
+    if (a.operands.empty()) throw UsageError("no INPUT given");
+    const std::size_t n = a.operands.size();
+    for (const std::string& in : a.operands)
+      if (same_file(in, out)) throw UsageError(out + ": the output may not be one of the inputs");
+    ImportOptions o;
+    o.format = a.one("--format").value_or("auto");
+    o.units = a.one("--units").value_or("");
+    o.inventory = a.one("--inventory").value_or("");
+    o.channel = a.one("--channel").value_or("");
+    if (const auto dt = a.one("--dt")) {
+      o.dt = number_option("--dt", *dt);
+      if (!(*o.dt > 0.0)) throw UsageError("option --dt: expected a positive interval");
+    }
+    if (const auto s = a.one("--start")) o.start = number_option("--start", *s);
+    if (const auto i = a.one("--index")) {
+      std::int64_t v = 0;
+      if (!parse_int(*i, v) || v < 1 || v > 1000000)
+        throw UsageError("option --index: expected a record number 1 or more");
+      o.index = static_cast<int>(v);
+    }
+    const std::vector<std::string> titles = per_input(a, "--title", n);
+    const auto ihd2 = integers_option("--ihd2", a.one("--ihd2").value_or("0"), n);
+    const auto ihd4 = integers_option("--ihd4", a.one("--ihd4").value_or("0"), n);
+
+    std::string text;
+    std::vector<std::string> warnings;
+    for (std::size_t k = 0; k < n; ++k) {
+      ImportOptions ok = o;
+      ok.title = titles[k];
+      ImportedRecord r = import_record(a.operands[k], ok);
+      if (!r.header_carried) r.IHEAD[0] = static_cast<std::int32_t>(k + 1);
+      if (a.one("--ihd2")) r.IHD2 = ihd2[k];
+      if (a.one("--ihd4")) r.IHD4 = ihd4[k];
+      warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
+      text += waveform_record_text(r);
+    }
+    write_file_atomically(out, text);
+    for (const std::string& w : warnings) std::cerr << "velmo " << command << ": " << w << '\n';
+    return 0;
+  } catch (const UsageError& e) {
+    return report(command, e, true);
+  } catch (const std::exception& e) {
+    return report(command, e, false);
+  }
+}
+
+int import_amplification_main(const std::vector<std::string>& args) {
+  const char* command = "import-amplification";
+  try {
+    const Arguments a(args, {"-o", "--title"});
+    const std::string out = output_option(a);
+    if (a.operands.empty()) throw UsageError("no TABLE given");
+    const std::size_t n = a.operands.size();
+    for (const std::string& in : a.operands)
+      if (same_file(in, out)) throw UsageError(out + ": the output may not be one of the inputs");
+    const std::vector<std::string> titles = per_input(a, "--title", n);
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::vector<double> values = import_amplification(a.operands[k]);
+      const std::string title =
+          titles[k].empty() ? std::filesystem::path(a.operands[k]).filename().string() : titles[k];
+      text += spectrum_record_text(title, values, static_cast<std::int32_t>(k + 1));
+    }
+    write_file_atomically(out, text);
+    return 0;
+  } catch (const UsageError& e) {
+    return report(command, e, true);
+  } catch (const std::exception& e) {
+    return report(command, e, false);
+  }
+}
+
+int export_records_main(const std::vector<std::string>& args) {
+  const char* command = "export-records";
+  try {
+    const Arguments a(args, {"-o", "--format", "--stations", "--network", "--channel", "--start"});
+    const auto dir = a.one("-o");
+    if (!dir || dir->empty()) throw UsageError("missing -o DIR");
+    if (a.operands.size() != 1) throw UsageError("expected one OUTFILE");
+    ExportOptions o;
+    o.formats = a.all("--format");
+    if (const auto s = a.one("--stations")) o.stations = read_stations(*s);
+    o.network = a.one("--network").value_or("");
+    o.channel = a.one("--channel").value_or("HNX");
+    o.start = a.one("--start").value_or("");
+    export_records(a.operands[0], *dir, o);
+    return 0;
+  } catch (const UsageError& e) {
+    return report(command, e, true);
+  } catch (const std::exception& e) {
+    return report(command, e, false);
+  }
+}
+
+}  // namespace velmo

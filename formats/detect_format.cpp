@@ -1,0 +1,82 @@
+// Which format a content is in, from the content alone.
+#include <cctype>
+
+#include "formats/mseed_file.h"
+#include "formats/readers.h"
+#include "formats/sac_file.h"
+#include "formats/text_lines.h"
+
+namespace velmo {
+
+namespace {
+
+std::vector<std::string_view> first_lines(std::string_view content, std::size_t count) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (lines.size() < count && pos < content.size()) {
+    std::size_t end = content.find('\n', pos);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view l = content.substr(pos, end - pos);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    lines.push_back(l);
+    pos = end + 1;
+  }
+  return lines;
+}
+
+bool ints_in_columns(std::string_view line, std::size_t count, std::size_t width) {
+  if (line.size() < count * width) return false;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::int64_t v = 0;
+    if (!parse_int(line.substr(k * width, width), v)) return false;
+  }
+  return true;
+}
+
+bool columns_of_numbers(const std::vector<std::string_view>& lines) {
+  std::size_t rows = 0;
+  bool header = false;
+  for (std::string_view l : lines) {
+    const std::size_t hash = l.find('#');
+    if (hash != std::string_view::npos) l = l.substr(0, hash);
+    const auto f = split_fields(l, true);
+    if (f.empty()) continue;
+    double v = 0;
+    bool numbers = f.size() <= 2;
+    for (const auto x : f) numbers = numbers && parse_double(x, v);
+    if (!numbers) {
+      if (rows > 0 || header) return false;
+      header = true;
+      continue;
+    }
+    ++rows;
+  }
+  return rows > 0;
+}
+
+}  // namespace
+
+std::string detect_format(std::string_view content) {
+  bool swap = false;
+  if (sac_byte_order(content, swap)) return "sac";
+  if (looks_like_mseed(content)) return "mseed";
+  const auto lines = first_lines(content, 64);
+  if (lines.empty()) return "";
+  if (lines[0].starts_with("Origin Time")) return "knet";
+  if (lines[0].find("(Format v") != std::string_view::npos) return "cosmos";
+  if (lines.size() >= 4 && lines[3].find("NPTS") != std::string_view::npos &&
+      lines[3].find("DT") != std::string_view::npos)
+    return "at2";
+  if (lines.size() == 64 || content.find("SAMPLING_INTERVAL_S:") != std::string_view::npos) {
+    bool keys = lines.size() == 64;
+    for (const auto l : lines) keys = keys && l.find(':') != std::string_view::npos;
+    if (keys) return "esm";
+  }
+  if (lines.size() >= 4 && ints_in_columns(lines[0], 4, 8) && ints_in_columns(lines[2], 10, 8) &&
+      ints_in_columns(lines[3], 10, 8))
+    return "velmo";
+  if (columns_of_numbers(lines)) return "columns";
+  return "";
+}
+
+}  // namespace velmo

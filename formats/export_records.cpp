@@ -1,0 +1,242 @@
+#include "formats/export_records.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "formats/atomic_file.h"
+#include "formats/mseed_file.h"
+#include "formats/sac_file.h"
+#include "formats/text_lines.h"
+#include "formats/utc_time.h"
+#include "core/stop.h"
+#include "records/stream.h"
+#include "records/waveform_record.h"
+
+namespace velmo {
+
+namespace {
+
+constexpr double kStandardGravity = 980.665;  // cm/s² in 1 g
+
+struct Record {
+  std::string title;
+  double dt = 0;
+  IntHeader IHEAD{};
+  RealHeader RHEAD{};
+  std::vector<double> samples;
+};
+
+std::vector<Record> read_records(const std::string& file) {
+  const std::string content = read_file(file);
+  const TextLines lines(file, content);
+  Stream s(2, file);
+  s.attach_text(content);
+  std::vector<Record> out;
+  auto title = std::make_unique<Title>();
+  auto wave = std::make_unique<Series>();
+  while (true) {
+    const std::size_t end = s.line_number();
+    Record r;
+    std::int32_t ihd2 = 0, ihd4 = 0, ndata = 0, istat = 0;
+    try {
+      read_waveform_record(s, *title, r.dt, ihd2, ndata, ihd4, r.IHEAD, r.RHEAD, *wave, istat);
+    } catch (const RunStop& stop) {
+      throw FormatError(file + ":" + std::to_string(s.line_number()) +
+                        ": expected numbers in the record's fixed columns (" + stop.message + ")");
+    }
+    if (istat != 0) {
+      for (std::size_t n = end + 1; n <= lines.size(); ++n)
+        if (!trim(lines.line(n, "")).empty())
+          throw FormatError(file + ":" + std::to_string(n) + ": expected a complete waveform record");
+      break;
+    }
+    if (ndata < 1 || ndata > kNfft)
+      throw FormatError(file + ":" + std::to_string(end + 1) + ": expected NDATA 1.." +
+                        std::to_string(kNfft) + ", found " + std::to_string(ndata));
+    if (!(r.dt > 0.0))
+      throw FormatError(file + ":" + std::to_string(end + 1) + ": expected a positive DTREC");
+    r.title.assign(title->begin(), title->end());
+    while (!r.title.empty() && r.title.back() == ' ') r.title.pop_back();
+    r.samples.assign(wave->begin(), wave->begin() + ndata);
+    out.push_back(std::move(r));
+  }
+  if (out.empty()) throw FormatError(file + ":1: expected a waveform record");
+  return out;
+}
+
+// The header's start time (IHEAD(2..7), IHEAD(10) ms), when it holds one.
+std::optional<std::int64_t> header_time(const IntHeader& h) {
+  if (h[1] < 1 || h[9] < 0 || h[9] > 999) return std::nullopt;
+  return utc_microseconds({h[1], h[2], h[3], h[4], h[5], h[6], h[9] * 1000});
+}
+
+// Codes go into file names: letters, digits, '-' and '_' only.
+bool safe_code(const std::string& s, std::size_t max) {
+  return !s.empty() && s.size() <= max && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+  });
+}
+
+std::string shortest(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string csv_file(const Record& r) {
+  std::string s = "time_s,acceleration_cm_s2\n";
+  char t[32];
+  for (std::size_t k = 0; k < r.samples.size(); ++k) {
+    std::snprintf(t, sizeof t, "%.4f", static_cast<double>(k) * r.dt);
+    s += t;
+    s += ',';
+    s += shortest(r.samples[k]);
+    s += '\n';
+  }
+  return s;
+}
+
+std::string at2_file(const Record& r, const std::string& id) {
+  char line[128];
+  std::string s = "SYNTHETIC STRONG MOTION RECORD\n";
+  s += id + (r.title.empty() ? "" : ", " + r.title) + "\n";
+  s += "ACCELERATION TIME HISTORY IN UNITS OF G\n";
+  std::snprintf(line, sizeof line, "NPTS= %7zu, DT= %9.5f SEC\n", r.samples.size(), r.dt);
+  s += line;
+  for (std::size_t k = 0; k < r.samples.size(); ++k) {
+    std::snprintf(line, sizeof line, "%16.7E", r.samples[k] / kStandardGravity);
+    s += line;
+    if (k % 5 == 4 || k + 1 == r.samples.size()) s += '\n';
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<Station> read_stations(const std::string& file) {
+  const TextLines t(file, read_file(file));
+  std::vector<Station> out;
+  for (std::size_t n = 1; n <= t.size(); ++n) {
+    const std::string_view line = trim(t.line(n, ""));
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string_view> f;
+    std::size_t pos = 0;
+    while (true) {
+      const std::size_t comma = line.find(',', pos);
+      f.push_back(trim(line.substr(pos, comma - pos)));
+      if (comma == std::string_view::npos) break;
+      pos = comma + 1;
+    }
+    Station s;
+    if (f.size() != 3) t.fail(n, "expected three columns name,lon,lat");
+    if (!parse_double(f[1], s.lon) || !parse_double(f[2], s.lat)) {
+      if (out.empty() && n == 1) continue;  // a header line
+      t.fail(n, "expected a longitude and a latitude in degrees");
+    }
+    s.name = std::string(f[0]);
+    if (!safe_code(s.name, 16))
+      t.fail(n, "expected a station name of letters, digits, '-' or '_', found \"" + s.name + "\"");
+    out.push_back(s);
+  }
+  return out;
+}
+
+void export_records(const std::string& waveform_file, const std::string& dir,
+                    const ExportOptions& options) {
+  std::vector<std::string> formats = options.formats;
+  if (formats.empty()) formats = {"sac", "mseed", "at2", "csv"};
+  for (const std::string& f : formats)
+    if (f != "sac" && f != "mseed" && f != "at2" && f != "csv")
+      throw FormatError("--format: expected sac, mseed, at2 or csv, found \"" + f + "\"");
+  const std::string network = options.network.empty() ? "XX" : options.network;
+  if (!safe_code(network, 2))
+    throw FormatError("--network: expected a code of 1-2 letters or digits, found \"" + network + "\"");
+  if (!safe_code(options.channel, 3))
+    throw FormatError("--channel: expected a code of 1-3 letters or digits, found \"" +
+                      options.channel + "\"");
+  std::optional<std::int64_t> start;
+  if (!options.start.empty()) {
+    start = parse_iso8601(options.start);
+    if (!start)
+      throw FormatError("--start: expected an ISO-8601 UTC time such as 2026-12-20T00:00:00Z, found \"" +
+                        options.start + "\"");
+  }
+  const std::vector<Record> records = read_records(waveform_file);
+  if (!options.stations.empty() && options.stations.size() < records.size())
+    throw FormatError("--stations: " + std::to_string(options.stations.size()) +
+                      " stations for " + std::to_string(records.size()) + " records");
+
+  // Everything is built before the first file is written.
+  std::vector<std::pair<std::string, std::string>> files;
+  nlohmann::json list = nlohmann::json::array();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Record& r = records[i];
+    char name[32];
+    std::snprintf(name, sizeof name, "S%03zu", i + 1);
+    const bool listed = !options.stations.empty();
+    const std::string station = listed ? options.stations[i].name : name;
+    const double lon = listed ? options.stations[i].lon : r.RHEAD[0];
+    const double lat = listed ? options.stations[i].lat : r.RHEAD[1];
+    const std::int64_t t0 = start.value_or(header_time(r.IHEAD).value_or(0));
+    const std::string id = network + "." + station + ".." + options.channel;
+    std::size_t peak = 0;
+    for (std::size_t k = 0; k < r.samples.size(); ++k)
+      if (std::fabs(r.samples[k]) > std::fabs(r.samples[peak])) peak = k;
+    nlohmann::json entry = {{"record", i + 1},
+                            {"title", r.title},
+                            {"network", network},
+                            {"station", station},
+                            {"location", ""},
+                            {"channel", options.channel},
+                            {"longitude", lon},
+                            {"latitude", lat},
+                            {"start_utc", iso8601(t0)},
+                            {"units", "cm/s2"},
+                            {"interval_s", r.dt},
+                            {"samples", r.samples.size()},
+                            {"peak_cm_s2", r.samples[peak]},
+                            {"peak_time_s", static_cast<double>(peak) * r.dt}};
+    nlohmann::json names = nlohmann::json::object();
+    for (const std::string& f : formats) {
+      const std::string file = id + "." + f;
+      names[f] = file;
+      if (f == "sac") {
+        SacWrite h;
+        h.delta = r.dt;
+        h.start_us = t0;
+        h.stla = lat;
+        h.stlo = lon;
+        h.station = station;
+        h.network = network;
+        h.channel = options.channel;
+        h.unit = "cm/s2";
+        files.emplace_back(file, sac_file(h, r.samples));
+      } else if (f == "mseed") {
+        MseedWrite h{network, station, "", options.channel, t0, 1.0 / r.dt};
+        files.emplace_back(file, mseed_file(h, r.samples));
+      } else if (f == "at2") {
+        files.emplace_back(file, at2_file(r, id));
+      } else {
+        files.emplace_back(file, csv_file(r));
+      }
+    }
+    entry["files"] = names;
+    list.push_back(entry);
+  }
+  const nlohmann::json doc = {{"source", waveform_file}, {"records", list}};
+  files.emplace_back("records.json", doc.dump(2) + "\n");
+
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir))
+    throw FormatError(dir + ": cannot create the directory (" + ec.message() + ")");
+  for (const auto& [file, content] : files)
+    write_file_atomically((std::filesystem::path(dir) / file).string(), content);
+}
+
+}  // namespace velmo

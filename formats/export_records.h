@@ -1,0 +1,36 @@
+// Waveform records written as files in standard formats (SAC, miniSEED, AT2, CSV).
+//
+// Every record is an acceleration in cm/s² sampled at DTREC. Files are named
+// NETWORK.STATION..CHANNEL with the ending .sac, .mseed, .at2 or .csv.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "formats/import_record.h"
+
+namespace velmo {
+
+struct Station {
+  std::string name;
+  double lon = 0, lat = 0;
+};
+
+struct ExportOptions {
+  std::vector<std::string> formats;  // sac|mseed|at2|csv
+  std::vector<Station> stations;     // in record order; empty: S001, S002, ...
+  std::string network;               // network code ("" = "XX")
+  std::string channel = "HNX";       // channel code
+  std::string start;                 // ISO-8601 UTC time of the first sample, or ""
+};
+
+// Reads a station list: lines "name,lon,lat" (one header line and # comments
+// allowed); names of letters, digits, '-' and '_'. Throws FormatError.
+std::vector<Station> read_stations(const std::string& file);
+
+// Writes each record of the waveform-record file into dir (+ records.json).
+// Throws FormatError.
+void export_records(const std::string& waveform_file, const std::string& dir,
+                    const ExportOptions& options);
+
+}  // namespace velmo

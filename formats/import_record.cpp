@@ -1,0 +1,207 @@
+#include "formats/import_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "formats/readers.h"
+#include "formats/resample.h"
+#include "formats/station_xml.h"
+#include "formats/text_lines.h"
+#include "formats/units.h"
+#include "formats/utc_time.h"
+#include "records/fields.h"
+#include "records/stream.h"
+#include "core/grid.h"
+
+namespace velmo {
+
+namespace {
+
+constexpr double kGridDt = 0.01;         // s, the output grid of every record
+constexpr double kShortestDt = 1e-4, kLongestDt = 1.0;  // s, the source intervals taken
+// Source samples beyond what the kept 327.68 s need are dropped before resampling,
+// less this margin that the band-limiting filter reaches into.
+constexpr double kResampleMarginS = 20.0;
+constexpr double kLargest = 99999.99999999;  // cm/s²: what "(5F15.8)" holds of either sign
+
+RawRecord read_raw(const std::string& file, const std::string& content, const std::string& format,
+                   const ImportOptions& o) {
+  if (format == "knet") return read_knet(file, content);
+  if (format == "cosmos") return read_cosmos(file, content, o.channel);
+  if (format == "at2") return read_at2(file, content);
+  if (format == "esm") return read_esm(file, content);
+  if (format == "sac") return read_sac(file, content);
+  if (format == "mseed") return read_mseed(file, content, o.channel);
+  if (format == "columns") return read_columns(file, content, o.dt);
+  if (format == "velmo") return read_velmo(file, content, o.index);
+  throw FormatError(file + ": unknown format \"" + format +
+                    "\" (auto, knet, cosmos, at2, esm, sac, mseed, columns, velmo)");
+}
+
+std::string built_title(const RawRecord& r, const std::string& file) {
+  std::string id;
+  if (!r.network.empty() || !r.station.empty() || !r.location.empty() || !r.channel.empty())
+    id = r.network + "." + r.station + "." + r.location + "." + r.channel;
+  std::string t = id.empty() ? std::filesystem::path(file).filename().string() : id;
+  if (r.start_us) t += (t.empty() ? "" : " ") + iso8601(*r.start_us);
+  if (!r.title.empty()) t += (t.empty() ? "" : " ") + r.title;
+  t += (t.empty() ? "" : " ") + r.format;
+  return t;
+}
+
+}  // namespace
+
+ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
+  const std::string content = read_file(file);
+  std::string format = o.format.empty() ? "auto" : o.format;
+  if (format == "auto") {
+    format = detect_format(content);
+    if (format.empty())
+      throw FormatError(file + ": not a record in any format tried (" + kFormatsTried + ")");
+  }
+  RawRecord r = read_raw(file, content, format, o);
+  if (r.samples.empty()) throw FormatError(file + ": the record holds no samples");
+  if (!(r.dt >= kShortestDt && r.dt <= kLongestDt))
+    throw FormatError(file + ": expected a sampling interval of 0.0001 to 1 s, found " +
+                      std::to_string(r.dt));
+
+  // Coordinates and sensitivity from the inventory (miniSEED).
+  std::optional<ChannelResponse> response;
+  if (!o.inventory.empty()) {
+    if (format != "mseed")
+      throw FormatError(file + ": --inventory applies to miniSEED records only");
+    response = find_channel(o.inventory, read_file(o.inventory), r.network, r.station, r.location,
+                            r.channel, r.start_us.value_or(0));
+    r.latitude = response->latitude;
+    r.longitude = response->longitude;
+    r.elevation = response->elevation;
+  }
+
+  // Units: every sample to cm/s².
+  const std::string unit = o.units.empty() ? r.unit : o.units;
+  double factor = 1.0;
+  if (unit.empty()) {
+    throw FormatError(file + ": the " + format +
+                      " file does not give the unit of its samples; give --units "
+                      "g|m/s2|cm/s2|gal" +
+                      (format == "mseed" ? " (or --inventory for counts)" : ""));
+  } else if (unit == "counts") {
+    if (!response)
+      throw FormatError(file + ": samples in counts need --inventory STATIONXML (miniSEED)");
+    if (!response->sensitivity)
+      throw FormatError(o.inventory + ": no InstrumentSensitivity for " + r.network + "." +
+                        r.station + "." + r.location + "." + r.channel);
+    const auto f = counts_factor(*response->sensitivity, response->input_unit);
+    if (!f)
+      throw FormatError(o.inventory + ": expected an acceleration input unit (M/S**2) with a " +
+                        "positive sensitivity, found \"" + response->input_unit + "\"");
+    factor = *f;
+  } else {
+    const auto f = unit_factor(unit);
+    if (!f) throw FormatError(file + ": unknown unit \"" + unit + "\" (g, m/s2, cm/s2, gal, counts)");
+    factor = *f;
+  }
+  if (factor != 1.0)
+    for (double& v : r.samples) v *= factor;
+  const double applied = r.scale != 0.0 ? r.scale * factor : (factor != 1.0 ? factor : 0.0);
+
+  // Skip the beginning.
+  if (!(o.start >= 0.0) || !std::isfinite(o.start))
+    throw FormatError(file + ": --start must be 0 or more seconds");
+  const double skip = std::round(o.start / r.dt);
+  if (skip >= static_cast<double>(r.samples.size()))
+    throw FormatError(file + ": --start " + std::to_string(o.start) + " s is beyond the record (" +
+                      std::to_string(static_cast<double>(r.samples.size()) * r.dt) + " s)");
+  const auto skipped = static_cast<std::size_t>(skip);
+  r.samples.erase(r.samples.begin(), r.samples.begin() + static_cast<std::ptrdiff_t>(skipped));
+  if (r.start_us) *r.start_us += std::llround(skip * r.dt * 1e6);
+
+  ImportedRecord out;
+  const double needed = (kNfft * kGridDt + kResampleMarginS) / r.dt;
+  std::size_t surplus = 0;  // source samples dropped before resampling
+  if (static_cast<double>(r.samples.size()) > needed) {
+    const auto keep = static_cast<std::size_t>(needed);
+    surplus = r.samples.size() - keep;
+    r.samples.resize(keep);
+  }
+  out.samples = resample(r.samples, r.dt, kGridDt);
+  if (out.samples.size() > static_cast<std::size_t>(kNfft)) {
+    char line[200];
+    const double dropped = static_cast<double>(out.samples.size() - kNfft) * kGridDt +
+                           static_cast<double>(surplus) * r.dt;
+    std::snprintf(line, sizeof line, "%s: record longer than 327.68 s; its last %.2f s dropped",
+                  file.c_str(), dropped);
+    out.warnings.emplace_back(line);
+    out.samples.resize(kNfft);
+  }
+  for (std::size_t k = 0; k < out.samples.size(); ++k)
+    if (!(std::fabs(out.samples[k]) <= kLargest)) {
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "%s: sample %zu is %g cm/s2, beyond what a record holds (|a| < 1e5)",
+                    file.c_str(), k + 1, out.samples[k]);
+      throw FormatError(line);
+    }
+
+  out.title = o.title.empty() ? (r.title.empty() || format != "velmo" ? built_title(r, file) : r.title)
+                              : o.title;
+  if (out.title.size() > 80) out.title.resize(80);
+  for (char& ch : out.title)  // one line of text
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
+  const auto count = static_cast<std::int32_t>(out.samples.size());
+  if (r.carried && skipped == 0 && std::fabs(r.dt - kGridDt) <= 1e-9 * kGridDt) {
+    // A waveform record taken as it is keeps its header blocks.
+    out.IHD2 = r.carried->IHD2;
+    out.IHD4 = r.carried->IHD4;
+    out.IHEAD = r.carried->IHEAD;
+    out.RHEAD = r.carried->RHEAD;
+    out.header_carried = true;
+    return out;
+  }
+  out.IHEAD[0] = 1;
+  if (r.start_us) {
+    const CalendarTime t = calendar_time(*r.start_us);
+    out.IHEAD[1] = t.year;
+    out.IHEAD[2] = t.month;
+    out.IHEAD[3] = t.day;
+    out.IHEAD[4] = t.hour;
+    out.IHEAD[5] = t.minute;
+    out.IHEAD[6] = t.second;
+    out.IHEAD[9] = t.microsecond / 1000;
+  }
+  out.IHEAD[7] = count;
+  out.IHEAD[8] = static_cast<std::int32_t>(std::lround(std::min(1.0 / r.dt, 1e9)));
+  out.RHEAD[0] = r.longitude.value_or(0.0);
+  out.RHEAD[1] = r.latitude.value_or(0.0);
+  out.RHEAD[2] = r.elevation.value_or(0.0);
+  out.RHEAD[3] = r.dt;
+  out.RHEAD[4] = applied;
+  return out;
+}
+
+std::string waveform_record_text(const ImportedRecord& record) {
+  static const Layout kHeader("(4I8,F15.8)");
+  static const Layout kTitle("(20A4)");
+  static const Layout kInts("(10I8)");
+  static const Layout kValues("(5F15.8)");
+  Title title;
+  title.fill(' ');
+  std::copy_n(record.title.begin(), std::min<std::size_t>(80, record.title.size()), title.begin());
+  const std::int32_t ihd1 = 0;
+  const auto ndata = static_cast<std::int32_t>(record.samples.size());
+  const double dtrec = kGridDt;
+  Stream s(2, "fort.2");
+  s.attach_text({});
+  write_fields(s, kHeader, {value(ihd1), value(record.IHD2), value(ndata), value(record.IHD4),
+                            value(dtrec)});
+  write_fields(s, kTitle, {text_values(title.data(), 20, 4)});
+  write_fields(s, kInts, {values(std::span<const std::int32_t>(record.IHEAD))});
+  write_fields(s, kValues, {values(std::span<const double>(record.RHEAD))});
+  write_fields(s, kValues, {values(std::span<const double>(record.samples))});
+  return s.output();
+}
+
+}  // namespace velmo

@@ -1,0 +1,64 @@
+// Observed records in the distribution formats, brought onto the synthesis grid.
+//
+// Conventions. Every sample of an ImportedRecord is an acceleration in cm/s²
+// (1 g = 980.665 cm/s², 1 m/s² = 100 cm/s², 1 gal = 1 cm/s²) on the 0.01 s grid,
+// sample k (0-based) at k·0.01 s after the record's first sample (after
+// ImportOptions::start); at most kNfft (32768) samples. Header positions
+// (1-based, as README counts them; unknown values are the system's usual 0 / 0.0):
+//   IHEAD(1)     the record's number in its file (1 for the first; set by the
+//                command, 1 from import_record)
+//   IHEAD(2..7)  year, month, day, hour, minute, second of the first sample (UTC)
+//   IHEAD(8)     the sample count
+//   IHEAD(9)     samples per second of the source, rounded
+//   IHEAD(10)    millisecond of the first sample
+//   RHEAD(1..3)  station longitude, latitude (degrees), elevation (m)
+//   RHEAD(4)     the source's own sampling interval (s)
+//   RHEAD(5)     the factor the source's values were multiplied by to give cm/s²;
+//                0.0 when they were taken as they are (already in cm/s²)
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "records/title.h"
+
+namespace velmo {
+
+struct ImportOptions {
+  std::string format = "auto";  // auto|knet|cosmos|at2|esm|sac|mseed|columns|velmo
+  std::string units;            // "" = as the file says; g|m/s2|cm/s2|gal|counts
+  std::string inventory;        // StationXML path for miniSEED in counts
+  std::string channel;          // channel code where a file holds several
+  std::optional<double> dt;     // sampling interval (s) of one-column text
+  double start = 0.0;           // seconds skipped at the beginning
+  std::string title;            // overrides the built title when not empty
+  int index = 1;                // format velmo: which record of a waveform-record file (1 = first)
+};
+
+// One record ready for a fort.2: samples in cm/s² on the 0.01 s grid (at most 32768).
+struct ImportedRecord {
+  std::string title;  // at most 80 characters
+  std::int32_t IHD2 = 0, IHD4 = 0;
+  IntHeader IHEAD{};
+  RealHeader RHEAD{};
+  std::vector<double> samples;
+  std::vector<std::string> warnings;  // e.g. the record-too-long line
+  bool header_carried = false;        // IHD2, IHD4, IHEAD, RHEAD as a waveform record held them
+};
+
+// Thrown by every reader: what() is "FILE:LINE: what was expected" (or
+// "FILE:byte N: ..." for binary formats).
+struct FormatError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+ImportedRecord import_record(const std::string& file, const ImportOptions& options);
+
+// The fixed-column text of one waveform record exactly as a fort.2 / output file
+// holds it (CR LF lines): IHD1 0, DTREC 0.01, NDATA the sample count.
+std::string waveform_record_text(const ImportedRecord& record);
+
+}  // namespace velmo

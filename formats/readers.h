@@ -1,0 +1,41 @@
+// The readers of the distribution formats, one per format (formats/<name>_reader.cpp).
+//
+// Each takes the file's name (for messages) and its whole content, and returns the
+// record as the file holds it (formats/raw_record.h). A file that does not follow
+// its format's layout is a FormatError "FILE:LINE: what was expected" (text
+// formats) or "FILE:byte N: what was expected" (binary formats). `channel` picks
+// one channel of a file that holds several ("" = the only one; several and none
+// picked is an error naming them).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/import_record.h"
+#include "formats/raw_record.h"
+
+namespace velmo {
+
+RawRecord read_knet(const std::string& file, std::string_view content);
+RawRecord read_cosmos(const std::string& file, std::string_view content,
+                      const std::string& channel);
+RawRecord read_at2(const std::string& file, std::string_view content);
+RawRecord read_esm(const std::string& file, std::string_view content);
+RawRecord read_sac(const std::string& file, std::string_view content);
+RawRecord read_mseed(const std::string& file, std::string_view content,
+                     const std::string& channel);
+// One or two columns (time, value) separated by blanks or commas; `#` comments and
+// one header line allowed. One column needs `dt`.
+RawRecord read_columns(const std::string& file, std::string_view content,
+                       std::optional<double> dt);
+// Record `index` (1 = first) of a waveform-record file; its title and header
+// blocks come along in `carried`.
+RawRecord read_velmo(const std::string& file, std::string_view content, int index);
+
+// The format a content is in, or "" when none matches (tried in the order of
+// kFormatsTried).
+std::string detect_format(std::string_view content);
+inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, at2, esm, velmo, columns";
+
+}  // namespace velmo

@@ -1,0 +1,185 @@
+#include "formats/sac_file.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "formats/readers.h"
+#include "formats/text_lines.h"
+#include "formats/utc_time.h"
+
+namespace velmo {
+
+namespace {
+
+constexpr float kUndefined = -12345.0f;
+constexpr std::int32_t kUndefinedInt = -12345;
+
+// Word w (1-based) of the header starts at byte 4·(w−1).
+constexpr std::size_t word(int w) { return static_cast<std::size_t>(w - 1) * 4; }
+constexpr std::size_t kNvhdr = word(77), kNpts = word(80), kLeven = word(106);
+constexpr std::size_t kKstnm = 440, kKhole = 464, kKuser0 = 576, kKcmpnm = 600, kKnetwk = 608;
+
+std::uint32_t swapped(std::uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
+}
+
+std::uint32_t load32(std::string_view s, std::size_t at, bool swap) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, s.data() + at, 4);
+  return swap ? swapped(v) : v;
+}
+float load_float(std::string_view s, std::size_t at, bool swap) {
+  return std::bit_cast<float>(load32(s, at, swap));
+}
+std::int32_t load_int(std::string_view s, std::size_t at, bool swap) {
+  return static_cast<std::int32_t>(load32(s, at, swap));
+}
+std::string load_text(std::string_view s, std::size_t at, std::size_t len) {
+  std::string t(trim(s.substr(at, len)));
+  const std::size_t nul = t.find('\0');
+  if (nul != std::string::npos) t.resize(nul);
+  t = std::string(trim(t));
+  return t == "-12345" ? std::string() : t;
+}
+
+[[noreturn]] void fail(const std::string& file, std::size_t byte, const std::string& what) {
+  throw FormatError(file + ":byte " + std::to_string(byte) + ": " + what);
+}
+
+void store32(std::string& s, std::size_t at, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = swapped(v);
+  std::memcpy(s.data() + at, &v, 4);
+}
+void store_float(std::string& s, std::size_t at, float v) {
+  store32(s, at, std::bit_cast<std::uint32_t>(v));
+}
+void store_int(std::string& s, std::size_t at, std::int32_t v) {
+  store32(s, at, static_cast<std::uint32_t>(v));
+}
+void store_text(std::string& s, std::size_t at, std::size_t len, const std::string& text) {
+  std::string field = text.empty() ? std::string("-12345") : text.substr(0, len);
+  field.resize(len, ' ');
+  s.replace(at, len, field);
+}
+
+}  // namespace
+
+bool sac_byte_order(std::string_view content, bool& swap) {
+  if (content.size() < kSacHeaderBytes) return false;
+  for (const bool s : {false, true})
+    if (load_int(content, kNvhdr, s) == 6) {
+      swap = s;
+      return true;
+    }
+  return false;
+}
+
+RawRecord read_sac(const std::string& file, std::string_view content) {
+  bool swap = false;
+  if (content.size() < kSacHeaderBytes)
+    fail(file, content.size(), "expected a 632-byte SAC header, file ends");
+  if (!sac_byte_order(content, swap))
+    fail(file, kNvhdr, "expected NVHDR 6 (in either byte order)");
+  RawRecord r;
+  r.format = "sac";
+  const std::int32_t npts = load_int(content, kNpts, swap);
+  if (npts < 0) fail(file, kNpts, "expected NPTS >= 0, found " + std::to_string(npts));
+  if (load_int(content, kLeven, swap) != 1)
+    fail(file, kLeven, "expected LEVEN 1 (evenly sampled)");
+  const float delta = load_float(content, word(1), swap);
+  if (!(delta > 0.0f) || !std::isfinite(delta))
+    fail(file, word(1), "expected a positive DELTA, found " + std::to_string(delta));
+  // The float's shortest decimal form: DELTA 0.01 stored as a float reads as 0.01.
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, delta).ptr;
+  std::from_chars(text, end, r.dt);
+  const std::size_t need = kSacHeaderBytes + 4 * static_cast<std::size_t>(npts);
+  if (content.size() != need)
+    fail(file, std::min(content.size(), need),
+         "expected " + std::to_string(npts) + " samples (NPTS), file has " +
+             std::to_string((content.size() - kSacHeaderBytes) / 4) +
+             (content.size() < need ? " (truncated)" : " and more bytes"));
+  r.samples.resize(static_cast<std::size_t>(npts));
+  for (std::size_t k = 0; k < r.samples.size(); ++k) {
+    const float v = load_float(content, kSacHeaderBytes + 4 * k, swap);
+    if (!std::isfinite(v))
+      fail(file, kSacHeaderBytes + 4 * k, "expected a finite sample " + std::to_string(k + 1));
+    r.samples[k] = static_cast<double>(v);
+  }
+  const auto coord = [&](int w, std::optional<double>& out) {
+    const float v = load_float(content, word(w), swap);
+    if (v != kUndefined && std::isfinite(v)) out = static_cast<double>(v);
+  };
+  coord(32, r.latitude);
+  coord(33, r.longitude);
+  coord(34, r.elevation);
+  r.station = load_text(content, kKstnm, 8);
+  r.location = load_text(content, kKhole, 8);
+  r.channel = load_text(content, kKcmpnm, 8);
+  r.network = load_text(content, kKnetwk, 8);
+  const std::string unit = load_text(content, kKuser0, 8);
+  if (unit == "cm/s2" || unit == "m/s2" || unit == "g" || unit == "gal") r.unit = unit;
+  // The first sample: reference time + B.
+  const std::int32_t year = load_int(content, word(71), swap);
+  if (year != kUndefinedInt) {
+    const std::int32_t msec = load_int(content, word(76), swap);
+    const auto ref =
+        msec < 0 || msec > 999
+            ? std::nullopt
+            : utc_microseconds_doy(year, load_int(content, word(72), swap),
+                                   load_int(content, word(73), swap),
+                                   load_int(content, word(74), swap),
+                                   load_int(content, word(75), swap), msec * 1000);
+    if (!ref) fail(file, word(71), "expected a reference time NZYEAR..NZMSEC");
+    const float b = load_float(content, word(6), swap);
+    r.start_us = *ref;
+    if (b != kUndefined && std::isfinite(b) && std::fabs(b) < 1e9)
+      *r.start_us += std::llround(static_cast<double>(b) * 1e6);
+  }
+  return r;
+}
+
+std::string sac_file(const SacWrite& h, const std::vector<double>& samples) {
+  std::string s(kSacHeaderBytes + 4 * samples.size(), '\0');
+  for (int w = 1; w <= 70; ++w) store_float(s, word(w), kUndefined);
+  for (int w = 71; w <= 110; ++w) store_int(s, word(w), kUndefinedInt);
+  for (std::size_t at = 440; at < kSacHeaderBytes; at += 8) store_text(s, at, 8, "");
+  store_text(s, 448, 16, "");  // KEVNM
+  float lo = 0.0f, hi = 0.0f;
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    const auto v = static_cast<float>(samples[k]);
+    lo = k == 0 ? v : std::min(lo, v);
+    hi = k == 0 ? v : std::max(hi, v);
+    store_float(s, kSacHeaderBytes + 4 * k, v);
+  }
+  store_float(s, word(1), static_cast<float>(h.delta));
+  store_float(s, word(2), lo);
+  store_float(s, word(3), hi);
+  store_float(s, word(6), 0.0f);
+  store_float(s, word(7), static_cast<float>(h.delta * static_cast<double>(
+                                                 samples.empty() ? 0 : samples.size() - 1)));
+  store_float(s, word(32), static_cast<float>(h.stla));
+  store_float(s, word(33), static_cast<float>(h.stlo));
+  const CalendarTime t = calendar_time(h.start_us);
+  store_int(s, word(71), t.year);
+  store_int(s, word(72), day_of_year(t));
+  store_int(s, word(73), t.hour);
+  store_int(s, word(74), t.minute);
+  store_int(s, word(75), t.second);
+  store_int(s, word(76), t.microsecond / 1000);
+  store_int(s, kNvhdr, 6);
+  store_int(s, kNpts, static_cast<std::int32_t>(samples.size()));
+  store_int(s, word(86), 1);  // IFTYPE: time series
+  store_int(s, word(87), 8);  // IDEP: acceleration
+  store_int(s, word(106), 1);  // LEVEN
+  store_text(s, kKstnm, 8, h.station);
+  store_text(s, kKhole, 8, h.location);
+  store_text(s, kKuser0, 8, h.unit);
+  store_text(s, kKcmpnm, 8, h.channel);
+  store_text(s, kKnetwk, 8, h.network);
+  return s;
+}
+
+}  // namespace velmo

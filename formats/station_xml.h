@@ -1,0 +1,29 @@
+// StationXML inventories: the coordinates and the flat-band sensitivity of a
+// channel valid at a given time.
+//
+// Conventions: coordinates in degrees, elevation in metres; `sensitivity` in
+// counts per `input_unit` (such as "M/S**2") at `frequency` Hz.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmo {
+
+struct ChannelResponse {
+  double latitude = 0, longitude = 0, elevation = 0;
+  std::optional<double> sensitivity;
+  double frequency = 0;
+  std::string input_unit;
+};
+
+// The channel network.station.location.channel whose date range holds `time_us`;
+// throws FormatError naming the file when the XML is damaged or no channel matches.
+ChannelResponse find_channel(const std::string& file, std::string_view content,
+                             const std::string& network, const std::string& station,
+                             const std::string& location, const std::string& channel,
+                             std::int64_t time_us);
+
+}  // namespace velmo
