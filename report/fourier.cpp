@@ -1,55 +1,52 @@
 #include "report/fourier.h"
 
+#include <fftw3.h>
+
 #include <cmath>
-#include <numbers>
-#include <utility>
+#include <memory>
+#include <mutex>
 
 namespace velmo {
 
-void fft_forward(std::span<double> re, std::span<double> im) {
-  const std::size_t n = re.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {  // bit-reversal permutation
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) {
-      std::swap(re[i], re[j]);
-      std::swap(im[i], im[j]);
-    }
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const std::size_t half = len / 2;
-    const double step = -2.0 * std::numbers::pi / static_cast<double>(len);
-    for (std::size_t k = 0; k < half; ++k) {
-      const double wr = std::cos(step * static_cast<double>(k));
-      const double wi = std::sin(step * static_cast<double>(k));
-      for (std::size_t s = 0; s < n; s += len) {
-        const std::size_t a = s + k;
-        const std::size_t b = a + half;
-        const double tr = re[b] * wr - im[b] * wi;
-        const double ti = re[b] * wi + im[b] * wr;
-        re[b] = re[a] - tr;
-        im[b] = im[a] - ti;
-        re[a] += tr;
-        im[a] += ti;
-      }
-    }
-  }
+namespace {
+
+// FFTW's planner is not thread-safe; its plans may be executed concurrently.
+std::mutex& planner_mutex() {
+  static std::mutex m;
+  return m;
 }
+
+struct FftwFree {
+  void operator()(void* p) const { fftw_free(p); }
+};
+
+}  // namespace
 
 AmplitudeSpectrum fourier_amplitude(std::span<const double> x, double dt) {
   std::size_t nfft = 1;
   while (nfft < x.size()) nfft <<= 1;
-  std::vector<double> re(nfft, 0.0);
-  std::vector<double> im(nfft, 0.0);
-  for (std::size_t k = 0; k < x.size(); ++k) re[k] = x[k];
-  fft_forward(re, im);
-  AmplitudeSpectrum out;
-  out.df = 1.0 / (static_cast<double>(nfft) * dt);
-  out.amplitude.resize(nfft / 2 + 1);
-  for (std::size_t k = 0; k < out.amplitude.size(); ++k)
-    out.amplitude[k] = std::hypot(re[k], im[k]) * dt;
-  return out;
+  const std::size_t bins = nfft / 2 + 1;
+  const std::unique_ptr<double, FftwFree> in(fftw_alloc_real(nfft));
+  const std::unique_ptr<fftw_complex, FftwFree> out(fftw_alloc_complex(bins));
+  if (!in || !out) throw std::bad_alloc();
+  fftw_plan plan;
+  {
+    const std::lock_guard<std::mutex> lock(planner_mutex());
+    plan = fftw_plan_dft_r2c_1d(static_cast<int>(nfft), in.get(), out.get(), FFTW_ESTIMATE);
+  }
+  if (plan == nullptr) throw std::bad_alloc();
+  for (std::size_t k = 0; k < nfft; ++k) in.get()[k] = k < x.size() ? x[k] : 0.0;
+  fftw_execute(plan);
+  {
+    const std::lock_guard<std::mutex> lock(planner_mutex());
+    fftw_destroy_plan(plan);
+  }
+  AmplitudeSpectrum spectrum;
+  spectrum.df = 1.0 / (static_cast<double>(nfft) * dt);
+  spectrum.amplitude.resize(bins);
+  for (std::size_t k = 0; k < bins; ++k)
+    spectrum.amplitude[k] = std::hypot(out.get()[k][0], out.get()[k][1]) * dt;
+  return spectrum;
 }
 
 }  // namespace velmo

@@ -4,11 +4,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+
+#include "report/periods.h"
 
 namespace velmo {
 
 const char* const kReportUsage =
-    "usage: velmo-report OUTFILE [--out DIR] [--sites LIST] [--damping PERCENT]";
+    "usage: velmo-report OUTFILE [--out DIR] [--sites LIST] [--damping PERCENT] [--pairs] "
+    "[--periods models|nga-west2|PERIODS] [--ko-b B] [--observed FILE] [--stations CSV]";
 
 namespace {
 
@@ -49,6 +53,15 @@ double parse_damping(const std::string& text) {
   return v / 100.0;
 }
 
+double parse_ko_b(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = text.empty() ? NAN : std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 1.0 || v > 1000.0)
+    throw UsageError("--ko-b: '" + text + "' is not a bandwidth coefficient (1 to 1000)");
+  return v;
+}
+
 }  // namespace
 
 ReportOptions parse_report_options(const std::vector<std::string>& args) {
@@ -69,7 +82,13 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
         value = arg.substr(eq + 1);
         inline_value = true;
       }
-      if (name != "--out" && name != "--sites" && name != "--damping")
+      if (name == "--pairs") {
+        if (inline_value) throw UsageError("--pairs takes no value");
+        o.pairs = true;
+        continue;
+      }
+      if (name != "--out" && name != "--sites" && name != "--damping" && name != "--periods" &&
+          name != "--ko-b" && name != "--observed" && name != "--stations")
         throw UsageError("unknown option '" + name + "'");
       if (!inline_value) {
         if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
@@ -81,6 +100,17 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
         have_out = true;
       } else if (name == "--sites") {
         o.sites = parse_sites(value);
+      } else if (name == "--periods") {
+        try {
+          o.periods = parse_periods(value);
+        } catch (const std::invalid_argument& e) {
+          throw UsageError("--periods: " + std::string(e.what()));
+        }
+      } else if (name == "--ko-b") {
+        o.ko_b = parse_ko_b(value);
+      } else if (name == "--observed" || name == "--stations") {
+        if (value.empty()) throw UsageError(name + ": empty file name");
+        (name == "--observed" ? o.observed : o.stations) = value;
       } else {
         o.damping = parse_damping(value);
       }
@@ -92,6 +122,7 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
   }
   if (o.input.empty()) throw UsageError("no OUTFILE given");
   if (!have_out) o.out = o.input + ".report";
+  if (o.periods.empty()) o.periods = parse_periods("models");
   return o;
 }
 

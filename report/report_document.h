@@ -1,17 +1,22 @@
-// The files of one report: summary.csv, the SVG figures and index.html.
+// The files of one report: summary.csv, fas.csv, residuals.csv (with observed
+// records), the SVG figures and index.html.
 //
-// summary.csv has one header row and one row per record, comma-separated, the
-// title in double quotes (a quote inside doubled); an empty field where a value
-// is undefined (the durations of an all-zero record). index.html shows the same
-// values in two tables (peak values; pseudo-spectral accelerations) and embeds
-// every figure, which also exists as a file of its own under figures/. Nothing in
-// either refers to anything outside the report.
+// The CSV files have one header row, comma-separated, text in double quotes (a
+// quote inside doubled); an empty field where a value is undefined or unknown.
+// Their columns are listed in README. index.html shows the same values in
+// tables and embeds every figure, which also exists as a file of its own under
+// figures/. Nothing in either refers to anything outside the report.
 #pragma once
 
+#include <iosfwd>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "report/residuals.h"
 #include "report/site_analysis.h"
+#include "report/site_info.h"
 #include "report/svg_plot.h"
 
 namespace velmo {
@@ -21,42 +26,117 @@ struct ReportFile {
   std::string content;
 };
 
-std::string summary_csv(const std::vector<SiteSummary>& sites, double damping);
+// One row of summary.csv: a record as recorded, or one measure of a pair.
+struct SummaryRow {
+  std::string record;  // record number, or "N+M" for a pair's measure
+  int site = 0;        // site number, 1 for the first site of the file
+  SiteInfo info;
+  std::string component;  // "1" or "2" for a record of a pair, else empty
+  std::string measure;    // "record", "rotd50", "rotd100" or "geomean"
+  std::string title;
+  double dt = 0.0;  // of the record(s)
+  std::size_t samples = 0;
+  Peak pga, pgv, pgd;  // NaN values where a measure has none
+  double arias = 0.0;
+  double d5_95 = 0.0;
+  std::vector<double> psa;  // at the table periods
+};
+std::string summary_csv(const std::vector<SummaryRow>& rows, std::span<const double> periods,
+                        double damping);
+SummaryRow record_row(const SiteSummary& s, int site, const SiteInfo& info,
+                      const std::string& component);
+
+// What the observed records of one site give.
+struct ObservedFit {
+  std::string records;            // the observed record numbers, "N" or "N+M"
+  GroundMotionMeasures observed;  // at residual periods (RotD50 for a pair)
+  SiteResiduals residuals;        // at the same periods
+};
 
 // The figures of one record.
 Plot acceleration_plot(const SiteAnalysis& site, const TimeWindow& window);
 Plot velocity_plot(const SiteAnalysis& site, const TimeWindow& window);
 Plot displacement_plot(const SiteAnalysis& site, const TimeWindow& window);
-Plot fourier_plot(const SiteAnalysis& site);
-Plot spectrum_plot(const SiteAnalysis& site, double damping);
+Plot fourier_plot(const SiteAnalysis& site, double ko_b);
+Plot spectrum_plot(const SiteAnalysis& site, std::span<const double> table, double damping,
+                   const ObservedFit* fit, std::span<const double> fit_periods);
 
-// Collects the records one at a time (their series are dropped once their
+// Collects the sites one at a time (their series are dropped once their
 // figures are drawn) and produces the report's files, index.html last.
 class ReportBuilder {
  public:
-  ReportBuilder(std::string source, double damping, int records_in_file);
-  void add(const SiteAnalysis& site);
+  // `observed` names the file of observed records; empty when there is none.
+  ReportBuilder(std::string source, AnalysisSetup setup, int records_in_file,
+                std::string observed = "");
+  // A site of one record, or of two (then `pair` is their analysis). `fit` is
+  // given when observed records are.
+  void add_site(int number, const SiteInfo& info, std::span<const SiteAnalysis> records,
+                const PairAnalysis* pair, const ObservedFit* fit);
   std::vector<ReportFile> files() const;
+
+  // The periods residuals are computed at: the table's and kDistancePeriods.
+  const std::vector<double>& residual_periods() const { return residual_periods_; }
 
  private:
   struct Figure {
     std::string file;  // under figures/
     std::string svg;
   };
-  struct Site {
+  struct RecordFigures {
+    Figure acceleration, velocity, displacement;  // against time, in the window
+    Figure fourier, psa;                          // the two spectra
+  };
+  struct Record {
     SiteSummary summary;
-    std::vector<double> periods, psa;
+    std::vector<double> periods, psa;  // the plotted spectrum
+    std::vector<double> smoothed;      // at setup_.frequencies
     TimeWindow window;
     double record_length = 0.0;
-    std::vector<Figure> figures;
+    RecordFigures figures;
+  };
+  struct PairFigures {
+    Figure rotd;  // the components' spectra with RotD50, RotD100 and geometric mean
+    Figure eas;   // smoothed amplitude of both components and the effective one
+  };
+  struct OverallFigures {
+    Figure spectra;                        // the response spectra of all records
+    std::optional<Figure> bias, distance;  // the fit to observed records
+  };
+  struct Site {
+    int number = 0;
+    SiteInfo info;
+    std::vector<Record> records;  // 1, or 2 for a pair
+    std::optional<PairAnalysis> pair;
+    std::optional<PairFigures> pair_figures;
+    std::optional<ObservedFit> fit;
+    std::string label() const;  // "N" or "N+M"
+    std::string name() const;   // the site's name, else its first record's title
   };
   std::string source_;
-  double damping_;
+  AnalysisSetup setup_;
   int records_in_file_;
+  std::string observed_;
+  std::vector<double> residual_periods_;
   std::vector<Site> sites_;
 
+  Record make_record(const SiteAnalysis& a, const ObservedFit* fit) const;
+  PairFigures make_pair_figures(const Site& site) const;
+  std::vector<SummaryRow> summary_rows() const;
+  std::string fas_csv() const;
+  std::string residuals_csv() const;
   Plot overlay_plot() const;
-  std::string index_html(const std::string& overlay_svg) const;
+  Plot bias_plot() const;
+  Plot distance_plot() const;
+  std::string index_html(const OverallFigures& overall) const;
+  // The parts of index.html, in page order.
+  void write_head(std::ostream& o) const;
+  void write_intro(std::ostream& o) const;
+  void write_site_table(std::ostream& o) const;
+  void write_peak_table(std::ostream& o) const;
+  void write_psa_table(std::ostream& o) const;
+  void write_fit_section(std::ostream& o, const OverallFigures& overall) const;
+  void write_site_section(std::ostream& o, const Site& site) const;
+  void write_record_section(std::ostream& o, const Record& record) const;
 };
 
 // A value for a table cell: about four significant digits, "–" when undefined.

@@ -1,8 +1,14 @@
 #include "report/report_main.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <ostream>
+#include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "core/stop.h"
 #include "report/options.h"
@@ -10,8 +16,131 @@
 #include "report/report_directory.h"
 #include "report/report_document.h"
 #include "report/site_analysis.h"
+#include "report/site_info.h"
 
 namespace velmo {
+
+namespace {
+
+struct SiteGroup {
+  std::size_t first = 0;  // index of its first record
+  SiteInfo info;          // info.components records
+};
+
+// The sites of the file: from --pairs, run.json or one a record; their names and
+// places from --stations, else run.json.
+std::vector<SiteGroup> site_groups(const ReportOptions& options, std::size_t records) {
+  const std::optional<RunInfo> run = read_run_json(options.input);
+  std::vector<SiteInfo> infos;
+  if (options.pairs) {
+    if (records % 2 != 0)
+      throw InputError(
+          0, "--pairs: the file holds an odd number of records (" + std::to_string(records) + ")");
+    infos.assign(records / 2, SiteInfo{});
+    for (SiteInfo& i : infos) i.components = 2;
+    if (run && !run->sites.empty()) {
+      if (run->sites.size() != infos.size())
+        throw SiteFileError(run->file, 0,
+                            "lists " + std::to_string(run->sites.size()) +
+                                " sites, but --pairs makes " + std::to_string(infos.size()) +
+                                " of the " + std::to_string(records) + " records");
+      for (std::size_t k = 0; k < infos.size(); ++k) {
+        infos[k] = run->sites[k];
+        infos[k].components = 2;
+      }
+    }
+  } else if (run && !run->sites.empty()) {
+    std::size_t total = 0;
+    for (const SiteInfo& i : run->sites) total += static_cast<std::size_t>(i.components);
+    if (total != records && !(run->stopped && total > records))
+      throw SiteFileError(run->file, 0,
+                          "lists sites of " + std::to_string(total) + " records, but " +
+                              options.input + " holds " + std::to_string(records));
+    // A stopped run's file ends at its last complete record: the sites it reached.
+    std::size_t covered = 0;
+    for (SiteInfo i : run->sites) {
+      if (covered == records) break;
+      i.components = static_cast<int>(std::min<std::size_t>(i.components, records - covered));
+      covered += static_cast<std::size_t>(i.components);
+      infos.push_back(i);
+    }
+  } else {
+    infos.assign(records, SiteInfo{});
+  }
+  if (!options.stations.empty()) {
+    const std::vector<SiteInfo> stations = read_stations_csv(options.stations);
+    if (stations.size() != infos.size())
+      throw SiteFileError(options.stations, 0,
+                          "lists " + std::to_string(stations.size()) + " sites, the report has " +
+                              std::to_string(infos.size()));
+    for (std::size_t k = 0; k < infos.size(); ++k) {
+      const int components = infos[k].components;
+      infos[k] = stations[k];
+      infos[k].components = components;
+    }
+  }
+  std::vector<SiteGroup> groups;
+  std::size_t first = 0;
+  for (const SiteInfo& i : infos) {
+    groups.push_back({first, i});
+    first += static_cast<std::size_t>(i.components);
+  }
+  return groups;
+}
+
+// The observed records, each error naming the observed file.
+std::vector<WaveRecord> read_observed(const std::string& path, std::size_t records) {
+  std::vector<WaveRecord> observed;
+  try {
+    observed = read_waveform_file(path);
+  } catch (const SiteFileError&) {
+    throw;
+  } catch (const InputError& e) {
+    throw SiteFileError(path, e.line, e.what());
+  }
+  if (observed.size() != records)
+    throw SiteFileError(path, 0,
+                        "holds " + std::to_string(observed.size()) +
+                            " records, one for each of the " + std::to_string(records) +
+                            " synthetic records was expected");
+  return observed;
+}
+
+// Residuals of the observed records against the synthetic ones of a site.
+ObservedFit fit_site(const std::vector<WaveRecord>& observed, const SiteGroup& g,
+                     std::span<const SiteAnalysis> synthetic, const PairAnalysis* pair,
+                     const AnalysisSetup& setup, std::span<const double> periods,
+                     const std::string& observed_file) {
+  ObservedFit fit;
+  const WaveRecord& o1 = observed[g.first];
+  fit.records = std::to_string(o1.number);
+  GroundMotionMeasures syn;
+  if (pair == nullptr) {
+    fit.observed = ground_motion_measures(o1.wave, o1.dt, periods, setup.damping);
+    syn.pga = synthetic[0].summary.pga.value;
+    syn.pgv = synthetic[0].summary.pgv.value;
+    syn.psa = values_at(setup.periods, synthetic[0].psa, periods);
+  } else {
+    const WaveRecord& o2 = observed[g.first + 1];
+    fit.records += "+" + std::to_string(o2.number);
+    if (o1.dt != o2.dt)
+      throw SiteFileError(observed_file, o2.first_line,
+                          "records " + fit.records +
+                              " are the components of one site but their sampling intervals "
+                              "differ");
+    fit.observed = pair_measures(o1.wave, o2.wave, o1.dt, periods, setup.damping);
+    syn.pga = pair->pga_rotd50;
+    syn.pgv = pair->pgv_rotd50;
+    syn.psa = values_at(setup.periods, pair->spectrum.rotd50, periods);
+  }
+  fit.residuals.pga = log_residual(fit.observed.pga, syn.pga);
+  fit.residuals.pgv = log_residual(fit.observed.pgv, syn.pgv);
+  for (std::size_t i = 0; i < periods.size(); ++i)
+    fit.residuals.psa.push_back(log_residual(fit.observed.psa[i], syn.psa[i]));
+  return fit;
+}
+
+}  // namespace
 
 int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ReportOptions options;
@@ -33,16 +162,47 @@ int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, st
       if (n > count)
         throw InputError(0, "--sites: record " + std::to_string(n) +
                                 " does not exist (the file holds " + std::to_string(count) + ")");
-    ReportBuilder builder(options.input, options.damping, count);
-    for (const WaveRecord& r : records) {
-      if (!options.sites.empty() &&
-          !std::binary_search(options.sites.begin(), options.sites.end(), r.number))
-        continue;
-      where = options.input + ":" + std::to_string(r.first_line);
-      builder.add(analyse_record(r, options.damping));
+    const std::vector<SiteGroup> groups = site_groups(options, records.size());
+    std::vector<WaveRecord> observed;
+    if (!options.observed.empty()) observed = read_observed(options.observed, records.size());
+    double highest = 0.0;
+    for (const WaveRecord& r : records) highest = std::max(highest, 0.5 / r.dt);
+    const AnalysisSetup setup =
+        analysis_setup(options.periods, options.damping, options.ko_b, highest);
+    ReportBuilder builder(options.input, setup, count, options.observed);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const SiteGroup& group = groups[g];
+      const std::size_t n = static_cast<std::size_t>(group.info.components);
+      bool shown = options.sites.empty();
+      for (std::size_t k = 0; k < n; ++k)
+        shown = shown || std::binary_search(options.sites.begin(), options.sites.end(),
+                                            records[group.first + k].number);
+      if (!shown) continue;
+      std::vector<SiteAnalysis> analyses;
+      for (std::size_t k = 0; k < n; ++k) {
+        const WaveRecord& r = records[group.first + k];
+        where = options.input + ":" + std::to_string(r.first_line);
+        analyses.push_back(analyse_record(r, setup));
+      }
+      std::optional<PairAnalysis> pair;
+      if (n == 2) pair = analyse_pair(analyses[0], analyses[1], setup);
+      std::optional<ObservedFit> fit;
+      if (!observed.empty())
+        fit = fit_site(observed, group, analyses, pair ? &*pair : nullptr, setup,
+                       builder.residual_periods(), options.observed);
+      builder.add_site(static_cast<int>(g) + 1, group.info, analyses, pair ? &*pair : nullptr,
+                       fit ? &*fit : nullptr);
     }
     where = options.out;
-    write_report_directory(options.out, builder.files());
+    std::error_code ec;
+    const std::filesystem::path source = std::filesystem::absolute(options.input, ec);
+    write_report_directory(options.out, (ec ? options.input : source.lexically_normal().string()),
+                           builder.files());
+  } catch (const SiteFileError& e) {
+    err << "velmo-report: " << e.file;
+    if (e.line > 0) err << ':' << e.line;
+    err << ": " << e.what() << "\n";
+    return 1;
   } catch (const InputError& e) {
     err << "velmo-report: " << options.input;
     if (e.line > 0) err << ':' << e.line;
@@ -63,6 +223,22 @@ int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, st
   if (ec) index = options.out;
   out << (index.lexically_normal() / "index.html").string() << "\n";
   return 0;
+}
+
+int velmo_report_main(const std::vector<std::string>& args) {
+  // A reader that went away is a write error (EPIPE) to report, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::ostringstream out;
+  const int status = run_velmo_report(args, out, std::cerr);
+  const std::string text = out.str();
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    const int error = errno;
+    std::cerr << "velmo-report: standard output: "
+              << (error ? std::strerror(error) : "write failed") << "\n";
+    return 2;
+  }
+  return status;
 }
 
 }  // namespace velmo

@@ -15,4 +15,10 @@ namespace velmo {
 
 int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// The program: run_velmo_report with standard output and standard error. When
+// standard output cannot be written (a full device, a closed pipe) the result is
+// one line "velmo-report: standard output: ERROR TEXT" on standard error and
+// status 2, whatever the report's own status; a report written stays in place.
+int velmo_report_main(const std::vector<std::string>& args);
+
 }  // namespace velmo

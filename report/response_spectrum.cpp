@@ -39,27 +39,14 @@ OscillatorStep oscillator_step(double period, double damping, double h) {
   return k;
 }
 
+int oscillator_substeps(double dt, double period) {
+  return std::max(1, static_cast<int>(std::ceil(10.0 * dt / period - 1e-9)));
+}
+
 double peak_relative_displacement(std::span<const double> acc, double dt, double period,
                                   double damping) {
-  if (acc.size() < 2) return 0.0;
-  const int sub = std::max(1, static_cast<int>(std::ceil(10.0 * dt / period - 1e-9)));
-  const OscillatorStep k = oscillator_step(period, damping, dt / sub);
-  double u = 0.0;
-  double v = 0.0;
   double peak = 0.0;
-  for (std::size_t i = 1; i < acc.size(); ++i) {
-    const double a0 = acc[i - 1];
-    const double da = (acc[i] - a0) / sub;
-    for (int j = 0; j < sub; ++j) {
-      const double s0 = a0 + da * j;
-      const double s1 = j + 1 == sub ? acc[i] : a0 + da * (j + 1);
-      const double u1 = k.a11 * u + k.a12 * v + k.b11 * s0 + k.b12 * s1;
-      const double v1 = k.a21 * u + k.a22 * v + k.b21 * s0 + k.b22 * s1;
-      u = u1;
-      v = v1;
-      peak = std::max(peak, std::fabs(u));
-    }
-  }
+  step_oscillator(acc, dt, period, damping, [&](double u) { peak = std::max(peak, std::fabs(u)); });
   return peak;
 }
 

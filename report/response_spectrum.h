@@ -14,6 +14,7 @@
 // The pseudo-spectral acceleration is PSA = ω²·max|u|, in the units of a.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 namespace velmo {
@@ -26,6 +27,35 @@ struct OscillatorStep {
   double b11, b12, b21, b22;
 };
 OscillatorStep oscillator_step(double period, double damping, double h);
+
+// Sub-steps per sampling interval for a period: enough for ten a period.
+int oscillator_substeps(double dt, double period);
+
+// Steps the oscillator through the record from rest, calling visit(u) with the
+// relative displacement after every sub-step (record_size − 1 times
+// oscillator_substeps(dt, period) calls; none for fewer than two samples).
+template <class Visit>
+void step_oscillator(std::span<const double> acc, double dt, double period, double damping,
+                     Visit&& visit) {
+  if (acc.size() < 2) return;
+  const int sub = oscillator_substeps(dt, period);
+  const OscillatorStep k = oscillator_step(period, damping, dt / sub);
+  double u = 0.0;
+  double v = 0.0;
+  for (std::size_t i = 1; i < acc.size(); ++i) {
+    const double a0 = acc[i - 1];
+    const double da = (acc[i] - a0) / sub;
+    for (int j = 0; j < sub; ++j) {
+      const double s0 = a0 + da * j;
+      const double s1 = j + 1 == sub ? acc[i] : a0 + da * (j + 1);
+      const double u1 = k.a11 * u + k.a12 * v + k.b11 * s0 + k.b12 * s1;
+      const double v1 = k.a21 * u + k.a22 * v + k.b21 * s0 + k.b22 * s1;
+      u = u1;
+      v = v1;
+      visit(u);
+    }
+  }
+}
 
 // Largest |u| over the record, sampled at the sample times and sub-steps.
 double peak_relative_displacement(std::span<const double> acc, double dt, double period,

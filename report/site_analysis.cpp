@@ -3,25 +3,54 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/konno_ohmachi.h"
 #include "report/response_spectrum.h"
 
 namespace velmo {
 
-std::vector<double> spectrum_periods() {
-  std::vector<double> t(kSummaryPeriods.begin(), kSummaryPeriods.end());
-  const double lo = std::log10(kSummaryPeriods.front());
-  const double hi = std::log10(kSummaryPeriods.back());
-  const int n = static_cast<int>(std::lround((hi - lo) * 60.0));
-  for (int i = 1; i < n; ++i) t.push_back(std::pow(10.0, lo + (hi - lo) * i / n));
-  std::sort(t.begin(), t.end());
-  // Drop grid points that nearly repeat a summary period.
+GroundMotionMeasures ground_motion_measures(std::span<const double> acc, double dt,
+                                            std::span<const double> periods, double damping) {
+  GroundMotionMeasures m;
+  std::vector<double> vel, disp;
+  integrate_motion(acc, dt, vel, disp);
+  m.pga = peak_of(acc, dt).value;
+  m.pgv = peak_of(vel, dt).value;
+  m.psa.resize(periods.size());
+  response_spectrum(acc, dt, periods, damping, m.psa);
+  return m;
+}
+
+GroundMotionMeasures pair_measures(std::span<const double> acc1, std::span<const double> acc2,
+                                   double dt, std::span<const double> periods, double damping) {
+  GroundMotionMeasures m;
+  std::vector<double> vel1, vel2, disp;
+  integrate_motion(acc1, dt, vel1, disp);
+  integrate_motion(acc2, dt, vel2, disp);
+  m.pga = rotd_of(rotated_peaks(acc1, acc2)).rotd50;
+  m.pgv = rotd_of(rotated_peaks(vel1, vel2)).rotd50;
+  m.psa = pair_spectrum(acc1, acc2, dt, periods, damping).rotd50;
+  return m;
+}
+
+AnalysisSetup analysis_setup(std::vector<double> table, double damping, double ko_b,
+                             double highest_frequency) {
+  AnalysisSetup s;
+  s.periods = analysis_periods(table);
+  s.table = std::move(table);
+  s.frequencies = smoothing_frequencies(highest_frequency);
+  s.damping = damping;
+  s.ko_b = ko_b;
+  return s;
+}
+
+std::vector<double> values_at(std::span<const double> from, std::span<const double> values,
+                              std::span<const double> periods) {
   std::vector<double> out;
-  for (double v : t)
-    if (out.empty() || v > out.back() * 1.005) out.push_back(v);
+  for (double t : periods) out.push_back(values[period_index(from, t)]);
   return out;
 }
 
-SiteAnalysis analyse_record(const WaveRecord& record, double damping) {
+SiteAnalysis analyse_record(const WaveRecord& record, const AnalysisSetup& setup) {
   SiteAnalysis a;
   SiteSummary& s = a.summary;
   s.number = record.number;
@@ -36,12 +65,46 @@ SiteAnalysis analyse_record(const WaveRecord& record, double damping) {
   s.arias = arias_intensity(a.acc, s.dt);
   a.husid = husid_curve(a.acc, s.dt);
   s.d5_95 = significant_duration(a.husid, s.dt);
-  response_spectrum(a.acc, s.dt, kSummaryPeriods, damping, s.psa);
-  a.periods = spectrum_periods();
+  a.periods = setup.periods;
   a.psa.resize(a.periods.size());
-  response_spectrum(a.acc, s.dt, a.periods, damping, a.psa);
+  response_spectrum(a.acc, s.dt, a.periods, setup.damping, a.psa);
+  s.psa = values_at(a.periods, a.psa, setup.table);
   a.fourier = fourier_amplitude(a.acc, s.dt);
+  a.frequencies = setup.frequencies;
+  a.smoothed = konno_ohmachi(a.fourier, a.frequencies, setup.ko_b);
   return a;
+}
+
+PairAnalysis analyse_pair(const SiteAnalysis& a, const SiteAnalysis& b,
+                          const AnalysisSetup& setup) {
+  const double dt = a.summary.dt;
+  if (b.summary.dt != dt)
+    throw InputError(0, "records " + std::to_string(a.summary.number) + " and " +
+                            std::to_string(b.summary.number) +
+                            " are the components of one site but their sampling intervals "
+                            "differ (" +
+                            std::to_string(dt) + " s and " + std::to_string(b.summary.dt) + " s)");
+  PairAnalysis p;
+  p.pga_rotd50 = rotd_of(rotated_peaks(a.acc, b.acc)).rotd50;
+  p.pgv_rotd50 = rotd_of(rotated_peaks(a.vel, b.vel)).rotd50;
+  p.spectrum = pair_spectrum(a.acc, b.acc, dt, setup.periods, setup.damping);
+  p.rotd50_table = values_at(setup.periods, p.spectrum.rotd50, setup.table);
+  p.rotd100_table = values_at(setup.periods, p.spectrum.rotd100, setup.table);
+  p.geomean_table = values_at(setup.periods, p.spectrum.geomean, setup.table);
+  // The effective amplitude of the raw spectra, then smoothed; the spectra of
+  // records of different lengths are taken again over the longer one.
+  AmplitudeSpectrum fa = a.fourier, fb = b.fourier;
+  if (fa.amplitude.size() != fb.amplitude.size()) {
+    const std::size_t n = std::max(a.acc.size(), b.acc.size());
+    std::vector<double> xa = a.acc, xb = b.acc;
+    xa.resize(n, 0.0);
+    xb.resize(n, 0.0);
+    fa = fourier_amplitude(xa, dt);
+    fb = fourier_amplitude(xb, dt);
+  }
+  AmplitudeSpectrum eas{fa.df, effective_amplitude(fa.amplitude, fb.amplitude)};
+  p.eas = konno_ohmachi(eas, setup.frequencies, setup.ko_b);
+  return p;
 }
 
 TimeWindow motion_window(const SiteAnalysis& site) {

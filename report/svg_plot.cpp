@@ -1,10 +1,11 @@
 #include "report/svg_plot.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <sstream>
+#include <iterator>
 
 namespace velmo {
 
@@ -17,9 +18,7 @@ constexpr int kBottom = 46;  // room for the x tick labels and the x axis title
 constexpr int kLegendRow = 17;
 
 std::string num(double v) {  // a pixel coordinate
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
+  return fmt::format("{:.1f}", v);
 }
 
 // The decimals that show a multiple of `step` exactly (step = 1, 2 or 5 × 10^k).
@@ -29,24 +28,17 @@ int decimals_for(double step) {
 }
 
 std::string fixed(double v, int decimals) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
+  std::string s = fmt::format("{:.{}f}", v, decimals);
   if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);  // no "-0"
   return s;
 }
 
 std::string log_label(double v) {
   const int e = static_cast<int>(std::lround(std::log10(v)));
-  if (e >= -4 && e <= 5) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f",
-                  std::max(0, -static_cast<int>(std::floor(std::log10(v) + 1e-9))), v);
-    return buf;
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0e", v);
-  return buf;
+  if (e >= -4 && e <= 5)
+    return fmt::format("{:.{}f}", v,
+                       std::max(0, -static_cast<int>(std::floor(std::log10(v) + 1e-9))));
+  return fmt::format("{:.0e}", v);
 }
 
 double nice_step(double range, int target) {
@@ -312,166 +304,236 @@ std::vector<Tick> log_ticks(double lo, double hi) {
   return ticks;
 }
 
-std::string render_svg(const Plot& plot, bool standalone) {
+namespace {
+
+// The picture's geometry: the plot area [x0, x1] × [y0, y1] in pixels (y grows
+// downwards), the axes' ranges and mappings, the legend's rows below the area.
+struct Frame {
+  int w = 0, h = 0;
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  int columns = 1, legend_rows = 0;
+  Range rx{}, ry{};
+  Mapper mx, my;
+  std::string clip;  // id of the clip path
+};
+
+Frame frame_of(const Plot& plot) {
   int legend_entries = 0;
   for (const PlotSeries& s : plot.series)
     if (!s.label.empty()) ++legend_entries;
   const int columns = std::max(1, plot.legend_columns);
   const int legend_rows = (legend_entries + columns - 1) / columns;
   const int legend_h = legend_rows > 0 ? legend_rows * kLegendRow + 8 : 0;
-  const int w = plot.width;
-  const int h = plot.height + legend_h;
-  const double x0 = kLeft, x1 = w - kRight, y0 = kTop, y1 = plot.height - kBottom;
-
+  const double x0 = kLeft, x1 = plot.width - kRight, y0 = kTop, y1 = plot.height - kBottom;
   const Range rx = axis_range(plot, true);
   const Range ry = axis_range(plot, false);
-  const Mapper mx(plot.x_scale, rx, x0, x1);
-  const Mapper my(plot.y_scale, ry, y1, y0);
-  const std::string clip = plot.id + "-clip";
+  return Frame{plot.width,
+               plot.height + legend_h,
+               x0,
+               x1,
+               y0,
+               y1,
+               columns,
+               legend_rows,
+               rx,
+               ry,
+               Mapper(plot.x_scale, rx, x0, x1),
+               Mapper(plot.y_scale, ry, y1, y0),
+               plot.id + "-clip"};
+}
 
-  std::ostringstream o;
-  if (standalone) o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
-    << "\" viewBox=\"0 0 " << w << ' ' << h << "\" font-family=\"DejaVu Sans, Arial, sans-serif\""
-    << " font-size=\"12\" role=\"img\" aria-label=\"" << xml_escape(plot.title) << "\">\n";
-  o << "<title>" << xml_escape(plot.title) << "</title>\n";
-  o << "<rect width=\"" << w << "\" height=\"" << h << "\" fill=\"#ffffff\"/>\n";
-  o << "<defs><clipPath id=\"" << xml_escape(clip) << "\"><rect x=\"" << num(x0) << "\" y=\""
-    << num(y0) << "\" width=\"" << num(x1 - x0) << "\" height=\"" << num(y1 - y0)
-    << "\"/></clipPath></defs>\n";
-  o << "<text x=\"" << num(x0) << "\" y=\"18\" font-size=\"13\" font-weight=\"bold\">"
-    << xml_escape(plot.title) << "</text>\n";
+using Out = std::back_insert_iterator<std::string>;
 
-  // Shaded intervals under everything else.
+// The svg element, its title, background, clip path and the plot's title.
+void open_svg(Out o, const Plot& plot, const Frame& f, bool standalone) {
+  if (standalone) fmt::format_to(o, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  const std::string title = xml_escape(plot.title);
+  fmt::format_to(o,
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" "
+                 "viewBox=\"0 0 {0} {1}\" font-family=\"DejaVu Sans, Arial, sans-serif\" "
+                 "font-size=\"12\" role=\"img\" aria-label=\"{2}\">\n<title>{2}</title>\n"
+                 "<rect width=\"{0}\" height=\"{1}\" fill=\"#ffffff\"/>\n",
+                 f.w, f.h, title);
+  fmt::format_to(o,
+                 "<defs><clipPath id=\"{}\"><rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/>"
+                 "</clipPath></defs>\n",
+                 xml_escape(f.clip), num(f.x0), num(f.y0), num(f.x1 - f.x0), num(f.y1 - f.y0));
+  fmt::format_to(o, "<text x=\"{}\" y=\"18\" font-size=\"13\" font-weight=\"bold\">{}</text>\n",
+                 num(f.x0), title);
+}
+
+// Shaded x intervals, under everything else, each label in the top right corner.
+void draw_bands(Out o, const Plot& plot, const Frame& f) {
   for (const PlotBand& b : plot.bands) {
-    if (!mx.valid(b.x0) || !mx.valid(b.x1)) continue;
-    const double a = std::clamp(mx(b.x0), x0, x1), c = std::clamp(mx(b.x1), x0, x1);
+    if (!f.mx.valid(b.x0) || !f.mx.valid(b.x1)) continue;
+    const double a = std::clamp(f.mx(b.x0), f.x0, f.x1), c = std::clamp(f.mx(b.x1), f.x0, f.x1);
     if (c <= a) continue;
-    o << "<rect x=\"" << num(a) << "\" y=\"" << num(y0) << "\" width=\"" << num(c - a)
-      << "\" height=\"" << num(y1 - y0) << "\" fill=\"#f3e3b5\" fill-opacity=\"0.6\"/>\n";
-    if (!b.label.empty()) {
-      o << "<rect x=\"" << num(x1 - 12) << "\" y=\"9\" width=\"12\" height=\"11\""
-        << " fill=\"#f3e3b5\" stroke=\"#c9a94a\" stroke-width=\"0.5\"/>\n";
-      o << "<text x=\"" << num(x1 - 17) << "\" y=\"18\" text-anchor=\"end\" font-size=\"11\""
-        << " fill=\"#6b5000\">" << xml_escape(b.label) << "</text>\n";
-    }
+    fmt::format_to(o,
+                   "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#f3e3b5\" "
+                   "fill-opacity=\"0.6\"/>\n",
+                   num(a), num(f.y0), num(c - a), num(f.y1 - f.y0));
+    if (b.label.empty()) continue;
+    fmt::format_to(o,
+                   "<rect x=\"{}\" y=\"9\" width=\"12\" height=\"11\" fill=\"#f3e3b5\" "
+                   "stroke=\"#c9a94a\" stroke-width=\"0.5\"/>\n"
+                   "<text x=\"{}\" y=\"18\" text-anchor=\"end\" font-size=\"11\" "
+                   "fill=\"#6b5000\">{}</text>\n",
+                   num(f.x1 - 12), num(f.x1 - 17), xml_escape(b.label));
   }
+}
 
-  // Grid, ticks and tick labels.
+// Grid lines, tick marks and tick labels of both axes.
+void draw_grid(Out o, const Plot& plot, const Frame& f) {
   const std::vector<Tick> xt =
-      plot.x_scale == AxisScale::Log ? log_ticks(rx.lo, rx.hi) : linear_ticks(rx.lo, rx.hi);
+      plot.x_scale == AxisScale::Log ? log_ticks(f.rx.lo, f.rx.hi) : linear_ticks(f.rx.lo, f.rx.hi);
   const std::vector<Tick> yt =
-      plot.y_scale == AxisScale::Log ? log_ticks(ry.lo, ry.hi) : linear_ticks(ry.lo, ry.hi);
-  o << "<g stroke-width=\"1\">\n";
+      plot.y_scale == AxisScale::Log ? log_ticks(f.ry.lo, f.ry.hi) : linear_ticks(f.ry.lo, f.ry.hi);
+  const auto line = [&](double ax, double ay, double bx, double by, const char* stroke) {
+    fmt::format_to(o, "<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"{}\"/>\n", num(ax),
+                   num(ay), num(bx), num(by), stroke);
+  };
+  const auto grid_colour = [](const Tick& t) { return t.label.empty() ? "#f0f0f0" : "#dddddd"; };
+  const auto tick_length = [](const Tick& t) { return t.label.empty() ? 3 : 5; };
+  fmt::format_to(o, "<g stroke-width=\"1\">\n");
   for (const Tick& t : xt) {
-    const double px = mx(t.value);
-    o << "<line x1=\"" << num(px) << "\" y1=\"" << num(y0) << "\" x2=\"" << num(px) << "\" y2=\""
-      << num(y1) << "\" stroke=\"" << (t.label.empty() ? "#f0f0f0" : "#dddddd") << "\"/>\n";
-    o << "<line x1=\"" << num(px) << "\" y1=\"" << num(y1) << "\" x2=\"" << num(px) << "\" y2=\""
-      << num(y1 + (t.label.empty() ? 3 : 5)) << "\" stroke=\"#444444\"/>\n";
+    const double px = f.mx(t.value);
+    line(px, f.y0, px, f.y1, grid_colour(t));
+    line(px, f.y1, px, f.y1 + tick_length(t), "#444444");
   }
   for (const Tick& t : yt) {
-    const double py = my(t.value);
-    o << "<line x1=\"" << num(x0) << "\" y1=\"" << num(py) << "\" x2=\"" << num(x1) << "\" y2=\""
-      << num(py) << "\" stroke=\"" << (t.label.empty() ? "#f0f0f0" : "#dddddd") << "\"/>\n";
-    o << "<line x1=\"" << num(x0 - (t.label.empty() ? 3 : 5)) << "\" y1=\"" << num(py) << "\" x2=\""
-      << num(x0) << "\" y2=\"" << num(py) << "\" stroke=\"#444444\"/>\n";
+    const double py = f.my(t.value);
+    line(f.x0, py, f.x1, py, grid_colour(t));
+    line(f.x0 - tick_length(t), py, f.x0, py, "#444444");
   }
-  o << "</g>\n<g fill=\"#222222\">\n";
+  fmt::format_to(o, "</g>\n<g fill=\"#222222\">\n");
   for (const Tick& t : xt)
     if (!t.label.empty())
-      o << "<text x=\"" << num(mx(t.value)) << "\" y=\"" << num(y1 + 18)
-        << "\" text-anchor=\"middle\">" << xml_escape(t.label) << "</text>\n";
+      fmt::format_to(o, "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">{}</text>\n",
+                     num(f.mx(t.value)), num(f.y1 + 18), xml_escape(t.label));
   for (const Tick& t : yt)
     if (!t.label.empty())
-      o << "<text x=\"" << num(x0 - 8) << "\" y=\"" << num(my(t.value) + 4)
-        << "\" text-anchor=\"end\">" << xml_escape(t.label) << "</text>\n";
-  o << "</g>\n";
+      fmt::format_to(o, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\">{}</text>\n", num(f.x0 - 8),
+                     num(f.my(t.value) + 4), xml_escape(t.label));
+  fmt::format_to(o, "</g>\n");
+}
 
-  // Axis titles.
-  o << "<text x=\"" << num((x0 + x1) / 2) << "\" y=\"" << num(y1 + 37)
-    << "\" text-anchor=\"middle\" fill=\"#222222\">" << xml_escape(plot.x_label) << "</text>\n";
-  o << "<text transform=\"translate(16," << num((y0 + y1) / 2)
-    << ") rotate(-90)\" text-anchor=\"middle\" fill=\"#222222\">" << xml_escape(plot.y_label)
-    << "</text>\n";
+// The axis titles, and the zero line of a linear y axis that crosses zero.
+void draw_axis_titles(Out o, const Plot& plot, const Frame& f) {
+  fmt::format_to(o,
+                 "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" fill=\"#222222\">{}</text>\n"
+                 "<text transform=\"translate(16,{}) rotate(-90)\" text-anchor=\"middle\" "
+                 "fill=\"#222222\">{}</text>\n",
+                 num((f.x0 + f.x1) / 2), num(f.y1 + 37), xml_escape(plot.x_label),
+                 num((f.y0 + f.y1) / 2), xml_escape(plot.y_label));
+  if (plot.y_scale == AxisScale::Linear && f.ry.lo < 0.0 && f.ry.hi > 0.0)
+    fmt::format_to(o,
+                   "<line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\" stroke=\"#999999\" "
+                   "stroke-width=\"1\"/>\n",
+                   num(f.x0), num(f.my(0.0)), num(f.x1));
+}
 
-  // The zero line of a linear y axis that crosses zero.
-  if (plot.y_scale == AxisScale::Linear && ry.lo < 0.0 && ry.hi > 0.0)
-    o << "<line x1=\"" << num(x0) << "\" y1=\"" << num(my(0.0)) << "\" x2=\"" << num(x1)
-      << "\" y2=\"" << num(my(0.0)) << "\" stroke=\"#999999\" stroke-width=\"1\"/>\n";
-
-  // The data.
+// The series, clipped to the plot area; false when nothing could be drawn.
+bool draw_series(Out o, const Plot& plot, const Frame& f) {
   bool drawn = false;
-  o << "<g clip-path=\"url(#" << xml_escape(clip)
-    << ")\" fill=\"none\" stroke-linejoin=\"round\">\n";
+  fmt::format_to(o, "<g clip-path=\"url(#{})\" fill=\"none\" stroke-linejoin=\"round\">\n",
+                 xml_escape(f.clip));
   for (const PlotSeries& s : plot.series) {
-    for (const auto& line : polylines(s, mx, my, x0, x1, static_cast<int>(x1 - x0))) {
+    const std::string colour = xml_escape(s.color);
+    for (const auto& line : polylines(s, f.mx, f.my, f.x0, f.x1, static_cast<int>(f.x1 - f.x0))) {
       drawn = true;
       if (line.size() >= 2 && s.width > 0.0) {
-        o << "<polyline stroke=\"" << xml_escape(s.color) << "\" stroke-width=\"" << s.width
-          << "\"";
-        if (!s.dash.empty()) o << " stroke-dasharray=\"" << xml_escape(s.dash) << "\"";
-        o << " points=\"";
+        fmt::format_to(o, "<polyline stroke=\"{}\" stroke-width=\"{:g}\"", colour, s.width);
+        if (!s.dash.empty()) fmt::format_to(o, " stroke-dasharray=\"{}\"", xml_escape(s.dash));
+        fmt::format_to(o, " points=\"");
         for (std::size_t i = 0; i < line.size(); ++i)
-          o << (i ? " " : "") << num(line[i].first) << ',' << num(line[i].second);
-        o << "\"/>\n";
+          fmt::format_to(o, "{}{},{}", i ? " " : "", num(line[i].first), num(line[i].second));
+        fmt::format_to(o, "\"/>\n");
       }
       if (s.dots || line.size() == 1)
         for (const auto& p : line)
-          o << "<circle cx=\"" << num(p.first) << "\" cy=\"" << num(p.second)
-            << "\" r=\"2.5\" fill=\"" << xml_escape(s.color) << "\" stroke=\"none\"/>\n";
+          fmt::format_to(o, "<circle cx=\"{}\" cy=\"{}\" r=\"2.5\" fill=\"{}\" stroke=\"none\"/>\n",
+                         num(p.first), num(p.second), colour);
     }
   }
-  o << "</g>\n";
-  if (!drawn && !plot.empty_note.empty())
-    o << "<text x=\"" << num((x0 + x1) / 2) << "\" y=\"" << num((y0 + y1) / 2)
-      << "\" text-anchor=\"middle\" fill=\"#888888\">" << xml_escape(plot.empty_note)
-      << "</text>\n";
+  fmt::format_to(o, "</g>\n");
+  return drawn;
+}
 
-  // Labelled points.
+void draw_empty_note(Out o, const Plot& plot, const Frame& f) {
+  if (plot.empty_note.empty()) return;
+  fmt::format_to(o, "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" fill=\"#888888\">{}</text>\n",
+                 num((f.x0 + f.x1) / 2), num((f.y0 + f.y1) / 2), xml_escape(plot.empty_note));
+}
+
+// Labelled points: a red dot, its label beside it on the side with room.
+void draw_marks(Out o, const Plot& plot, const Frame& f) {
   for (const PlotMark& m : plot.marks) {
-    if (!mx.valid(m.x) || !my.valid(m.y)) continue;
-    const double px = mx(m.x), py = my(m.y);
-    if (px < x0 - 1 || px > x1 + 1) continue;
-    const bool right = px > x0 + 0.62 * (x1 - x0);
-    const double ty = std::clamp(py + (py < y0 + 16 ? 14 : -6), y0 + 12, y1 - 4);
-    o << "<circle cx=\"" << num(px) << "\" cy=\"" << num(py)
-      << "\" r=\"3.5\" fill=\"#d62728\" stroke=\"#ffffff\" stroke-width=\"1\"/>\n";
-    o << "<text x=\"" << num(px + (right ? -7 : 7)) << "\" y=\"" << num(ty) << "\" text-anchor=\""
-      << (right ? "end" : "start") << "\" font-size=\"11\" fill=\"#b01c1c\" stroke=\"#ffffff\""
-      << " stroke-width=\"3\" paint-order=\"stroke\">" << xml_escape(m.text) << "</text>\n";
+    if (!f.mx.valid(m.x) || !f.my.valid(m.y)) continue;
+    const double px = f.mx(m.x), py = f.my(m.y);
+    if (px < f.x0 - 1 || px > f.x1 + 1) continue;
+    const bool right = px > f.x0 + 0.62 * (f.x1 - f.x0);
+    const double ty = std::clamp(py + (py < f.y0 + 16 ? 14 : -6), f.y0 + 12, f.y1 - 4);
+    fmt::format_to(o,
+                   "<circle cx=\"{}\" cy=\"{}\" r=\"3.5\" fill=\"#d62728\" stroke=\"#ffffff\" "
+                   "stroke-width=\"1\"/>\n"
+                   "<text x=\"{}\" y=\"{}\" text-anchor=\"{}\" font-size=\"11\" fill=\"#b01c1c\" "
+                   "stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\">{}</text>\n",
+                   num(px), num(py), num(px + (right ? -7 : 7)), num(ty), right ? "end" : "start",
+                   xml_escape(m.text));
   }
+}
 
-  // Frame.
-  o << "<rect x=\"" << num(x0) << "\" y=\"" << num(y0) << "\" width=\"" << num(x1 - x0)
-    << "\" height=\"" << num(y1 - y0) << "\" fill=\"none\" stroke=\"#444444\"/>\n";
+void draw_frame(Out o, const Frame& f) {
+  fmt::format_to(o,
+                 "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" "
+                 "stroke=\"#444444\"/>\n",
+                 num(f.x0), num(f.y0), num(f.x1 - f.x0), num(f.y1 - f.y0));
+}
 
-  // Legend below the axis title.
-  if (legend_rows > 0) {
-    const double col_w = (x1 - x0) / columns;
-    int k = 0;
-    for (const PlotSeries& s : plot.series) {
-      if (s.label.empty()) continue;
-      const double lx = x0 + (k % columns) * col_w;
-      const double ly = plot.height + (k / columns) * kLegendRow + 4;
-      if (s.width > 0.0) {
-        o << "<line x1=\"" << num(lx) << "\" y1=\"" << num(ly) << "\" x2=\"" << num(lx + 26)
-          << "\" y2=\"" << num(ly) << "\" stroke=\"" << xml_escape(s.color) << "\" stroke-width=\""
-          << std::max(2.0, s.width) << "\"";
-        if (!s.dash.empty()) o << " stroke-dasharray=\"" << xml_escape(s.dash) << "\"";
-        o << "/>\n";
-      }
-      if (s.dots)
-        o << "<circle cx=\"" << num(lx + 13) << "\" cy=\"" << num(ly) << "\" r=\"3\" fill=\""
-          << xml_escape(s.color) << "\"/>\n";
-      o << "<text x=\"" << num(lx + 32) << "\" y=\"" << num(ly + 4) << "\" font-size=\"11\">"
-        << xml_escape(fit_text(s.label, static_cast<std::size_t>((col_w - 40) / 6.5)))
-        << "</text>\n";
-      ++k;
+// The legend below the axis title: each labelled series' line or dot and label.
+void draw_legend(Out o, const Plot& plot, const Frame& f) {
+  if (f.legend_rows == 0) return;
+  const double col_w = (f.x1 - f.x0) / f.columns;
+  int k = 0;
+  for (const PlotSeries& s : plot.series) {
+    if (s.label.empty()) continue;
+    const double lx = f.x0 + (k % f.columns) * col_w;
+    const double ly = plot.height + (k / f.columns) * kLegendRow + 4;
+    const std::string colour = xml_escape(s.color);
+    if (s.width > 0.0) {
+      fmt::format_to(o,
+                     "<line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\" stroke=\"{3}\" "
+                     "stroke-width=\"{4:g}\"",
+                     num(lx), num(ly), num(lx + 26), colour, std::max(2.0, s.width));
+      if (!s.dash.empty()) fmt::format_to(o, " stroke-dasharray=\"{}\"", xml_escape(s.dash));
+      fmt::format_to(o, "/>\n");
     }
+    if (s.dots)
+      fmt::format_to(o, "<circle cx=\"{}\" cy=\"{}\" r=\"3\" fill=\"{}\"/>\n", num(lx + 13),
+                     num(ly), colour);
+    fmt::format_to(o, "<text x=\"{}\" y=\"{}\" font-size=\"11\">{}</text>\n", num(lx + 32),
+                   num(ly + 4),
+                   xml_escape(fit_text(s.label, static_cast<std::size_t>((col_w - 40) / 6.5))));
+    ++k;
   }
-  o << "</svg>\n";
-  return o.str();
+}
+
+}  // namespace
+
+std::string render_svg(const Plot& plot, bool standalone) {
+  const Frame f = frame_of(plot);
+  std::string svg;
+  const Out o(svg);
+  open_svg(o, plot, f, standalone);
+  draw_bands(o, plot, f);
+  draw_grid(o, plot, f);
+  draw_axis_titles(o, plot, f);
+  if (!draw_series(o, plot, f)) draw_empty_note(o, plot, f);
+  draw_marks(o, plot, f);
+  draw_frame(o, f);
+  draw_legend(o, plot, f);
+  svg += "</svg>\n";
+  return svg;
 }
 
 }  // namespace velmo

@@ -12,27 +12,27 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The transform against the defining sum X_k = Σ x_j·exp(−2πi·jk/n).
-TEST(Fourier, TransformMatchesDirectSum) {
+// The amplitudes against the defining sum |Σ x_j·exp(−2πi·jk/nfft)|·dt, for
+// power-of-two lengths and one that is padded (100 → 128).
+TEST(Fourier, AmplitudeMatchesDirectSum) {
   std::mt19937 gen(3);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  for (std::size_t n : {1u, 2u, 8u, 64u}) {
-    std::vector<double> re(n), im(n);
-    for (std::size_t j = 0; j < n; ++j) {
-      re[j] = dist(gen);
-      im[j] = dist(gen);
-    }
-    const std::vector<double> x_re = re, x_im = im;
-    fft_forward(re, im);
-    for (std::size_t k = 0; k < n; ++k) {
+  const double dt = 0.02;
+  for (std::size_t n : {1u, 2u, 8u, 64u, 100u}) {
+    std::size_t nfft = 1;
+    while (nfft < n) nfft <<= 1;
+    std::vector<double> x(n);
+    for (double& v : x) v = dist(gen);
+    const AmplitudeSpectrum s = fourier_amplitude(x, dt);
+    ASSERT_EQ(s.amplitude.size(), nfft / 2 + 1) << "n=" << n;
+    for (std::size_t k = 0; k <= nfft / 2; ++k) {
       double sr = 0.0, si = 0.0;
       for (std::size_t j = 0; j < n; ++j) {
-        const double p = -2.0 * kPi * static_cast<double>(j * k % n) / static_cast<double>(n);
-        sr += x_re[j] * std::cos(p) - x_im[j] * std::sin(p);
-        si += x_re[j] * std::sin(p) + x_im[j] * std::cos(p);
+        const double p = -2.0 * kPi * static_cast<double>(j * k % nfft) / static_cast<double>(nfft);
+        sr += x[j] * std::cos(p);
+        si += x[j] * std::sin(p);
       }
-      EXPECT_NEAR(re[k], sr, 1e-12) << "n=" << n << " k=" << k;
-      EXPECT_NEAR(im[k], si, 1e-12) << "n=" << n << " k=" << k;
+      EXPECT_NEAR(s.amplitude[k], std::hypot(sr, si) * dt, 1e-13) << "n=" << n << " k=" << k;
     }
   }
 }

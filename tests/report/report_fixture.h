@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,50 @@ inline bool well_formed(const std::string& checker, const std::string& path, std
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The fields of one CSV line; quoted fields may hold commas and doubled quotes.
+inline std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> f(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        f.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        f.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      f.emplace_back();
+    } else {
+      f.back() += c;
+    }
+  }
+  return f;
+}
+
+// The rows of a CSV file as column name → field; a row with a field count other
+// than the header's has an entry "#fields" with its count.
+inline std::vector<std::map<std::string, std::string>> read_csv(const std::string& path) {
+  std::istringstream in(read_file(path));
+  std::string line;
+  std::vector<std::map<std::string, std::string>> rows;
+  if (!std::getline(in, line)) return rows;
+  const std::vector<std::string> head = csv_fields(line);
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = csv_fields(line);
+    std::map<std::string, std::string> row;
+    for (std::size_t i = 0; i < head.size() && i < f.size(); ++i) row[head[i]] = f[i];
+    if (f.size() != head.size()) row["#fields"] = std::to_string(f.size());
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace velmo::testing_fixture
