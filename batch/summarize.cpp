@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -12,9 +12,8 @@
 
 #include "batch/batch_error.h"
 #include "batch/marked_directory.h"
-#include "report/motion.h"
+#include "report/periods.h"
 #include "report/record_file.h"
-#include "report/response_spectrum.h"
 #include "report/site_analysis.h"
 #include "report/svg_plot.h"
 
@@ -52,20 +51,10 @@ std::string csv_field(const std::string& s) {
   return out + "\"";
 }
 
-struct Figures {
-  double pga, pgv;
-  std::vector<double> psa;
-};
-
-Figures figures_of(const WaveRecord& r) {
-  Figures f;
-  std::vector<double> vel, disp;
-  integrate_motion(r.wave, r.dt, vel, disp);
-  f.pga = peak_of(r.wave, r.dt).value;
-  f.pgv = peak_of(vel, r.dt).value;
-  f.psa.resize(kSummaryPeriods.size());
-  response_spectrum(r.wave, r.dt, kSummaryPeriods, kDamping, f.psa);
-  return f;
+// The report's default table of periods (velmo-report --periods models).
+const std::vector<double>& summary_periods() {
+  static const std::vector<double> periods(kModelPeriods.begin(), kModelPeriods.end());
+  return periods;
 }
 
 }  // namespace
@@ -103,18 +92,20 @@ std::vector<SiteFigures> run_figures(const fs::path& dir) {
     if (next + static_cast<std::size_t>(components) > waves.size())
       throw BatchError(records_file.string() + ": holds " + std::to_string(waves.size()) +
                        " records, fewer than run.json's sites");
-    const Figures a = figures_of(waves[next]);
+    const WaveRecord& first = waves[next];
+    GroundMotionMeasures m;
     if (components == 1) {
-      f.pga = a.pga;
-      f.pgv = a.pgv;
-      f.psa = a.psa;
+      m = ground_motion_measures(first.wave, first.dt, summary_periods(), kDamping);
     } else {
-      const Figures b = figures_of(waves[next + 1]);
-      f.pga = std::sqrt(a.pga * b.pga);
-      f.pgv = std::sqrt(a.pgv * b.pgv);
-      for (std::size_t i = 0; i < a.psa.size(); ++i)
-        f.psa.push_back(std::sqrt(a.psa[i] * b.psa[i]));
+      const WaveRecord& second = waves[next + 1];
+      if (first.dt != second.dt || first.wave.size() != second.wave.size())
+        throw BatchError(records_file.string() + ": site " + f.site +
+                         ": its two components differ in sampling interval or length");
+      m = pair_measures(first.wave, second.wave, first.dt, summary_periods(), kDamping);
     }
+    f.pga = m.pga;
+    f.pgv = m.pgv;
+    f.psa = std::move(m.psa);
     next += static_cast<std::size_t>(components);
     out.push_back(std::move(f));
   }
@@ -231,8 +222,8 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
     lo.dash = hi.dash = "5,3";
     lo.color = hi.color = "#c0392b";
     med.dots = true;
-    for (std::size_t i = 0; i < kSummaryPeriods.size(); ++i) {
-      for (PlotSeries* ps : {&med, &lo, &hi}) ps->x.push_back(kSummaryPeriods[i]);
+    for (std::size_t i = 0; i < summary_periods().size(); ++i) {
+      for (PlotSeries* ps : {&med, &lo, &hi}) ps->x.push_back(summary_periods()[i]);
       med.y.push_back(s.psa[i].median);
       lo.y.push_back(s.psa[i].p16);
       hi.y.push_back(s.psa[i].p84);
@@ -274,7 +265,7 @@ int summarize_main(const std::vector<std::string>& args) {
         values += prefix + "pga,," + number_text(f.pga) + "\n";
         values += prefix + "pgv,," + number_text(f.pgv) + "\n";
         for (std::size_t i = 0; i < f.psa.size(); ++i)
-          values += prefix + "psa," + number_text(kSummaryPeriods[i]) + "," +
+          values += prefix + "psa," + number_text(summary_periods()[i]) + "," +
                     number_text(f.psa[i]) + "\n";
         if (!by_site.count(f.site)) site_order.push_back(f.site);
         by_site[f.site].push_back(std::move(f));
@@ -305,11 +296,11 @@ int summarize_main(const std::vector<std::string>& args) {
       s.pgv = spread_of(pgv);
       line(name, "pga", "", s.pga);
       line(name, "pgv", "", s.pgv);
-      for (std::size_t i = 0; i < kSummaryPeriods.size(); ++i) {
+      for (std::size_t i = 0; i < summary_periods().size(); ++i) {
         std::vector<double> v;
         for (const SiteFigures& x : f) v.push_back(x.psa[i]);
         s.psa.push_back(spread_of(v));
-        line(name, "psa", number_text(kSummaryPeriods[i]), s.psa.back());
+        line(name, "psa", number_text(summary_periods()[i]), s.psa.back());
       }
       sites.push_back(std::move(s));
     }

@@ -1,9 +1,9 @@
 // velmo batch summarize: the spread of the motion over the runs of a batch.
 //
 // Per run (a finished OUT/NAME/run.json and its records file) and per site: PGA
-// (cm/s²), PGV (cm/s) and PSA (cm/s², 5 % damping) at the report's summary
-// periods, computed with the report's own routines. A site of two components
-// counts the geometric mean of its two components' values. Over the runs, per
+// (cm/s²), PGV (cm/s) and PSA (cm/s², 5 % damping) at the report's default
+// periods, computed by the report's entry point (ground_motion_measures); a site
+// of two components counts their RotD50 (pair_measures). Over the runs, per
 // site and measure: the median and the 16th and 84th percentiles, by linear
 // interpolation between the sorted values (the value at rank p·(n − 1), ranks
 // from 0).
@@ -31,7 +31,7 @@ struct SiteFigures {  // one site of one run
   std::string site;
   double distance_km = 0.0;
   double pga = 0.0, pgv = 0.0;
-  std::vector<double> psa;  // at kSummaryPeriods
+  std::vector<double> psa;  // at the report's default periods
 };
 
 // The figures of a finished run directory; throws BatchError naming the file.

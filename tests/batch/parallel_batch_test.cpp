@@ -159,13 +159,27 @@ TEST(ParallelBatch, FailureResumeAndSummary) {
       EXPECT_EQ(row[2], "");
     }
   }
-  EXPECT_EQ(rows, 2 * 16);  // two sites: PGA, PGV and 14 periods
+  EXPECT_EQ(rows, 2 * 23);  // two sites: PGA, PGV and the report's 21 periods
 
-  // A batch by hand: a run whose two records are one site's two components, a
-  // failed run and one that never ran.
+  // A batch by hand: a run whose site has two components, base-001's first record
+  // and the same record with every sample 0; a failed run; one that never ran.
+  // A record is a header of 8 lines, then its samples 5 to a line (F15.8).
   const fs::path other = tmp.path() / "other";
-  fs::create_directories(other / "pair");
-  fs::copy_file(fs::path(out) / "base-001" / "records.dat", other / "pair" / "records.dat");
+  {
+    std::istringstream in(read_file(fs::path(out) / "base-001" / "records.dat"));
+    std::string first, zero, line;
+    for (int n = 0; n < 8 + 32768 / 5 + 1 && std::getline(in, line); ++n) {
+      first += line + "\n";
+      if (n < 8) {
+        zero += line + "\n";
+      } else {
+        std::string zeros;
+        for (std::size_t f = 0; f < line.size() / 15; ++f) zeros += "     0.00000000";
+        zero += zeros + "\r\n";
+      }
+    }
+    write_file(other / "pair" / "records.dat", first + zero);
+  }
   write_file(other / "pair" / "run.json",
              R"({"status": "finished", "records": "records.dat",
                  "sites": [{"name": "P", "distance_km": 7.5, "components": 2}]})");
@@ -182,11 +196,16 @@ TEST(ParallelBatch, FailureResumeAndSummary) {
             "run,status,detail\nbad,failed,velmo run exited with status 2: disk full\n"
             "never,missing,\npair,finished,\n");
   const auto pair_rows = csv_rows(read_file(tmp.path() / "pair-summary" / "summary.csv"));
-  ASSERT_EQ(pair_rows.size(), 16u);
-  // values.csv lists the runs in name order: base-001 first.
-  const double s1 = values[{"S1", "pga@"}][0], s2 = values[{"S2", "pga@"}][0];
+  ASSERT_EQ(pair_rows.size(), 23u);
+  // Components a and 0: rotated by θ they give a·cos θ, so RotD50 of PGA is PGA
+  // times the median of |cos θ| over θ = 0°, 1°, …, 179° (the geometric mean would be 0).
+  std::vector<double> factor;
+  for (int deg = 0; deg < 180; ++deg)
+    factor.push_back(std::abs(std::cos(deg * std::acos(-1.0) / 180.0)));
+  std::sort(factor.begin(), factor.end());
+  const double s1 = values[{"S1", "pga@"}][0];  // values.csv lists base-001 first
   EXPECT_EQ(pair_rows[0][1], "pga");
-  EXPECT_DOUBLE_EQ(std::stod(pair_rows[0][4]), std::sqrt(s1 * s2));
+  EXPECT_NEAR(std::stod(pair_rows[0][4]), s1 * (factor[89] + factor[90]) / 2, 0.01 * s1);
 }
 
 }  // namespace
