@@ -6,6 +6,7 @@
 // Nyquist frequency and are the only ones the computing routines fill; elements
 // kNhalf+1..kNfft are the conjugate mirror, rebuilt by the caller before an
 // inverse transform. A time series has kNfft samples, sample k at (k − 1)·DT.
+// Ranges handed between routines are of indices, 0-based and half-open (IndexRange).
 //
 // Constants written in single precision are used widened to double; each one
 // below is the widened float, exactly as the arithmetic needs it.
@@ -59,6 +60,14 @@ constexpr int kMaxSite = 62;   // sites in one run
 using Spectrum = std::array<Cplx, kNfft>;         // complex spectrum or series
 using HalfSpectrum = std::array<double, kNhalf>;  // real values on elements 1..kNhalf
 using Series = std::array<double, kNfft>;         // real time series
+
+// A range of array indices, 0-based and half-open: [begin, end). The range entry points
+// of the routines take their pieces so; element k (1-based) of the system is index
+// k − 1, so its elements first..last are {first − 1, last}.
+struct IndexRange {
+  int begin = 0;
+  int end = 0;
+};
 
 constexpr Cplx CI{0.0, 1.0};                                   // imaginary unit
 constexpr double PI = static_cast<double>(3.14159265358979f);  // 3.1415927410125732

@@ -698,8 +698,12 @@ void ReportBuilder::write_fit_section(std::ostream& o, const OverallFigures& ove
     o << "<tr><td><a href=\"#site-" << s.number << "\">" << s.number << "</a></td><td class=\"t\">"
       << xml_escape(s.name()) << "</td><td>" << format_value(r.pga) << "</td><td>"
       << format_value(r.pgv) << "</td>";
-    for (double t : setup_.table)
-      o << "<td>" << format_value(r.psa[period_index(residual_periods_, t)]) << "</td>";
+    const SiteSummary& first = s.records.front().summary;
+    for (double t : setup_.table) {
+      const bool ok = period_resolved(t, first.dt, first.samples);
+      o << (ok ? "<td>" : "<td class=\"u\">")
+        << format_value(r.psa[period_index(residual_periods_, t)]) << (ok ? "" : "*") << "</td>";
+    }
     o << "</tr>\n";
   }
   const auto stats_row = [&](const char* name, double ResidualStats::*field) {

@@ -1,5 +1,7 @@
 #include "report/site_analysis.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,11 +81,9 @@ PairAnalysis analyse_pair(const SiteAnalysis& a, const SiteAnalysis& b,
                           const AnalysisSetup& setup) {
   const double dt = a.summary.dt;
   if (b.summary.dt != dt)
-    throw InputError(0, "records " + std::to_string(a.summary.number) + " and " +
-                            std::to_string(b.summary.number) +
-                            " are the components of one site but their sampling intervals "
-                            "differ (" +
-                            std::to_string(dt) + " s and " + std::to_string(b.summary.dt) + " s)");
+    throw InputError(0, fmt::format("records {} and {} are the components of one site but their "
+                                    "sampling intervals differ ({:g} s and {:g} s)",
+                                    a.summary.number, b.summary.number, dt, b.summary.dt));
   PairAnalysis p;
   p.pga_rotd50 = rotd_of(rotated_peaks(a.acc, b.acc)).rotd50;
   p.pgv_rotd50 = rotd_of(rotated_peaks(a.vel, b.vel)).rotd50;

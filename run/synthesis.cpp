@@ -317,7 +317,7 @@ const Cplx* correction(Work& w, AreaSlot& a) {
     out = w.corr_cache.back().CORR.data();
   }
   const std::span<Cplx> CORR(out, kNhalf);
-  start_superposition(NSUP, CORR, 1, kNhalf);
+  start_superposition(NSUP, CORR, {0, kNhalf});
   const std::int64_t nterm = superposition_term_count(NSUP);
   for (std::int64_t j0 = 1; j0 <= nterm; j0 += kWeightBlock) {
     const auto n =
@@ -326,7 +326,7 @@ const Cplx* correction(Work& w, AreaSlot& a) {
     superposition_weights(NSUP, j0, weight);
     w.pool.run(tasks(kNhalf - 1, kSum1Chunk), [&](int i, int) {
       const Range r = chunk_of(i, kSum1Chunk, 2, kNhalf);
-      add_superposition_terms(TAU, NSUP, DW, j0, weight, CORR, r.first, r.last);
+      add_superposition_terms(TAU, NSUP, DW, j0, weight, CORR, {r.first - 1, r.last});
     });
   }
   return out;
@@ -366,7 +366,7 @@ int fault_chunks(const AreaSlot& a) {
 void fault_run(const Work& w, const Medium& md, AreaSlot& a, int i) {
   const Range r = chunk_of(i, a.chunk, 2, kNhalf);
   add_fault_terms(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW, w.SUM2Q,
-                  a.GSUM, r.first, r.last);
+                  a.GSUM, {r.first - 1, r.last});
 }
 
 void fault_finish(AreaSlot& a) {
@@ -446,7 +446,7 @@ void batch_region(Work& w, const Medium& md, int n) {
             wait_until([&] { return a.added[p].load(std::memory_order_acquire) == b; });
           }
         }
-        nl->add(a.R, b, t.fft.re, p * kPart + 1, (p + 1) * kPart);
+        nl->add(a.R, b, t.fft.re, {p * kPart, (p + 1) * kPart});
         a.added[p].store(b + 1, std::memory_order_release);
       }
       if (b == NB - 1) nl->tail(a.R, a.ELSP, t.fft);  // every band is in R

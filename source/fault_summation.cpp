@@ -48,13 +48,13 @@ void fault_quality_factors(double DW, double Q0, double QN, HalfSpectrum& Q) {
 // exp(±0) = 1 exactly whenever ω·t is finite; when it is not, the cosine and sine
 // are NaN already, so the product is left out (sincos gives the bits of cos and sin).
 void add_fault_terms(std::span<const PathTerm> PATHS, double BETA, double DW, const HalfSpectrum& Q,
-                     std::span<Cplx> GSUM, int first, int last) {
+                     std::span<Cplx> GSUM, IndexRange range) {
   const PathTerm* el = PATHS.data();
   const int n = static_cast<int>(PATHS.size());
-  for (int k = first; k <= last; ++k) {
-    const double w = static_cast<double>(k - 1) * DW;
-    const double q = Q[k - 1];
-    Cplx g = GSUM[k - 1];
+  for (int k = range.begin; k < range.end; ++k) {  // index k: ω = k·DW
+    const double w = static_cast<double>(k) * DW;
+    const double q = Q[k];
+    Cplx g = GSUM[k];
     for (int m = 0; m < n; ++m) {
       const PathTerm& E = el[m];
       double s, c;
@@ -63,7 +63,7 @@ void add_fault_terms(std::span<const PathTerm> PATHS, double BETA, double DW, co
       g.re = a * (E.scale * c) + g.re;
       g.im = a * (E.scale * s) + g.im;
     }
-    GSUM[k - 1] = g;
+    GSUM[k] = g;
   }
 }
 
@@ -96,7 +96,7 @@ void fault_transfer_function(double BETA, double HLON, double HLAT, double HDEP,
         static_cast<std::size_t>(count - e0 < kElementBlock ? count - e0 : kElementBlock);
     const std::span<PathTerm> block(el.data(), n);
     fault_path_terms(BETA, FLEN, FWID, HX, HY, NL, NW, TSHIFT, R0, VR, XS, YS, ZS, e0, block);
-    add_fault_terms(block, BETA, DW, Q, GSUM, 2, kNhalf);
+    add_fault_terms(block, BETA, DW, Q, GSUM, {1, kNhalf});
     add_fault_terms_at_zero(block, GSUM);
   }
 }

@@ -25,10 +25,11 @@ void fault_transfer_function(double BETA, double HLON, double HLAT, double HDEP,
                              int NW, double TSHIFT, double DW, double R0, double VR, double SLON,
                              double SLAT, double SDEP, Spectrum& GSUM, double Q0, double QN);
 
-// fault_transfer_function in pieces, for running it on several threads: the frequency elements are
-// independent of each other, and the elements of the area are added to each one in
-// the order i outer, j inner whatever the pieces, so any split gives the bits of
-// fault_transfer_function. GSUM is any array of at least `last` elements laid out as a spectrum.
+// fault_transfer_function in pieces, for running it on several threads: the frequency
+// elements are independent of each other, and the elements of the area are added to each
+// one in the order i outer, j inner whatever the pieces, so any split gives the bits of
+// fault_transfer_function. GSUM is any array laid out as a spectrum that holds the indices
+// of the range.
 //
 // The path terms of one element, each formed as in the sum.
 struct PathTerm {
@@ -43,9 +44,10 @@ void fault_path_terms(double BETA, double FLEN, double FWID, double HX, double H
                       std::int64_t first, std::span<PathTerm> PATHS);
 // Q(k) = f^QN·Q0 with f = ω/2/π, ω = (k − 1)·DW, for k = 2..kNhalf; Q(1) is not used.
 void fault_quality_factors(double DW, double Q0, double QN, HalfSpectrum& Q);
-// Adds the terms of PATHS to the elements first..last (2 ≤ first) of GSUM.
+// Adds the terms of PATHS at the indices of `range` of GSUM (1 ≤ range.begin: the zero
+// frequency is add_fault_terms_at_zero's).
 void add_fault_terms(std::span<const PathTerm> PATHS, double BETA, double DW, const HalfSpectrum& Q,
-                     std::span<Cplx> GSUM, int first, int last);
+                     std::span<Cplx> GSUM, IndexRange range);
 // Adds the zero-frequency terms R0/Rij of PATHS to GSUM(1).
 void add_fault_terms_at_zero(std::span<const PathTerm> PATHS, std::span<Cplx> GSUM);
 

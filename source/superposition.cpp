@@ -32,9 +32,9 @@ void superposition_weights(int NSUP, std::int64_t j0, std::span<double> WEIGHT) 
   }
 }
 
-void start_superposition(int NSUP, std::span<Cplx> CORR, int first, int last) {
-  for (int k = first < 2 ? 2 : first; k <= last; ++k) CORR[k - 1] = {1.0, 0.0};
-  if (first <= 1) CORR[0] = {static_cast<double>(NSUP), 0.0};
+void start_superposition(int NSUP, std::span<Cplx> CORR, IndexRange range) {
+  for (int i = range.begin < 1 ? 1 : range.begin; i < range.end; ++i) CORR[i] = {1.0, 0.0};
+  if (range.begin <= 0 && range.end > 0) CORR[0] = {static_cast<double>(NSUP), 0.0};
 }
 
 // Term j at angular frequency ω is
@@ -46,8 +46,8 @@ void start_superposition(int NSUP, std::span<Cplx> CORR, int first, int last) {
 // every frequency; the cosine and sine are evaluated for every term and
 // frequency (sincos gives the bits of cos and sin).
 void add_superposition_terms(double TAU, int NSUP, double DW, std::int64_t j0,
-                             std::span<const double> WEIGHT, std::span<Cplx> CORR, int first,
-                             int last) {
+                             std::span<const double> WEIGHT, std::span<Cplx> CORR,
+                             IndexRange range) {
   const double rsup = 1.0 / static_cast<double>(NSUP - 1);
   const double rsplit = 1.0 / static_cast<double>(NSPLIT);
   const double norm = 1.0 - std::exp(-1.0);
@@ -56,11 +56,11 @@ void add_superposition_terms(double TAU, int NSUP, double DW, std::int64_t j0,
   // A group of terms at a time: the phases, then the library calls one after the other,
   // then the sums, which keeps each call free of the arithmetic around it.
   double ph[kGroup], sn[kGroup], cs[kGroup];
-  for (int k = first; k <= last; ++k) {
-    const double w = static_cast<double>(k - 1) * DW;
+  for (int k = range.begin; k < range.end; ++k) {  // index k: ω = k·DW
+    const double w = static_cast<double>(k) * DW;
     const double wt = w * TAU;
     V2 S;
-    std::memcpy(&S, reinterpret_cast<const double*>(&CORR[k - 1]), sizeof S);
+    std::memcpy(&S, reinterpret_cast<const double*>(&CORR[k]), sizeof S);
     for (int m0 = 0; m0 < n; m0 += kGroup) {
       const int g = n - m0 < kGroup ? n - m0 : kGroup;
       for (int i = 0; i < g; ++i) {
@@ -74,14 +74,14 @@ void add_superposition_terms(double TAU, int NSUP, double DW, std::int64_t j0,
         S = S + e / vnorm;
       }
     }
-    std::memcpy(reinterpret_cast<double*>(&CORR[k - 1]), &S, sizeof S);
+    std::memcpy(reinterpret_cast<double*>(&CORR[k]), &S, sizeof S);
   }
 }
 
 // The terms are taken a block at a time; CORR holds the running sums between
 // blocks, so for each frequency the terms are still added in increasing j.
 void superposition_correction(double TAU, int NSUP, double DW, Spectrum& CORR) {
-  start_superposition(NSUP, CORR, 1, kNhalf);
+  start_superposition(NSUP, CORR, {0, kNhalf});
   const std::int64_t nterm = superposition_term_count(NSUP);
   std::array<double, kTermBlock> weight;
   for (std::int64_t j0 = 1; j0 <= nterm; j0 += kTermBlock) {
@@ -89,7 +89,7 @@ void superposition_correction(double TAU, int NSUP, double DW, Spectrum& CORR) {
         static_cast<std::size_t>(nterm - j0 + 1 < kTermBlock ? nterm - j0 + 1 : kTermBlock);
     const std::span<double> block(weight.data(), n);
     superposition_weights(NSUP, j0, block);
-    add_superposition_terms(TAU, NSUP, DW, j0, block, CORR, 2, kNhalf);
+    add_superposition_terms(TAU, NSUP, DW, j0, block, CORR, {1, kNhalf});
   }
 }
 

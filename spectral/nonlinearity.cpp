@@ -41,15 +41,16 @@ NonlinearPlan::NonlinearPlan(double DT)
     const double FL = static_cast<double>(b) * DFB + F1;
     const double FH = static_cast<double>(b + 1) * DFB + F1;
     WC_[b] = (FL + FH) * PI;
-    // The elements with FL ≤ F < FH: F grows with I, so they are one run.
-    int lo = 0, hi = 0;
-    for (int I = 1; I <= kNhalf; ++I) {
-      const double F = static_cast<double>(I - 1) * DF;
+    // The elements with FL ≤ F < FH: F grows with the index, so they are one run.
+    int lo = -1, hi = -1;
+    for (int i = 0; i < kNhalf; ++i) {
+      const double F = static_cast<double>(i) * DF;
       if (FL <= F && F < FH) {
-        if (lo == 0) lo = I;
-        hi = I + 1;
+        if (lo < 0) lo = i;
+        hi = i + 1;
       }
     }
+    if (lo < 0) lo = hi = 0;
     lo_[b] = lo;
     hi_[b] = hi;
     band_size_ = std::max(band_size_, hi - lo);
@@ -107,35 +108,35 @@ void NonlinearPlan::set_site(double TNL, double FRATIO, double DAMP) {
 
 void NonlinearPlan::band(int b, const Spectrum& SPEC, NonlinearBandWork& t) const {
   const int lo = lo_[b], count = hi_[b] - lo_[b];
-  // The mirror holds elements 2..16384 at kNfft − (I − 1); the Nyquist element, when a
-  // band reaches it, has none (the mirror of a zero is (0, −0)).
-  const int last = std::min(lo + count - 1, kNhalf - 1);  // last mirrored element
+  // The mirror holds indices 1..16383 at kNfft − i; the Nyquist index 16384, when a band
+  // reaches it, has none (the mirror of a zero is (0, −0)).
+  const int last = std::min(lo + count - 1, kNhalf - 2);  // last mirrored index
   const int mirrored = count > 0 ? std::max(0, last - lo + 1) : 0;
   // Velocity of the band: (SPEC/i)/ω = (Im SPEC, −Re SPEC)/ω.
-  for (int I = lo; I < lo + count; ++I) {
-    const Cplx s = SPEC[I - 1];
-    const double W = W_[I - 1];
-    t.band[I - lo] = {s.im / W, -s.re / W};
+  for (int i = lo; i < lo + count; ++i) {
+    const Cplx s = SPEC[i];
+    const double W = W_[i];
+    t.band[i - lo] = {s.im / W, -s.re / W};
   }
-  for (int I = lo; I < lo + mirrored; ++I) t.mirror[last - I] = conj(t.band[I - lo]);
+  for (int i = lo; i < lo + mirrored; ++i) t.mirror[last - i] = conj(t.band[i - lo]);
   SparseInput V;
   V.negative_from = kNhalf;
   V.runs = (count > 0 ? 1 : 0) + (mirrored > 0 ? 1 : 0);
-  V.first[0] = lo - 1;
+  V.first[0] = lo;
   V.count[0] = count;
   V.values[0] = t.band.data();
-  V.first[1] = kNfft - (last - 1);
+  V.first[1] = kNfft - last;
   V.count[1] = mirrored;
   V.values[1] = t.mirror.data();
   fft_to_work(kNfft, V, 1, t.fft);
 }
 
-void NonlinearPlan::add(Series& R, int b, const double* v, int first, int last) const {
-  const int I0 = I0_;
+void NonlinearPlan::add(Series& R, int b, const double* v, IndexRange range) const {
+  const int I0 = I0_;  // indices below I0 are at or before the onset
   const double* decay = decay_.data() + static_cast<std::size_t>(b) * kNfft;
-  for (int I = first; I <= std::min(last, I0); ++I) R[I - 1] = R[I - 1] + v[I - 1];
-  for (int I = std::max(first, I0 + 1); I <= last; ++I) {
-    R[I - 1] = decay[I - I0 - 1] * v[I - 1] + R[I - 1];
+  for (int i = range.begin; i < std::min(range.end, I0); ++i) R[i] = R[i] + v[i];
+  for (int i = std::max(range.begin, I0); i < range.end; ++i) {
+    R[i] = decay[i - I0] * v[i] + R[i];
   }
 }
 
@@ -172,7 +173,7 @@ void nonlinear_site_response(Spectrum& SPEC, double TNL, double FRATIO, double D
   R.fill(0.0);
   for (int b = 0; b < NB; ++b) {
     plan.band(b, SPEC, work.band);
-    plan.add(R, b, work.band.fft.re, 1, kNfft);
+    plan.add(R, b, work.band.fft.re, {0, kNfft});
   }
   plan.tail(R, SPEC, work.band.fft);
 }

@@ -91,9 +91,9 @@ class NonlinearPlan {
   // conjugate mirror, zero elsewhere, through the inverse transform; the band's velocity
   // series is left in t.fft.re. `t` must hold band_size() elements.
   void band(int b, const Spectrum& SPEC, NonlinearBandWork& t) const;
-  // Adds band b's velocity series v into samples first..last (1-based) of R: R + v up to
-  // the onset, decay·v + R after it.
-  void add(Series& R, int b, const double* v, int first, int last) const;
+  // Adds band b's velocity series v into the samples of `range` of R (index I − 1 holds
+  // sample I): R + v up to the onset, decay·v + R after it.
+  void add(Series& R, int b, const double* v, IndexRange range) const;
   // Resampling of R on the rescaled time axis into SPEC, the forward transform and the
   // differentiation with the 1/32768 scaling: SPEC(1..kNhalf) is the corrected spectrum.
   void tail(const Series& R, Spectrum& SPEC, FftWork& work) const;
@@ -102,7 +102,7 @@ class NonlinearPlan {
   double DT_;
   std::vector<double> W_;     // (PI·2.0)·F on the grid 1/(DT·32768), elements 1..kNhalf
   std::vector<double> WC_;    // each band's (FL + FH)·PI
-  std::vector<int> lo_, hi_;  // band b: elements lo_[b] ≤ I < hi_[b] (1-based)
+  std::vector<int> lo_, hi_;  // band b: the indices lo_[b] ≤ i < hi_[b] (element i + 1)
   int band_size_ = 1;
   bool holds_decays(double TNL, double DAMP) const;
   void begin_decays(double TNL, double DAMP);  // the onset's sample; no decays held

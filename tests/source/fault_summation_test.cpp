@@ -236,7 +236,7 @@ TEST(FaultSummation, PiecesInOtherSplitsGiveTheBitsOfSum2) {
     fault_path_terms(a.BETA, a.FLEN, a.FWID, a.HX, a.HY, a.NL, a.NW, a.TSHIFT, a.R0, a.VR, f.XS,
                      f.YS, f.ZS, e0, block);
     for (int last = kNhalf; last >= 2; last -= 1001) {
-      add_fault_terms(block, a.BETA, a.DW, Q, *pieces, std::max(2, last - 1000), last);
+      add_fault_terms(block, a.BETA, a.DW, Q, *pieces, {std::max(1, last - 1001), last});
     }
     add_fault_terms_at_zero(block, *pieces);
   }

@@ -124,7 +124,7 @@ TEST(Superposition, PiecesInOtherSplitsGiveTheBitsOfSum1) {
   const auto whole = corr(TAU, NSUP);
   auto pieces = std::make_unique<Spectrum>();
   pieces->fill(kSentinel);
-  start_superposition(NSUP, *pieces, 1, kNhalf);
+  start_superposition(NSUP, *pieces, {0, kNhalf});
   const std::int64_t nterm = superposition_term_count(NSUP);
   EXPECT_EQ(nterm, 300);
   std::vector<double> weight(97);
@@ -133,7 +133,7 @@ TEST(Superposition, PiecesInOtherSplitsGiveTheBitsOfSum1) {
         weight.data(), static_cast<std::size_t>(std::min<std::int64_t>(97, nterm - j0 + 1)));
     superposition_weights(NSUP, j0, block);
     for (int last = kNhalf; last >= 2; last -= 3001) {
-      add_superposition_terms(TAU, NSUP, DW, j0, block, *pieces, std::max(2, last - 3000), last);
+      add_superposition_terms(TAU, NSUP, DW, j0, block, *pieces, {std::max(1, last - 3001), last});
     }
   }
   EXPECT_EQ(literal::first_difference(*whole, *pieces), -1);
