@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/grid.h"
 #include "formats/text_lines.h"
 #include "records/fields.h"
 #include "records/stream.h"
-#include "core/grid.h"
 
 namespace velmo {
 
@@ -36,7 +36,8 @@ std::vector<Row> read_table(const std::string& file, std::string_view content) {
       t.fail(n, "expected two numbers, frequency (Hz) and amplification, found \"" +
                     std::string(trim(line)) + "\"");
     }
-    if (!(r.f >= 0.0)) t.fail(n, "expected a frequency of 0 Hz or more, found " + std::string(f[0]));
+    if (!(r.f >= 0.0))
+      t.fail(n, "expected a frequency of 0 Hz or more, found " + std::string(f[0]));
     if (!rows.empty() && !(r.f > rows.back().f))
       t.fail(n, "expected a frequency above the previous row's, found " + std::string(f[0]));
     if (!(r.a > 0.0)) t.fail(n, "expected a positive amplification, found " + std::string(f[1]));

@@ -22,21 +22,25 @@ RawRecord read_columns(const std::string& file, std::string_view content,
     if (fields.empty()) continue;
     std::vector<double> v(fields.size());
     bool numbers = true;
-    for (std::size_t k = 0; k < fields.size(); ++k) numbers = numbers && parse_double(fields[k], v[k]);
+    for (std::size_t k = 0; k < fields.size(); ++k)
+      numbers = numbers && parse_double(fields[k], v[k]);
     if (!numbers) {
       if (columns == 0 && !header_seen) {  // one header line before the data
         header_seen = true;
         continue;
       }
-      t.fail(n, "expected " + std::string(columns == 1 ? "one number" : "two numbers (time, value)") +
+      t.fail(n, "expected " +
+                    std::string(columns == 1 ? "one number" : "two numbers (time, value)") +
                     ", found \"" + std::string(trim(line)) + "\"");
     }
     if (columns == 0) {
-      if (fields.size() > 2) t.fail(n, "expected one or two columns, found " + std::to_string(fields.size()));
+      if (fields.size() > 2)
+        t.fail(n, "expected one or two columns, found " + std::to_string(fields.size()));
       columns = fields.size();
     }
     if (fields.size() != columns)
-      t.fail(n, "expected " + std::to_string(columns) + " column(s), found " + std::to_string(fields.size()));
+      t.fail(n, "expected " + std::to_string(columns) + " column(s), found " +
+                    std::to_string(fields.size()));
     if (columns == 2) times.push_back(v[0]);
     r.samples.push_back(v.back());
     last = n;

@@ -66,7 +66,8 @@ struct Arguments {
 
 double number_option(const std::string& name, const std::string& text) {
   double v = 0;
-  if (!parse_double(text, v)) throw UsageError("option " + name + ": expected a number, found \"" + text + "\"");
+  if (!parse_double(text, v))
+    throw UsageError("option " + name + ": expected a number, found \"" + text + "\"");
   return v;
 }
 
@@ -89,7 +90,8 @@ std::vector<std::int32_t> integers_option(const std::string& name, const std::st
 }
 
 // One value for every input, or exactly one per input.
-std::vector<std::string> per_input(const Arguments& a, const std::string& name, std::size_t inputs) {
+std::vector<std::string> per_input(const Arguments& a, const std::string& name,
+                                   std::size_t inputs) {
   std::vector<std::string> v = a.all(name);
   if (v.empty()) return std::vector<std::string>(inputs);
   if (v.size() == 1) return std::vector<std::string>(inputs, v[0]);
@@ -105,9 +107,8 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-int report(const char* command, const std::exception& e, bool usage) {
+int report(const char* command, const std::exception& e) {
   std::cerr << "velmo " << command << ": " << e.what() << '\n';
-  if (usage) std::cerr << "velmo " << command << ": see README for the options\n";
   return 1;
 }
 
@@ -164,10 +165,8 @@ int import_records_main(const std::vector<std::string>& args) {
     write_file_atomically(out, text);
     for (const std::string& w : warnings) std::cerr << "velmo " << command << ": " << w << '\n';
     return 0;
-  } catch (const UsageError& e) {
-    return report(command, e, true);
   } catch (const std::exception& e) {
-    return report(command, e, false);
+    return report(command, e);
   }
 }
 
@@ -190,10 +189,8 @@ int import_amplification_main(const std::vector<std::string>& args) {
     }
     write_file_atomically(out, text);
     return 0;
-  } catch (const UsageError& e) {
-    return report(command, e, true);
   } catch (const std::exception& e) {
-    return report(command, e, false);
+    return report(command, e);
   }
 }
 
@@ -212,10 +209,8 @@ int export_records_main(const std::vector<std::string>& args) {
     o.start = a.one("--start").value_or("");
     export_records(a.operands[0], *dir, o);
     return 0;
-  } catch (const UsageError& e) {
-    return report(command, e, true);
   } catch (const std::exception& e) {
-    return report(command, e, false);
+    return report(command, e);
   }
 }
 

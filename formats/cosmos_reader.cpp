@@ -47,18 +47,19 @@ std::size_t read_values(const TextLines& t, std::size_t n, std::size_t count, co
   out.clear();
   while (out.size() < count) {
     const std::string_view line = t.line(n, std::to_string(count) + " " + what + " values");
-    const std::size_t here = std::min<std::size_t>(static_cast<std::size_t>(f.per_line),
-                                                   count - out.size());
+    const std::size_t here =
+        std::min<std::size_t>(static_cast<std::size_t>(f.per_line), count - out.size());
     for (std::size_t k = 0; k < here; ++k) {
       const std::size_t col = k * static_cast<std::size_t>(f.width);
-      const std::string_view field =
-          col < line.size() ? line.substr(col, static_cast<std::size_t>(f.width)) : std::string_view();
+      const std::string_view field = col < line.size()
+                                         ? line.substr(col, static_cast<std::size_t>(f.width))
+                                         : std::string_view();
       double v = 0;
       if (!parse_double(field, v))
         t.fail(n, std::string("expected ") + what + " value " + std::to_string(out.size() + 1) +
                       " of " + std::to_string(count) + " in columns " + std::to_string(col + 1) +
-                      "-" + std::to_string(col + static_cast<std::size_t>(f.width)) +
-                      ", found \"" + std::string(trim(field)) + "\"");
+                      "-" + std::to_string(col + static_cast<std::size_t>(f.width)) + ", found \"" +
+                      std::string(trim(field)) + "\"");
       out.push_back(v);
     }
     const std::size_t used = here * static_cast<std::size_t>(f.width);
@@ -82,11 +83,14 @@ std::size_t header_block(const TextLines& t, std::size_t n, const char* kind,
   if (fields.size() < 2 || !parse_int(fields[0], count) || count < 1 || count > 10000 ||
       !fields[1].starts_with(kind) || eq == std::string_view::npos ||
       !parse_format(line.substr(eq + 7), f))
-    t.fail(n, std::string("expected \"N ") + kind + "-header values follow on M lines, Format= (..)\"");
+    t.fail(n, std::string("expected \"N ") + kind +
+                  "-header values follow on M lines, Format= (..)\"");
   return read_values(t, n + 1, static_cast<std::size_t>(count), f, values, kind);
 }
 
-bool unknown(double v) { return v == -999.0; }
+bool unknown(double v) {
+  return v == -999.0;
+}
 
 struct Block {
   RawRecord record;
@@ -126,7 +130,8 @@ std::size_t read_block(const TextLines& t, std::size_t n, Block& b) {
     t.fail(at, "expected \"N Comment line(s) follow, each starting with a \"|\":\"");
   for (std::int64_t k = 1; k <= comments; ++k) {
     const std::string_view c = t.line(at + static_cast<std::size_t>(k), "a comment line");
-    if (c.empty() || c[0] != '|') t.fail(at + static_cast<std::size_t>(k), "expected a comment line starting with \"|\"");
+    if (c.empty() || c[0] != '|')
+      t.fail(at + static_cast<std::size_t>(k), "expected a comment line starting with \"|\"");
   }
   at += static_cast<std::size_t>(comments) + 1;
 
@@ -150,11 +155,21 @@ std::size_t read_block(const TextLines& t, std::size_t n, Block& b) {
       unit_code = code;
   }
   switch (unit_code) {
-    case 1: r.unit = "counts"; break;
-    case 2: r.unit = "g"; break;
-    case 3: r.unit = "m/s2"; break;
-    case 4: r.unit = "cm/s2"; break;
-    default: r.unit = ""; break;  // not an acceleration unit: the user must say
+    case 1:
+      r.unit = "counts";
+      break;
+    case 2:
+      r.unit = "g";
+      break;
+    case 3:
+      r.unit = "m/s2";
+      break;
+    case 4:
+      r.unit = "cm/s2";
+      break;
+    default:
+      r.unit = "";
+      break;  // not an acceleration unit: the user must say
   }
   at = read_values(t, at + 1, static_cast<std::size_t>(count), f, r.samples, "data");
   const std::string_view end = t.line(at, "the line \"End-of-data for ...\"");
@@ -163,8 +178,8 @@ std::size_t read_block(const TextLines& t, std::size_t n, Block& b) {
                    " values (a wrong count?)");
 
   if (unknown(reals[61]) || !(reals[61] > 0.0))
-    t.fail(real_line, "expected the sampling interval (ms) in Real(62), found " +
-                          std::to_string(reals[61]));
+    t.fail(real_line,
+           "expected the sampling interval (ms) in Real(62), found " + std::to_string(reals[61]));
   r.dt = reals[61] / 1000.0;
   if (!unknown(reals[0])) r.latitude = reals[0];
   if (!unknown(reals[1])) r.longitude = reals[1];
@@ -175,9 +190,9 @@ std::size_t read_block(const TextLines& t, std::size_t n, Block& b) {
       !unknown(sec) && sec >= 0.0 && sec < 61.0) {
     const auto whole = static_cast<int>(std::floor(sec));
     const auto micro = static_cast<int>(std::llround((sec - whole) * 1e6));
-    const auto base = utc_microseconds_doy(static_cast<int>(ints[39]), static_cast<int>(ints[40]),
-                                           static_cast<int>(ints[43]), static_cast<int>(ints[44]),
-                                           0, 0);
+    const auto base =
+        utc_microseconds_doy(static_cast<int>(ints[39]), static_cast<int>(ints[40]),
+                             static_cast<int>(ints[43]), static_cast<int>(ints[44]), 0, 0);
     if (base) r.start_us = *base + whole * 1000000LL + micro;
   }
   return at + 1;

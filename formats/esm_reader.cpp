@@ -50,14 +50,20 @@ RawRecord read_esm(const std::string& file, std::string_view content) {
     if (parse_double(keys.find("STATION_ELEVATION_M")->second.first, v)) r.elevation = v;
   }
   const auto [type, type_line] = get("DATA_TYPE");
-  if (type != "ACCELERATION") t.fail(type_line, "expected DATA_TYPE: ACCELERATION, found \"" + type + "\"");
+  if (type != "ACCELERATION")
+    t.fail(type_line, "expected DATA_TYPE: ACCELERATION, found \"" + type + "\"");
   const auto [units, units_line] = get("UNITS");
-  if (units == "cm/s^2" || units == "cm/s2" || units == "gal") r.unit = "cm/s2";
-  else if (units == "m/s^2" || units == "m/s2") r.unit = "m/s2";
-  else if (units == "g") r.unit = "g";
-  else t.fail(units_line, "expected UNITS cm/s^2, m/s^2 or g, found \"" + units + "\"");
+  if (units == "cm/s^2" || units == "cm/s2" || units == "gal")
+    r.unit = "cm/s2";
+  else if (units == "m/s^2" || units == "m/s2")
+    r.unit = "m/s2";
+  else if (units == "g")
+    r.unit = "g";
+  else
+    t.fail(units_line, "expected UNITS cm/s^2, m/s^2 or g, found \"" + units + "\"");
   r.dt = number("SAMPLING_INTERVAL_S");
-  if (!(r.dt > 0.0)) t.fail(get("SAMPLING_INTERVAL_S").second, "expected a positive SAMPLING_INTERVAL_S");
+  if (!(r.dt > 0.0))
+    t.fail(get("SAMPLING_INTERVAL_S").second, "expected a positive SAMPLING_INTERVAL_S");
   const double ndata = number("NDATA");
   if (!(ndata >= 0 && ndata <= 1e8) || ndata != static_cast<double>(static_cast<long long>(ndata)))
     t.fail(get("NDATA").second, "expected a sample count for NDATA");
@@ -84,7 +90,8 @@ RawRecord read_esm(const std::string& file, std::string_view content) {
     const std::string_view line = trim(t.line(n, "values"));
     if (line.empty()) continue;
     double v = 0;
-    if (!parse_double(line, v)) t.fail(n, "expected one number, found \"" + std::string(line) + "\"");
+    if (!parse_double(line, v))
+      t.fail(n, "expected one number, found \"" + std::string(line) + "\"");
     r.samples.push_back(v);
     last = n;
   }

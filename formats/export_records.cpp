@@ -8,12 +8,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "core/stop.h"
 #include "formats/atomic_file.h"
 #include "formats/mseed_file.h"
 #include "formats/sac_file.h"
 #include "formats/text_lines.h"
 #include "formats/utc_time.h"
-#include "core/stop.h"
 #include "records/stream.h"
 #include "records/waveform_record.h"
 
@@ -52,7 +52,8 @@ std::vector<Record> read_records(const std::string& file) {
     if (istat != 0) {
       for (std::size_t n = end + 1; n <= lines.size(); ++n)
         if (!trim(lines.line(n, "")).empty())
-          throw FormatError(file + ":" + std::to_string(n) + ": expected a complete waveform record");
+          throw FormatError(file + ":" + std::to_string(n) +
+                            ": expected a complete waveform record");
       break;
     }
     if (ndata < 1 || ndata > kNfft)
@@ -155,7 +156,8 @@ void export_records(const std::string& waveform_file, const std::string& dir,
       throw FormatError("--format: expected sac, mseed, at2 or csv, found \"" + f + "\"");
   const std::string network = options.network.empty() ? "XX" : options.network;
   if (!safe_code(network, 2))
-    throw FormatError("--network: expected a code of 1-2 letters or digits, found \"" + network + "\"");
+    throw FormatError("--network: expected a code of 1-2 letters or digits, found \"" + network +
+                      "\"");
   if (!safe_code(options.channel, 3))
     throw FormatError("--channel: expected a code of 1-3 letters or digits, found \"" +
                       options.channel + "\"");
@@ -163,13 +165,14 @@ void export_records(const std::string& waveform_file, const std::string& dir,
   if (!options.start.empty()) {
     start = parse_iso8601(options.start);
     if (!start)
-      throw FormatError("--start: expected an ISO-8601 UTC time such as 2026-12-20T00:00:00Z, found \"" +
-                        options.start + "\"");
+      throw FormatError(
+          "--start: expected an ISO-8601 UTC time such as 2026-12-20T00:00:00Z, found \"" +
+          options.start + "\"");
   }
   const std::vector<Record> records = read_records(waveform_file);
   if (!options.stations.empty() && options.stations.size() < records.size())
-    throw FormatError("--stations: " + std::to_string(options.stations.size()) +
-                      " stations for " + std::to_string(records.size()) + " records");
+    throw FormatError("--stations: " + std::to_string(options.stations.size()) + " stations for " +
+                      std::to_string(records.size()) + " records");
 
   // Everything is built before the first file is written.
   std::vector<std::pair<std::string, std::string>> files;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/grid.h"
 #include "formats/readers.h"
 #include "formats/resample.h"
 #include "formats/station_xml.h"
@@ -14,13 +15,12 @@
 #include "formats/utc_time.h"
 #include "records/fields.h"
 #include "records/stream.h"
-#include "core/grid.h"
 
 namespace velmo {
 
 namespace {
 
-constexpr double kGridDt = 0.01;         // s, the output grid of every record
+constexpr double kGridDt = 0.01;                        // s, the output grid of every record
 constexpr double kShortestDt = 1e-4, kLongestDt = 1.0;  // s, the source intervals taken
 // Source samples beyond what the kept 327.68 s need are dropped before resampling,
 // less this margin that the band-limiting filter reaches into.
@@ -101,7 +101,8 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
     factor = *f;
   } else {
     const auto f = unit_factor(unit);
-    if (!f) throw FormatError(file + ": unknown unit \"" + unit + "\" (g, m/s2, cm/s2, gal, counts)");
+    if (!f)
+      throw FormatError(file + ": unknown unit \"" + unit + "\" (g, m/s2, cm/s2, gal, counts)");
     factor = *f;
   }
   if (factor != 1.0)
@@ -146,8 +147,9 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
       throw FormatError(line);
     }
 
-  out.title = o.title.empty() ? (r.title.empty() || format != "velmo" ? built_title(r, file) : r.title)
-                              : o.title;
+  out.title = o.title.empty()
+                  ? (r.title.empty() || format != "velmo" ? built_title(r, file) : r.title)
+                  : o.title;
   if (out.title.size() > 80) out.title.resize(80);
   for (char& ch : out.title)  // one line of text
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
@@ -195,8 +197,8 @@ std::string waveform_record_text(const ImportedRecord& record) {
   const double dtrec = kGridDt;
   Stream s(2, "fort.2");
   s.attach_text({});
-  write_fields(s, kHeader, {value(ihd1), value(record.IHD2), value(ndata), value(record.IHD4),
-                            value(dtrec)});
+  write_fields(s, kHeader,
+               {value(ihd1), value(record.IHD2), value(ndata), value(record.IHD4), value(dtrec)});
   write_fields(s, kTitle, {text_values(title.data(), 20, 4)});
   write_fields(s, kInts, {values(std::span<const std::int32_t>(record.IHEAD))});
   write_fields(s, kValues, {values(std::span<const double>(record.RHEAD))});

@@ -11,11 +11,23 @@ namespace velmo {
 
 namespace {
 
-constexpr std::array<const char*, 17> kLabels = {
-    "Origin Time",     "Lat.",           "Long.",        "Depth. (km)",      "Mag.",
-    "Station Code",    "Station Lat.",   "Station Long.", "Station Height(m)", "Record Time",
-    "Sampling Freq(Hz)", "Duration Time(s)", "Dir.",      "Scale Factor",     "Max. Acc. (gal)",
-    "Last Correction", "Memo."};
+constexpr std::array<const char*, 17> kLabels = {"Origin Time",
+                                                 "Lat.",
+                                                 "Long.",
+                                                 "Depth. (km)",
+                                                 "Mag.",
+                                                 "Station Code",
+                                                 "Station Lat.",
+                                                 "Station Long.",
+                                                 "Station Height(m)",
+                                                 "Record Time",
+                                                 "Sampling Freq(Hz)",
+                                                 "Duration Time(s)",
+                                                 "Dir.",
+                                                 "Scale Factor",
+                                                 "Max. Acc. (gal)",
+                                                 "Last Correction",
+                                                 "Memo."};
 constexpr std::size_t kHeaderLines = kLabels.size();
 constexpr std::int64_t kJstOffsetUs = 9LL * 3600 * 1000000;
 constexpr std::int64_t kRecorderDelayUs = 15LL * 1000000;
@@ -47,7 +59,8 @@ RawRecord read_knet(const std::string& file, std::string_view content) {
   const TextLines t(file, content);
   std::array<std::string_view, kHeaderLines> value;
   for (std::size_t i = 0; i < kHeaderLines; ++i) {
-    const std::string_view line = t.line(i + 1, std::string("the header line \"") + kLabels[i] + "\"");
+    const std::string_view line =
+        t.line(i + 1, std::string("the header line \"") + kLabels[i] + "\"");
     if (trim(line.substr(0, std::min<std::size_t>(18, line.size()))) != kLabels[i])
       t.fail(i + 1, std::string("expected the label \"") + kLabels[i] + "\" in columns 1-18");
     value[i] = line.size() > 18 ? line.substr(18) : std::string_view();

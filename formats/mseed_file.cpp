@@ -56,18 +56,31 @@ void check_sample_count(const std::string& file, std::int64_t offset, const MSRe
   const std::int64_t bytes = msr.reclen - start;
   std::int64_t most = 0;
   switch (msr.encoding) {
-    case DE_INT16: most = bytes / 2; break;
-    case DE_INT32: case DE_FLOAT32: most = bytes / 4; break;
-    case DE_FLOAT64: most = bytes / 8; break;
-    case DE_STEIM1: most = bytes / 64 * 15 * 4; break;  // 15 data words a frame, 4 samples a word
-    case DE_STEIM2: most = bytes / 64 * 15 * 7; break;  // up to 7 samples a word
+    case DE_INT16:
+      most = bytes / 2;
+      break;
+    case DE_INT32:
+    case DE_FLOAT32:
+      most = bytes / 4;
+      break;
+    case DE_FLOAT64:
+      most = bytes / 8;
+      break;
+    case DE_STEIM1:
+      most = bytes / 64 * 15 * 4;
+      break;  // 15 data words a frame, 4 samples a word
+    case DE_STEIM2:
+      most = bytes / 64 * 15 * 7;
+      break;  // up to 7 samples a word
     default:
-      fail(file, offset, "expected the encoding INT16, INT32, FLOAT32, FLOAT64, Steim-1 or Steim-2, found " +
-                             std::to_string(msr.encoding));
+      fail(file, offset,
+           "expected the encoding INT16, INT32, FLOAT32, FLOAT64, Steim-1 or Steim-2, found " +
+               std::to_string(msr.encoding));
   }
   if (msr.samplecnt < 0 || msr.samplecnt > most)
-    fail(file, offset, "expected at most " + std::to_string(most) + " samples in the record, header says " +
-                           std::to_string(msr.samplecnt));
+    fail(file, offset,
+         "expected at most " + std::to_string(most) + " samples in the record, header says " +
+             std::to_string(msr.samplecnt));
 }
 
 }  // namespace
@@ -75,7 +88,8 @@ void check_sample_count(const std::string& file, std::int64_t offset, const MSRe
 bool looks_like_mseed(std::string_view content) {
   silence_libmseed();
   if (content.size() < 48) return false;
-  return ms_detect(content.data(), static_cast<int>(std::min<std::size_t>(content.size(), 1 << 20))) >= 0;
+  return ms_detect(content.data(),
+                   static_cast<int>(std::min<std::size_t>(content.size(), 1 << 20))) >= 0;
 }
 
 RawRecord read_mseed(const std::string& file, std::string_view content,
@@ -105,8 +119,9 @@ RawRecord read_mseed(const std::string& file, std::string_view content,
         msr->numsamples > 0)
       fail(file, offset, "expected numeric samples (INT32, FLOAT32, FLOAT64, Steim)");
     if (msr->numsamples != msr->samplecnt)
-      fail(file, offset, "expected " + std::to_string(msr->samplecnt) + " samples, decoded " +
-                             std::to_string(msr->numsamples));
+      fail(file, offset,
+           "expected " + std::to_string(msr->samplecnt) + " samples, decoded " +
+               std::to_string(msr->numsamples));
     const double rate = msr_samprate(msr);
     if (msr->numsamples > 0 && !(rate > 0.0 && std::isfinite(rate)))
       fail(file, offset, "expected a positive sample rate");
@@ -130,19 +145,26 @@ RawRecord read_mseed(const std::string& file, std::string_view content,
       c->integer = msr->sampletype == 'i';
     }
     if (!MS_ISRATETOLERABLE(rate, c->rate))
-      fail(file, offset, c->id() + ": expected the sample rate " + std::to_string(c->rate) +
-                             ", found " + std::to_string(rate));
+      fail(file, offset,
+           c->id() + ": expected the sample rate " + std::to_string(c->rate) + ", found " +
+               std::to_string(rate));
     const double gap = static_cast<double>(msr->starttime - c->next_us);
     if (std::fabs(gap) > 0.5e6 / c->rate)
-      fail(file, offset, c->id() + ": expected the next sample at " +
-                             std::to_string(c->next_us) + " us, record starts " +
-                             std::to_string(gap / 1e6) + " s off (a gap or overlap)");
+      fail(file, offset,
+           c->id() + ": expected the next sample at " + std::to_string(c->next_us) +
+               " us, record starts " + std::to_string(gap / 1e6) + " s off (a gap or overlap)");
     for (std::int64_t k = 0; k < msr->numsamples; ++k) {
       double v = 0.0;
       switch (msr->sampletype) {
-        case 'i': v = static_cast<const std::int32_t*>(msr->datasamples)[k]; break;
-        case 'f': v = static_cast<const float*>(msr->datasamples)[k]; break;
-        default: v = static_cast<const double*>(msr->datasamples)[k]; break;
+        case 'i':
+          v = static_cast<const std::int32_t*>(msr->datasamples)[k];
+          break;
+        case 'f':
+          v = static_cast<const float*>(msr->datasamples)[k];
+          break;
+        default:
+          v = static_cast<const double*>(msr->datasamples)[k];
+          break;
       }
       if (!std::isfinite(v)) fail(file, offset, c->id() + ": expected finite samples");
       c->samples.push_back(v);
@@ -156,8 +178,7 @@ RawRecord read_mseed(const std::string& file, std::string_view content,
     if (channels.size() > 1) {
       std::string names;
       for (const Channel& k : channels) names += (names.empty() ? "" : ", ") + k.id();
-      throw FormatError(file + ": holds several channels (" + names +
-                        "); pick one with --channel");
+      throw FormatError(file + ": holds several channels (" + names + "); pick one with --channel");
     }
     pick = &channels[0];
   } else {
@@ -210,7 +231,10 @@ std::string mseed_file(const MseedWrite& h, const std::vector<double>& samples) 
   std::string out;
   std::int64_t packed = 0;
   const int records = mst_pack(
-      mst, [](char* record, int len, void* data) { static_cast<std::string*>(data)->append(record, static_cast<std::size_t>(len)); },
+      mst,
+      [](char* record, int len, void* data) {
+        static_cast<std::string*>(data)->append(record, static_cast<std::size_t>(len));
+      },
       &out, 4096, h.int32 ? DE_INT32 : DE_FLOAT64, 1, &packed, 1, 0, nullptr);
   if (records < 0 || packed != static_cast<std::int64_t>(samples.size()))
     throw std::runtime_error("miniSEED: packing failed");

@@ -23,12 +23,10 @@ RawRecord read_cosmos(const std::string& file, std::string_view content,
 RawRecord read_at2(const std::string& file, std::string_view content);
 RawRecord read_esm(const std::string& file, std::string_view content);
 RawRecord read_sac(const std::string& file, std::string_view content);
-RawRecord read_mseed(const std::string& file, std::string_view content,
-                     const std::string& channel);
+RawRecord read_mseed(const std::string& file, std::string_view content, const std::string& channel);
 // One or two columns (time, value) separated by blanks or commas; `#` comments and
 // one header line allowed. One column needs `dt`.
-RawRecord read_columns(const std::string& file, std::string_view content,
-                       std::optional<double> dt);
+RawRecord read_columns(const std::string& file, std::string_view content, std::optional<double> dt);
 // Record `index` (1 = first) of a waveform-record file; its title and header
 // blocks come along in `carried`.
 RawRecord read_velmo(const std::string& file, std::string_view content, int index);

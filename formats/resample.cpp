@@ -22,9 +22,9 @@ std::vector<double> resample(std::span<const double> samples, double dt_in, doub
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ | SOXR_LINEAR_PHASE, 0);
   std::size_t done = 0;
-  const soxr_error_t error = soxr_oneshot(rate_in, rate_out, 1, samples.data(), samples.size(),
-                                          nullptr, out.data(), out.size(), &done, &io, &quality,
-                                          nullptr);
+  const soxr_error_t error =
+      soxr_oneshot(rate_in, rate_out, 1, samples.data(), samples.size(), nullptr, out.data(),
+                   out.size(), &done, &io, &quality, nullptr);
   if (error) throw std::runtime_error(std::string("resample: ") + error);
   out.resize(std::min(done, count));
   out.resize(count, 0.0);

@@ -17,7 +17,9 @@ constexpr float kUndefined = -12345.0f;
 constexpr std::int32_t kUndefinedInt = -12345;
 
 // Word w (1-based) of the header starts at byte 4·(w−1).
-constexpr std::size_t word(int w) { return static_cast<std::size_t>(w - 1) * 4; }
+constexpr std::size_t word(int w) {
+  return static_cast<std::size_t>(w - 1) * 4;
+}
 constexpr std::size_t kNvhdr = word(77), kNpts = word(80), kLeven = word(106);
 constexpr std::size_t kKstnm = 440, kKhole = 464, kKuser0 = 576, kKcmpnm = 600, kKnetwk = 608;
 
@@ -80,14 +82,12 @@ RawRecord read_sac(const std::string& file, std::string_view content) {
   bool swap = false;
   if (content.size() < kSacHeaderBytes)
     fail(file, content.size(), "expected a 632-byte SAC header, file ends");
-  if (!sac_byte_order(content, swap))
-    fail(file, kNvhdr, "expected NVHDR 6 (in either byte order)");
+  if (!sac_byte_order(content, swap)) fail(file, kNvhdr, "expected NVHDR 6 (in either byte order)");
   RawRecord r;
   r.format = "sac";
   const std::int32_t npts = load_int(content, kNpts, swap);
   if (npts < 0) fail(file, kNpts, "expected NPTS >= 0, found " + std::to_string(npts));
-  if (load_int(content, kLeven, swap) != 1)
-    fail(file, kLeven, "expected LEVEN 1 (evenly sampled)");
+  if (load_int(content, kLeven, swap) != 1) fail(file, kLeven, "expected LEVEN 1 (evenly sampled)");
   const float delta = load_float(content, word(1), swap);
   if (!(delta > 0.0f) || !std::isfinite(delta))
     fail(file, word(1), "expected a positive DELTA, found " + std::to_string(delta));
@@ -125,13 +125,12 @@ RawRecord read_sac(const std::string& file, std::string_view content) {
   const std::int32_t year = load_int(content, word(71), swap);
   if (year != kUndefinedInt) {
     const std::int32_t msec = load_int(content, word(76), swap);
-    const auto ref =
-        msec < 0 || msec > 999
-            ? std::nullopt
-            : utc_microseconds_doy(year, load_int(content, word(72), swap),
-                                   load_int(content, word(73), swap),
-                                   load_int(content, word(74), swap),
-                                   load_int(content, word(75), swap), msec * 1000);
+    const auto ref = msec < 0 || msec > 999
+                         ? std::nullopt
+                         : utc_microseconds_doy(year, load_int(content, word(72), swap),
+                                                load_int(content, word(73), swap),
+                                                load_int(content, word(74), swap),
+                                                load_int(content, word(75), swap), msec * 1000);
     if (!ref) fail(file, word(71), "expected a reference time NZYEAR..NZMSEC");
     const float b = load_float(content, word(6), swap);
     r.start_us = *ref;
@@ -158,8 +157,9 @@ std::string sac_file(const SacWrite& h, const std::vector<double>& samples) {
   store_float(s, word(2), lo);
   store_float(s, word(3), hi);
   store_float(s, word(6), 0.0f);
-  store_float(s, word(7), static_cast<float>(h.delta * static_cast<double>(
-                                                 samples.empty() ? 0 : samples.size() - 1)));
+  store_float(
+      s, word(7),
+      static_cast<float>(h.delta * static_cast<double>(samples.empty() ? 0 : samples.size() - 1)));
   store_float(s, word(32), static_cast<float>(h.stla));
   store_float(s, word(33), static_cast<float>(h.stlo));
   const CalendarTime t = calendar_time(h.start_us);
@@ -171,8 +171,8 @@ std::string sac_file(const SacWrite& h, const std::vector<double>& samples) {
   store_int(s, word(76), t.microsecond / 1000);
   store_int(s, kNvhdr, 6);
   store_int(s, kNpts, static_cast<std::int32_t>(samples.size()));
-  store_int(s, word(86), 1);  // IFTYPE: time series
-  store_int(s, word(87), 8);  // IDEP: acceleration
+  store_int(s, word(86), 1);   // IFTYPE: time series
+  store_int(s, word(87), 8);   // IDEP: acceleration
   store_int(s, word(106), 1);  // LEVEN
   store_text(s, kKstnm, 8, h.station);
   store_text(s, kKhole, 8, h.location);

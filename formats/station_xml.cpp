@@ -36,8 +36,8 @@ bool valid_at(const pugi::xml_node& n, std::int64_t t, const std::string& file) 
     if (!a) return std::nullopt;
     const auto v = parse_iso8601(a.value());
     if (!v)
-      throw FormatError(file + ":byte " + std::to_string(n.offset_debug()) + ": expected an ISO-8601 " +
-                        attr + ", found \"" + a.value() + "\"");
+      throw FormatError(file + ":byte " + std::to_string(n.offset_debug()) +
+                        ": expected an ISO-8601 " + attr + ", found \"" + a.value() + "\"");
     return v;
   };
   const auto start = bound("startDate"), end = bound("endDate");
@@ -71,8 +71,10 @@ ChannelResponse find_channel(const std::string& file, std::string_view content,
         const auto at = [&](const char* name, double& out) {
           const auto v = number(child(cha, name));
           const auto s = number(child(sta, name));
-          if (v) out = *v;
-          else if (s) out = *s;
+          if (v)
+            out = *v;
+          else if (s)
+            out = *s;
         };
         at("Latitude", r.latitude);
         at("Longitude", r.longitude);

@@ -25,10 +25,14 @@ std::optional<double> counts_factor(double sensitivity, std::string_view input_u
   for (char c : input_unit)
     if (c != ' ') u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   double per_unit = 0.0;  // cm/s² in one input unit
-  if (u == "M/S**2" || u == "M/S^2" || u == "M/S2" || u == "M/SEC**2") per_unit = 100.0;
-  else if (u == "CM/S**2" || u == "CM/S^2" || u == "CM/S2" || u == "GAL" || u == "CM/SEC**2") per_unit = 1.0;
-  else if (u == "G") per_unit = kStandardGravity;
-  else return std::nullopt;
+  if (u == "M/S**2" || u == "M/S^2" || u == "M/S2" || u == "M/SEC**2")
+    per_unit = 100.0;
+  else if (u == "CM/S**2" || u == "CM/S^2" || u == "CM/S2" || u == "GAL" || u == "CM/SEC**2")
+    per_unit = 1.0;
+  else if (u == "G")
+    per_unit = kStandardGravity;
+  else
+    return std::nullopt;
   return per_unit / sensitivity;
 }
 

@@ -22,8 +22,7 @@ std::optional<std::int64_t> utc_microseconds(const CalendarTime& t) {
                            day{static_cast<unsigned>(t.day)}};
   if (t.month < 1 || t.month > 12 || t.day < 1 || !ymd.ok()) return std::nullopt;
   const std::int64_t days = sys_days(ymd).time_since_epoch().count();
-  return ((days * 24 + t.hour) * 60 + t.minute) * 60 * kSecond + t.second * kSecond +
-         t.microsecond;
+  return ((days * 24 + t.hour) * 60 + t.minute) * 60 * kSecond + t.second * kSecond + t.microsecond;
 }
 
 std::optional<std::int64_t> utc_microseconds_doy(int year, int doy, int hour, int minute,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "formats/readers.h"
 #include "core/stop.h"
+#include "formats/readers.h"
 #include "records/stream.h"
 #include "records/waveform_record.h"
 

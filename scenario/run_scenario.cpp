@@ -337,8 +337,10 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
       const RecordInputs& in = inputs.records[outcome.stop_record - 1];
       const int before = outcome.stop_record - 1;
       err << "velmo run: site " << in.site + 1 << " (" << record_name(s, in)
-          << "): " << outcome.stop_message << "; the " << before << " record"
-          << (before == 1 ? "" : "s") << " before it are in "
+          << "): " << outcome.stop_message << "; "
+          << (before == 0   ? std::string("no record was written before it; see ")
+              : before == 1 ? std::string("the record before it is in ")
+                            : "the " + std::to_string(before) + " records before it are in ")
           << (final_dir / "records.dat").string() << '\n';
     }
     out << "records: " << (final_dir / "records.dat").string() << '\n';

@@ -129,6 +129,13 @@ class Reader {
     for (auto&& [k, v] : t) {
       const std::string name(k.str());
       if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+      static const std::vector<std::string> top = {"title", "sites"};
+      if (!prefix.empty() && std::find(top.begin(), top.end(), name) != top.end()) {
+        problem(static_cast<int>(k.source().begin.line), prefix + name,
+                "unknown key here; \"" + name +
+                    "\" belongs at the top of the file, before the first [table]");
+        continue;
+      }
       problem(
           static_cast<int>(k.source().begin.line ? k.source().begin.line : v.source().begin.line),
           prefix + name, "unknown key; did you mean \"" + nearest_key(name, known) + "\"?");
@@ -531,7 +538,7 @@ void Reader::read_site(const toml::table& t, int n) {
 std::vector<std::string> csv_fields(const std::string& line) {
   std::vector<std::string> out;
   std::string cur;
-  bool quoted = false, was_quoted = false;
+  bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (quoted) {
@@ -544,11 +551,10 @@ std::vector<std::string> csv_fields(const std::string& line) {
         cur += c;
       }
     } else if (c == '"') {
-      quoted = was_quoted = true;
+      quoted = true;
     } else if (c == ',') {
       out.push_back(cur);
       cur.clear();
-      was_quoted = false;
     } else {
       cur += c;
     }
@@ -558,7 +564,6 @@ std::vector<std::string> csv_fields(const std::string& line) {
     const auto a = f.find_first_not_of(" \t");
     f = a == std::string::npos ? "" : f.substr(a, f.find_last_not_of(" \t") - a + 1);
   }
-  (void)was_quoted;
   return out;
 }
 
@@ -576,7 +581,6 @@ bool csv_integer(const std::string& text, std::int64_t& v) {
 
 void Reader::read_sites_file(const std::string& given, int toml_line) {
   const std::string csv = path_of(given);
-  const std::string shown = given;
   s_.sites_file = csv;
   std::ifstream in(csv, std::ios::binary);
   if (!in) {
@@ -740,7 +744,6 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
     s_.sites.push_back(site);
   }
   if (header.empty()) problem(csv, 1, "sites", "the station table is empty (no header row)");
-  (void)shown;
 }
 
 void Reader::read_output(const toml::table& root) {
@@ -888,6 +891,9 @@ Scenario Reader::read() {
     }
   }
   if (!sites && !inline_sites) problem(1, "sites", "missing: a station table or [[site]] tables");
+  if (sites && sites->is_string() && s_.sites.empty() && !s_.sites_file.empty()) {
+    problem(line_of(*sites), "sites", "the station table \"" + s_.sites_file + "\" lists no site");
+  }
   check_sites();
   read_output(root);
   check_export_names();

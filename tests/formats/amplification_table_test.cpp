@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "core/grid.h"
 #include "records/spectrum_record.h"
 #include "records/stream.h"
-#include "core/grid.h"
 #include "tests/formats/format_fixtures.h"
 
 namespace velmo {
@@ -24,10 +24,14 @@ TEST(AmplificationTable, LogLogInterpolationHeldAtTheEnds) {
   for (std::size_t k = 0; k < v.size(); ++k) {
     const double f = static_cast<double>(k) * DF;
     double expected;
-    if (f <= 0.5) expected = 1.0;
-    else if (f >= 8.0) expected = 2.0;
-    else if (f < 2.0) expected = std::pow(f / 0.5, std::log(4.0) / std::log(4.0));  // a = f/0.5
-    else expected = 4.0 * std::pow(f / 2.0, std::log(0.5) / std::log(4.0));         // a ∝ f^-1/2
+    if (f <= 0.5)
+      expected = 1.0;
+    else if (f >= 8.0)
+      expected = 2.0;
+    else if (f < 2.0)
+      expected = std::pow(f / 0.5, std::log(4.0) / std::log(4.0));  // a = f/0.5
+    else
+      expected = 4.0 * std::pow(f / 2.0, std::log(0.5) / std::log(4.0));  // a ∝ f^-1/2
     EXPECT_NEAR(v[k], expected, 1e-12 * expected) << "k " << k << " f " << f;
   }
 }
@@ -62,7 +66,8 @@ TEST(AmplificationTable, RefusesBadTables) {
       {"1 2\n2 0\n", ":2: expected a positive amplification, found 0"},
       {"1 2\n2 -1\n", ":2: expected a positive amplification, found -1"},
       {"-1 2\n", ":1: expected a frequency of 0 Hz or more, found -1"},
-      {"f a\n1 2\n2 x\n", ":3: expected two numbers, frequency (Hz) and amplification, found \"2 x\""},
+      {"f a\n1 2\n2 x\n",
+       ":3: expected two numbers, frequency (Hz) and amplification, found \"2 x\""},
       {"1 2 3\n", ":1: expected two numbers"},
       {"# nothing\n", ":1: expected at least one row"},
   };
@@ -82,7 +87,8 @@ TEST(AmplificationTable, SpectrumRecordText) {
   std::vector<double> v(kNhalf);
   for (std::size_t k = 0; k < v.size(); ++k) v[k] = 1.0 + 0.5 / (1.0 + static_cast<double>(k % 97));
   const std::string text = spectrum_record_text("AMPLIFICATION SITE 03", v, 3);
-  EXPECT_TRUE(text.starts_with("    3  0.00305216385\r\nAMPLIFICATION SITE 03   ")) << text.substr(0, 40);
+  EXPECT_TRUE(text.starts_with("    3  0.00305216385\r\nAMPLIFICATION SITE 03   "))
+      << text.substr(0, 40);
   Stream s(1, "fort.1");
   s.attach_text(text);
   Title title;

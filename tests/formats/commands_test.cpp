@@ -2,10 +2,10 @@
 #include "formats/commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include "formats/import_record.h"
 #include "tests/formats/format_fixtures.h"
@@ -38,8 +38,9 @@ TEST(Commands, ImportRecords) {
   TempDir dir;
   dir.write("a.txt", "1\n2\n3\n");
   dir.write("b.esm", esm({4, 5}));
-  const Outcome r = velmo(dir, "import-records --units gal --dt 0.01 --title 'FIRST' --title SECOND "
-                           "--ihd2 7,8 --ihd4 1 -o fort.2 a.txt b.esm");
+  const Outcome r = velmo(dir,
+                          "import-records --units gal --dt 0.01 --title 'FIRST' --title SECOND "
+                          "--ihd2 7,8 --ihd4 1 -o fort.2 a.txt b.esm");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -72,15 +73,13 @@ TEST(Commands, FailedImportLeavesTheOutputAlone) {
       {"import-records --units gal --dt 0.01 -o fort.2 a.txt b.at2",
        "velmo import-records: b.at2:5: expected a number, found \"x\"\n"},
       {"import-records --units gal --dt 0.01 -o fort.2 a.txt fort.2",
-       "velmo import-records: fort.2: the output may not be one of the inputs\n"
-       "velmo import-records: see README for the options\n"},
+       "velmo import-records: fort.2: the output may not be one of the inputs\n"},
       {"import-records --units gal -o fort.2 a.txt",
        "velmo import-records: a.txt: one column of values; give the sampling interval with --dt\n"},
       {"import-records --unit gal -o fort.2 a.txt",
-       "velmo import-records: unknown option --unit\nvelmo import-records: see README for the options\n"},
+       "velmo import-records: unknown option --unit\n"},
       {"import-records --units gal --dt 0.01 --title A --title B --title C -o fort.2 a.txt a.txt",
-       "velmo import-records: option --title given 3 times for 2 inputs (once, or once per input)\n"
-       "velmo import-records: see README for the options\n"},
+       "velmo import-records: option --title given 3 times for 2 inputs (once, or once per input)\n"},
       {"import-records -o fort.2 missing.sac",
        "velmo import-records: missing.sac: cannot read (No such file or directory)\n"},
       {"import-amplification -o fort.2 a.txt",
@@ -105,7 +104,9 @@ TEST(Commands, LongRecordWarning) {
   dir.write("long.txt", text);
   const Outcome r = velmo(dir, "import-records --units gal --dt 0.01 -o fort.2 long.txt");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "velmo import-records: long.txt: record longer than 327.68 s; its last 2.32 s dropped\n");
+  EXPECT_EQ(
+      r.err,
+      "velmo import-records: long.txt: record longer than 327.68 s; its last 2.32 s dropped\n");
 }
 
 TEST(Commands, ImportAmplificationAndExport) {

@@ -25,7 +25,8 @@ std::string two_records() {
   a.IHEAD = {1, 2026, 12, 20, 1, 2, 3, 500, 100, 250};
   a.RHEAD[0] = 135.05;
   a.RHEAD[1] = 35.02;
-  for (int k = 0; k < 500; ++k) a.samples.push_back(std::round(1e8 * 50.0 * std::sin(0.05 * k) * std::exp(-0.004 * k)) / 1e8);
+  for (int k = 0; k < 500; ++k)
+    a.samples.push_back(std::round(1e8 * 50.0 * std::sin(0.05 * k) * std::exp(-0.004 * k)) / 1e8);
   ImportedRecord b;
   b.title = "SYNTHETIC SITE 2";
   b.samples = {0.5, -321.25, 0.00000001, 7.0};
@@ -35,7 +36,8 @@ std::string two_records() {
 TEST(ExportRecords, FilesAndIndex) {
   TempDir dir;
   const std::string in = dir.write("out.dat", two_records());
-  const std::string stations = dir.write("st.csv", "name,lon,lat\nAAA,135.5,35.5\nB-2,136.0,36.0\n");
+  const std::string stations =
+      dir.write("st.csv", "name,lon,lat\nAAA,135.5,35.5\nB-2,136.0,36.0\n");
   ExportOptions o;
   o.stations = read_stations(stations);
   o.network = "VX";
@@ -67,8 +69,9 @@ TEST(ExportRecords, FilesAndIndex) {
   for (std::size_t k = 0; k < 4; ++k)
     EXPECT_NEAR(a.samples[k] * 980.665, (std::vector<double>{0.5, -321.25, 1e-8, 7.0})[k],
                 5e-8 * 321.25);  // 8 significant digits
-  EXPECT_NE(at2.find("\nACCELERATION TIME HISTORY IN UNITS OF G\nNPTS=       4, DT=   0.01000 SEC\n"),
-            std::string::npos);
+  EXPECT_NE(
+      at2.find("\nACCELERATION TIME HISTORY IN UNITS OF G\nNPTS=       4, DT=   0.01000 SEC\n"),
+      std::string::npos);
 }
 
 // export → import: miniSEED FLOAT64 identical, SAC within float32 rounding, and
@@ -91,7 +94,8 @@ TEST(ExportRecords, RoundTripsThroughImport) {
   const IntHeader ihead = {1, 2026, 12, 20, 1, 2, 3, 500, 100, 250};
   EXPECT_EQ(m.IHEAD, ihead);
 
-  const ImportedRecord s = import_record(dir.file("x/XX.S001..HNX.sac"), {});  // KUSER0 gives the unit
+  const ImportedRecord s =
+      import_record(dir.file("x/XX.S001..HNX.sac"), {});  // KUSER0 gives the unit
   ASSERT_EQ(s.samples.size(), original.samples.size());
   for (std::size_t k = 0; k < s.samples.size(); ++k)
     EXPECT_EQ(s.samples[k], static_cast<double>(static_cast<float>(original.samples[k])));
@@ -110,7 +114,8 @@ TEST(ExportRecords, IndependentReader) {
   o.network = "VX";
   o.start = "2027-01-02T03:04:05.678Z";
   export_records(in, dir.file("x"), o);
-  const std::string cmd = "cd '" + dir.file("x") + "' && mseed2sac VX.S002..HNX.mseed >/dev/null 2>&1";
+  const std::string cmd =
+      "cd '" + dir.file("x") + "' && mseed2sac VX.S002..HNX.mseed >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string sac;
   for (const auto& e : std::filesystem::directory_iterator(dir.file("x")))

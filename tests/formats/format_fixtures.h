@@ -55,10 +55,11 @@ inline std::string knet(const std::vector<long>& counts, int rate = 100, int dur
     s.resize(18, ' ');
     return s + v + "\n";
   };
-  std::string s = l("Origin Time", "2018/01/24 19:51:00") + l("Lat.", "41.0") + l("Long.", "142.5") +
-                  l("Depth. (km)", "30") + l("Mag.", "6.2") + l("Station Code", "TST001") +
-                  l("Station Lat.", "41.5267") + l("Station Long.", "140.9244") +
-                  l("Station Height(m)", "39") + l("Record Time", "2018/01/24 19:51:43") +
+  std::string s = l("Origin Time", "2018/01/24 19:51:00") + l("Lat.", "41.0") +
+                  l("Long.", "142.5") + l("Depth. (km)", "30") + l("Mag.", "6.2") +
+                  l("Station Code", "TST001") + l("Station Lat.", "41.5267") +
+                  l("Station Long.", "140.9244") + l("Station Height(m)", "39") +
+                  l("Record Time", "2018/01/24 19:51:43") +
                   l("Sampling Freq(Hz)", std::to_string(rate) + "Hz") +
                   l("Duration Time(s)", std::to_string(duration)) + l("Dir.", dir) +
                   l("Scale Factor", "3920(gal)/6182761") + l("Max. Acc. (gal)", "1.000") +
@@ -111,7 +112,8 @@ inline std::string cosmos(const std::vector<double>& v, double dt_ms = 10.0,
   char head[160];
   std::snprintf(head, sizeof head,
                 "%8zu %s pts, approx %4d secs, units=cm/sec2(%02d),Format=(8F10.5)\n", v.size(),
-                kind.c_str(), static_cast<int>(static_cast<double>(v.size()) * dt_ms / 1000.0), units);
+                kind.c_str(), static_cast<int>(static_cast<double>(v.size()) * dt_ms / 1000.0),
+                units);
   s += head;
   for (std::size_t k = 0; k < v.size(); ++k) {
     s += fmt("%10.5f", v[k]);
@@ -122,8 +124,9 @@ inline std::string cosmos(const std::vector<double>& v, double dt_ms = 10.0,
 }
 
 inline std::string at2(const std::vector<double>& g, double dt = 0.005) {
-  std::string s = "PEER NGA STRONG MOTION DATABASE RECORD\nTest event 2020, station TST, 090\n"
-                  "ACCELERATION TIME HISTORY IN UNITS OF G\n";
+  std::string s =
+      "PEER NGA STRONG MOTION DATABASE RECORD\nTest event 2020, station TST, 090\n"
+      "ACCELERATION TIME HISTORY IN UNITS OF G\n";
   char b[80];
   std::snprintf(b, sizeof b, "NPTS=%7zu, DT=%9.4f SEC\n", g.size(), dt);
   s += b;
@@ -136,13 +139,20 @@ inline std::string at2(const std::vector<double>& g, double dt = 0.005) {
 
 inline std::string esm(const std::vector<double>& v, double dt = 0.01,
                        const std::string& units = "cm/s^2") {
-  std::vector<std::string> h = {
-      "EVENT_NAME: TEST",      "NETWORK: IT",           "STATION_CODE: TST",
-      "STATION_LATITUDE_DEGREE: 42.5", "STATION_LONGITUDE_DEGREE: 13.25",
-      "STATION_ELEVATION_M: 800", "LOCATION: 00",        "STREAM: HNE",
-      "DATE_TIME_FIRST_SAMPLE_YYYYMMDD_HHMMSS: 20190728_160919.870",
-      "SAMPLING_INTERVAL_S: " + fmt("%.6f", dt), "NDATA: " + std::to_string(v.size()),
-      "UNITS: " + units,       "DATA_TYPE: ACCELERATION", "PGA_CM/S^2: 1.0"};
+  std::vector<std::string> h = {"EVENT_NAME: TEST",
+                                "NETWORK: IT",
+                                "STATION_CODE: TST",
+                                "STATION_LATITUDE_DEGREE: 42.5",
+                                "STATION_LONGITUDE_DEGREE: 13.25",
+                                "STATION_ELEVATION_M: 800",
+                                "LOCATION: 00",
+                                "STREAM: HNE",
+                                "DATE_TIME_FIRST_SAMPLE_YYYYMMDD_HHMMSS: 20190728_160919.870",
+                                "SAMPLING_INTERVAL_S: " + fmt("%.6f", dt),
+                                "NDATA: " + std::to_string(v.size()),
+                                "UNITS: " + units,
+                                "DATA_TYPE: ACCELERATION",
+                                "PGA_CM/S^2: 1.0"};
   while (h.size() < 64) h.push_back("USER" + std::to_string(h.size()) + ": ");
   std::string s;
   for (const auto& l : h) s += l + "\n";
@@ -164,8 +174,7 @@ inline std::string byte_swapped_sac(std::string s) {
 
 inline std::vector<double> ramp(std::size_t n, double scale = 1.0) {
   std::vector<double> v(n);
-  for (std::size_t k = 0; k < n; ++k)
-    v[k] = scale * (static_cast<double>(k % 17) - 8.0) * 0.125;
+  for (std::size_t k = 0; k < n; ++k) v[k] = scale * (static_cast<double>(k % 17) - 8.0) * 0.125;
   return v;
 }
 

@@ -39,8 +39,8 @@ constexpr std::int64_t k2020 = 1577836800000000;  // 2020-01-01T00:00:00Z
 struct UnitCase {
   std::string name, file, content, units;
   bool inventory;
-  double factor;   // cm/s² per value of the file
-  double rhead5;   // what RHEAD(5) records
+  double factor;  // cm/s² per value of the file
+  double rhead5;  // what RHEAD(5) records
 };
 
 class Units : public ::testing::TestWithParam<UnitCase> {};
@@ -106,8 +106,12 @@ TEST(ImportRecord, RefusesWhatItCannotScale) {
   struct Bad {
     std::string file, content, units, inventory, fragment;
   } bad[] = {
-      {"a.sac", [&] { SacWrite h; return sac_file(h, v); }(), "", "",
-       "does not give the unit of its samples; give --units"},
+      {"a.sac",
+       [&] {
+         SacWrite h;
+         return sac_file(h, v);
+       }(),
+       "", "", "does not give the unit of its samples; give --units"},
       {"a.mseed", mseed_file({"XX", "TST", "", "HNZ", k2005, 100.0}, v), "", "",
        "(or --inventory for counts)"},
       {"a.mseed", mseed_file({"XX", "TST", "", "HNZ", k2005, 100.0, true}, v), "", "",
@@ -191,8 +195,8 @@ TEST(ImportRecord, LongRecordKeepsTheFirst32768Samples) {
       EXPECT_EQ(r.samples.back(), 32767 % 100);
     }
     ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_EQ(r.warnings[0], file + ": record longer than 327.68 s; its last " + c.dropped +
-                                 " s dropped");
+    EXPECT_EQ(r.warnings[0],
+              file + ": record longer than 327.68 s; its last " + c.dropped + " s dropped");
   }
 }
 
@@ -233,7 +237,8 @@ TEST(ImportRecord, WaveformRecordTextAndVelmoRoundTrip) {
     import_record(file, o);
     ADD_FAILURE() << "record 3 accepted";
   } catch (const FormatError& e) {
-    EXPECT_EQ(std::string(e.what()), file + ":21: expected record 3 (a header line (4I8,F15.8) and its lines)");
+    EXPECT_EQ(std::string(e.what()),
+              file + ":21: expected record 3 (a header line (4I8,F15.8) and its lines)");
   }
 }
 

@@ -16,11 +16,13 @@ namespace {
 
 using namespace velmo::test;
 
-const std::filesystem::path kData = std::filesystem::path(VELMO_SOURCE_DIR) / ".." / "shared" / "data";
+const std::filesystem::path kData =
+    std::filesystem::path(VELMO_SOURCE_DIR) / ".." / "shared" / "data";
 
-#define NEED(file)                                                                \
-  if (!std::filesystem::exists(kData / (file))) GTEST_SKIP() << "no " << (file); \
-  else                                                                            \
+#define NEED(file)                              \
+  if (!std::filesystem::exists(kData / (file))) \
+    GTEST_SKIP() << "no " << (file);            \
+  else                                          \
     (void)0
 
 std::vector<double> one_per_line(const std::string& file) {
@@ -42,7 +44,7 @@ TEST(RealRecords, KnetAsDistributed) {
   const ImportedRecord r = import_record((kData / "knet_AOM0011801241951.NS").string(), {});
   ASSERT_EQ(r.samples.size(), 10200u);
   EXPECT_NEAR(std::fabs(r.samples[peak_at(r.samples)]), 4.954, 0.0005);  // the header's Max. Acc.
-  const IntHeader ihead = {1, 2018, 1, 24, 10, 51, 28, 10200, 100, 0};  // 19:51:43 JST − 15 s
+  const IntHeader ihead = {1, 2018, 1, 24, 10, 51, 28, 10200, 100, 0};   // 19:51:43 JST − 15 s
   EXPECT_EQ(r.IHEAD, ihead);
   EXPECT_DOUBLE_EQ(r.RHEAD[0], 140.9244);
   EXPECT_DOUBLE_EQ(r.RHEAD[1], 41.5267);

@@ -37,13 +37,15 @@ double relative_error(const std::vector<Sine>& s, double dt_in, double seconds) 
 
 TEST(Resample, DownFrom200Hz) {
   // Below 25 Hz: the band kept going down to 100 Hz.
-  const std::vector<Sine> s = {{0.37, 1.0, 0.2}, {3.1, 0.6, 1.0}, {11.3, 0.4, 2.0}, {24.5, 0.3, 0.5}};
+  const std::vector<Sine> s = {
+      {0.37, 1.0, 0.2}, {3.1, 0.6, 1.0}, {11.3, 0.4, 2.0}, {24.5, 0.3, 0.5}};
   EXPECT_LT(relative_error(s, 0.005, 40.0), 1e-6);
 }
 
 TEST(Resample, UpFrom50Hz) {
   // Up to 22 Hz of the 25 Hz band; the resampler's pass band ends near 0.9 of it.
-  const std::vector<Sine> s = {{0.37, 1.0, 0.2}, {3.1, 0.6, 1.0}, {11.3, 0.4, 2.0}, {22.0, 0.3, 0.5}};
+  const std::vector<Sine> s = {
+      {0.37, 1.0, 0.2}, {3.1, 0.6, 1.0}, {11.3, 0.4, 2.0}, {22.0, 0.3, 0.5}};
   EXPECT_LT(relative_error(s, 0.02, 40.0), 1e-6);
 }
 

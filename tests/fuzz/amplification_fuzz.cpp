@@ -2,8 +2,8 @@
 // one FormatError line.
 #include <cmath>
 
-#include "formats/amplification_table.h"
 #include "core/grid.h"
+#include "formats/amplification_table.h"
 #include "tests/fuzz/format_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

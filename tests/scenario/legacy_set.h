@@ -10,54 +10,46 @@
 #include <vector>
 
 #include "scenario/run_scenario.h"
+#include "tests/support/scenario_files.h"
 #include "tests/support/velmo_runner.h"
 
 namespace velmo::test_support {
 
-inline std::string fixed(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
-}
-inline std::string fixed(const char* format, int v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
+// An integer right-justified in `width` columns ("(I5)", "(I8)").
+inline std::string int_field(int v, int width) {
+  std::string t = std::to_string(v);
+  return std::string(t.size() < static_cast<std::size_t>(width) ? width - t.size() : 0, ' ') + t;
 }
 
 // One waveform record of `samples` values at `dt`, noise under an envelope.
 inline std::string waveform_record(std::mt19937_64& rng, int site, int samples, double dt,
                                    const std::string& title) {
   std::normal_distribution<double> noise(0.0, 1.0);
-  std::string t = title;
-  t.resize(80, ' ');
-  std::string out = fixed("%8d", 0) + fixed("%8d", site) + fixed("%8d", samples) + fixed("%8d", 7) +
-                    fixed("%15.8f", dt) + "\n" + t + "\n";
-  for (int v = 0; v < 20; ++v) out += fixed("%8d", v + site) + (v % 10 == 9 ? "\n" : "");
-  for (int v = 0; v < 20; ++v) out += fixed("%15.8f", v == 3 ? dt : 0.0) + (v % 5 == 4 ? "\n" : "");
+  std::vector<int> ihead(20);
+  for (int v = 0; v < 20; ++v) ihead[v] = v + site;
+  std::vector<double> rhead(20, 0.0);
+  rhead[3] = dt;
+  std::vector<double> wave(static_cast<std::size_t>(samples));
   double state = 0.0;
   for (int k = 0; k < samples; ++k) {
     const double time = k * 0.01;
     state = 0.6 * state + noise(rng);
-    out += fixed("%15.8f", 40.0 * (time / 2.0) * std::exp(-time / 2.0) * state);
-    if (k % 5 == 4 || k + 1 == samples) out += "\n";
+    wave[k] = 40.0 * (time / 2.0) * std::exp(-time / 2.0) * state;
   }
-  return out;
+  return waveform_record(waveform_header(0, site, samples, 7, dt), title, ihead, rhead, wave);
 }
 
 // One spectrum record of 16385 values with one resonance.
 inline std::string spectrum_record(std::mt19937_64& rng, int site) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const double f0 = 0.5 + 6.0 * u(rng), peak = 1.2 + 2.0 * u(rng);
-  std::string title = "AMPLIFICATION " + std::to_string(site);
-  title.resize(80, ' ');
-  std::string out = fixed("%5d", site) + fixed("%10.6f", 0.003052) + "16385\n" + title + "\n";
+  std::vector<double> amp(16385);
   for (int k = 0; k < 16385; ++k) {
     const double x = (k * 0.0030517578125 - f0) / (0.35 * f0);
-    out += fixed("%15.8f", 1.0 + (peak - 1.0) / (1.0 + x * x));
-    if (k % 5 == 4 || k == 16384) out += "\n";
+    amp[k] = 1.0 + (peak - 1.0) / (1.0 + x * x);
   }
-  return out;
+  return spectrum_record(spectrum_header(site, 0.003052, 16385),
+                         "AMPLIFICATION " + std::to_string(site), amp);
 }
 
 struct LegacySet {
@@ -81,11 +73,7 @@ inline LegacySet random_legacy_set(unsigned seed, double dt = 0.01) {
   };
   auto n = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   LegacySet s;
-  auto reals = [](std::initializer_list<double> v) {
-    std::string line;
-    for (double x : v) line += fixed("%8.3f", x);
-    return line + "\n";
-  };
+  auto reals = [](std::initializer_list<double> v) { return f8_fields(v) + "\n"; };
   s.par = reals({u(2.5, 2.9), u(3.2, 3.8), u(60.0, 200.0), u(0.0, 0.9)});
   const int areas = n(1, 3), sites = n(1, 3);
   for (int i = 0; i < areas; ++i) {
@@ -93,9 +81,9 @@ inline LegacySet random_legacy_set(unsigned seed, double dt = 0.01) {
     s.par += reals({u(134.9, 135.2), u(34.9, 35.2), u(4.0, 15.0), flen, fwid, u(0.0, flen),
                     u(0.0, fwid), u(0.0, 359.0), u(30.0, 90.0)});
     s.par += fixed("%8.1E", u(1.0e24, 5.0e25)) + reals({u(2.5, 3.2), u(0.3, 2.0), u(0.0, 3.0)});
-    s.par += fixed("%5d", n(1, 3)) + fixed("%5d", n(1, 3)) + fixed("%5d", n(1, 3)) + "\n";
+    s.par += int_field(n(1, 3), 5) + int_field(n(1, 3), 5) + int_field(n(1, 3), 5) + "\n";
   }
-  s.fort3 = fixed("%5d", sites) + "\n";
+  s.fort3 = int_field(sites, 5) + "\n";
   for (int i = 1; i <= sites; ++i) {
     s.fort3 += reals({u(134.8, 135.3), u(34.8, 35.3), 0.0});
     s.fort4 += n(0, 1) ? reals({u(0.8, 1.5), u(3.0, 20.0), u(0.6, 1.3), u(0.0, 0.08)})

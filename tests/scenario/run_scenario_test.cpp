@@ -202,7 +202,7 @@ TEST(ScenarioRun, StationTableAndConstantAmplificationMatchHandWrittenFiles) {
       "record_index,amplification\n";
   LegacySet hand = set;
   hand.fort1.clear();
-  hand.fort3 = test_support::fixed("%5d", sites) + "\n";
+  hand.fort3 = test_support::int_field(sites, 5) + "\n";
   hand.fort4.clear();
   for (int i = 1; i <= sites; ++i) {
     const double lon = 135.0 + 0.05 * i, lat = 35.1 - 0.04 * i;

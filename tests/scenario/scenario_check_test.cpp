@@ -85,6 +85,11 @@ std::vector<CheckCase> check_cases() {
        edit("rise_time =", "rise_tme ="),
        {{"[[area]]", "area[1].rise_time: missing"},
         {"rise_tme", "area[1].rise_tme: unknown key; did you mean \"rise_time\"?"}}},
+      {"TopLevelKeyInsideATable",
+       edit("dip = 75.0\n", "dip = 75.0\nsites = \"s.csv\"\n"),
+       {{"sites",
+         "area[1].sites: unknown key here; \"sites\" belongs at the top of the file, before the "
+         "first [table]"}}},
       {"MissingKey", edit("density = 2.7\n", ""), {{"[medium]", "medium.density: missing"}}},
       {"WrongType",
        edit("dip = 75.0", "dip = \"steep\""),
