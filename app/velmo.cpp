@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/commands.h"
 #include "formats/commands.h"
 #include "run/driver.h"
 #include "scenario/commands.h"
@@ -32,6 +33,8 @@ constexpr Command kCommands[] = {
     {"export-records", velmo::export_records_main},
     {"run", velmo::run_main},
     {"scenario-from-legacy", velmo::scenario_from_legacy_main},
+    {"vary", velmo::vary_main},
+    {"batch", velmo::batch_main},
 };
 
 int unknown_command(std::string_view name) {

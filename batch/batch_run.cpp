@@ -1,0 +1,330 @@
+#include "batch/batch_run.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "batch/batch_error.h"
+#include "batch/marked_directory.h"
+#include "batch/process.h"
+
+namespace velmo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int parse_positive(const std::string& option, const std::string& text) {
+  int n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < 1)
+    throw BatchError(option + ": " + text + ": a whole number of at least 1 was expected");
+  return n;
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args) {
+  BatchRunOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw BatchError(a + ": a value was expected");
+      return args[++i];
+    };
+    if (a == "--engine")
+      o.engine = next();
+    else if (a == "--out")
+      o.out = next();
+    else if (a == "--jobs")
+      o.jobs = parse_positive(a, next());
+    else if (a == "--threads")
+      o.threads = parse_positive(a, next());
+    else if (a == "--hosts")
+      o.hosts = next();
+    else if (a == "--resume")
+      o.resume = true;
+    else if (a == "--dry-run")
+      o.dry_run = true;
+    else if (a == "--wait")
+      o.wait = true;
+    else if (a == "--cpus-per-task")
+      o.cpus_per_task = parse_positive(a, next());
+    else if (a == "--sbatch-arg") {
+      const std::string& v = next();
+      if (v.empty() || v[0] != '-' || v.find_first_of("\r\n") != std::string::npos)
+        throw BatchError(a + ": " + v +
+                         ": one sbatch option such as --partition=NAME was expected");
+      o.sbatch_args.push_back(v);
+    } else if (a == "--velmo")
+      o.velmo = next();
+    else if (!a.empty() && a[0] == '-')
+      throw BatchError(a + ": unknown option");
+    else if (o.source.empty())
+      o.source = a;
+    else
+      throw BatchError(a + ": only one directory or list is taken");
+  }
+  if (o.source.empty() || o.out.empty() || o.engine.empty())
+    throw BatchError(
+        "usage: velmo batch run DIR_OR_LIST --engine parallel|slurm --out OUT "
+        "[--jobs K] [--threads N] [--hosts FILE] [--resume] [--cpus-per-task C] "
+        "[--sbatch-arg ARG] [--dry-run] [--wait]");
+  for (const std::string* path : {&o.out, &o.velmo, &o.hosts})
+    if (path->find_first_of("\r\n") != std::string::npos)
+      throw BatchError("a file name with a line break cannot go into a job script or log");
+  if (o.engine != "parallel" && o.engine != "slurm")
+    throw BatchError("--engine: " + o.engine + ": parallel or slurm was expected");
+  if (o.engine == "parallel" && (o.dry_run || o.wait || !o.sbatch_args.empty()))
+    throw BatchError("--dry-run, --wait and --sbatch-arg are for --engine slurm");
+  if (o.engine == "slurm" && !o.hosts.empty()) throw BatchError("--hosts is for --engine parallel");
+  return o;
+}
+
+std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::string& velmo,
+                                          int threads) {
+  const fs::path batch = fs::path(o.out) / ".batch";
+  std::vector<std::string> cmd = {"parallel", "--joblog", (batch / "joblog").string()};
+  if (o.resume) cmd.push_back("--resume-failed");
+  cmd.insert(cmd.end(), {"--jobs", std::to_string(o.jobs), "--halt", "never"});
+  if (!o.hosts.empty()) cmd.insert(cmd.end(), {"--sshloginfile", o.hosts});
+  cmd.insert(cmd.end(),
+             {"--quote", velmo, "batch", "task", "--out", o.out, "--threads",
+              std::to_string(threads), "--", "{}", "::::", (batch / "scenarios.txt").string()});
+  return cmd;
+}
+
+std::string array_spec(const std::vector<int>& indices, int max_running) {
+  std::string spec;
+  for (std::size_t i = 0; i < indices.size();) {
+    std::size_t j = i;
+    while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
+    if (!spec.empty()) spec += ",";
+    spec += std::to_string(indices[i]);
+    if (j > i) spec += "-" + std::to_string(indices[j]);
+    i = j + 1;
+  }
+  if (max_running > 0) spec += "%" + std::to_string(max_running);
+  return spec;
+}
+
+std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
+                         const std::vector<int>& indices) {
+  const fs::path batch = fs::path(o.out) / ".batch";
+  std::string s = "#!/bin/sh\n";
+  s += "#SBATCH --job-name=velmo-batch\n";
+  s += "#SBATCH --array=" + array_spec(indices, o.jobs) + "\n";
+  s += "#SBATCH --cpus-per-task=" + std::to_string(o.cpus_per_task) + "\n";
+  s += "#SBATCH --output=slurm/%A_%a.out\n";
+  for (const std::string& a : o.sbatch_args) s += "#SBATCH " + a + "\n";
+  s += "# One task of a velmo batch: array index N runs line N of scenarios.txt with\n";
+  s += "# velmo run. Written by velmo batch run; to submit it by hand:\n";
+  s += "#   cd " + shell_quote(batch.string()) + " && sbatch batch.sbatch\n";
+  s += "exec " + shell_quote(velmo) + " batch task --out " + shell_quote(o.out) +
+       " --threads \"${SLURM_CPUS_PER_TASK:-1}\" --list " +
+       shell_quote((batch / "scenarios.txt").string()) + " --index \"$SLURM_ARRAY_TASK_ID\"\n";
+  return s;
+}
+
+int batch_task_main(const std::vector<std::string>& args) {
+  try {
+    std::string out, list, scenario, velmo, threads = "1";
+    int index = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      auto next = [&]() -> const std::string& {
+        if (i + 1 >= args.size()) throw BatchError(a + ": a value was expected");
+        return args[++i];
+      };
+      if (a == "--out")
+        out = next();
+      else if (a == "--threads")
+        threads = std::to_string(parse_positive(a, next()));
+      else if (a == "--list")
+        list = next();
+      else if (a == "--index")
+        index = parse_positive(a, next());
+      else if (a == "--velmo")
+        velmo = next();
+      else if (a == "--" && i + 2 == args.size())
+        scenario = args[++i];
+      else
+        throw BatchError(a + ": unexpected");
+    }
+    if (!list.empty()) {
+      const std::vector<BatchScenario> all = read_scenario_list(list);
+      if (index < 1 || static_cast<std::size_t>(index) > all.size())
+        throw BatchError(list + ": no scenario " + std::to_string(index));
+      scenario = all[static_cast<std::size_t>(index - 1)].file;
+    }
+    if (out.empty() || scenario.empty())
+      throw BatchError(
+          "usage: velmo batch task --out OUT [--threads N] (-- SCENARIO | --list FILE --index N)");
+    if (velmo.empty()) velmo = self_executable();
+
+    const std::string name = scenario_name(scenario);
+    const fs::path dir = fs::path(out) / name;
+    const fs::path log = fs::path(out) / ".batch" / "logs" / (name + ".log");
+    std::error_code ec;
+    fs::create_directories(log.parent_path(), ec);
+    fs::remove(dir / "error.txt", ec);
+    if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec)) fs::remove(dir, ec);
+    fs::remove(log, ec);
+
+    ProcessOptions po;
+    po.output_file = log.string();
+    const ProcessResult r =
+        run_process({velmo, "run", scenario, "--out", dir.string(), "--threads", threads}, po);
+    const RunStatus status = run_status(dir);
+    if (r.status == 0 && status.state == RunState::Finished) return 0;
+
+    const std::string output = read_text(log);
+    std::string error = "velmo run exited with status " + std::to_string(r.status);
+    if (status.state == RunState::Stopped) {
+      error += ": stopped: " + status.detail;
+    } else {
+      // The last line it printed says what went wrong.
+      std::size_t end = output.find_last_not_of("\r\n");
+      if (end != std::string::npos) {
+        const std::size_t begin = output.rfind('\n', end);
+        error += ": " + output.substr(begin == std::string::npos ? 0 : begin + 1,
+                                      end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+      }
+    }
+    error += "\n" + output;
+    fs::create_directories(dir, ec);
+    replace_file(dir / "error.txt", error);
+    return 1;
+  } catch (const BatchError& e) {
+    std::cerr << "velmo batch task: " << e.what() << '\n';
+    return 2;
+  }
+}
+
+namespace {
+
+// One line per scenario that did not finish; the number of them.
+int report_runs(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
+                const std::vector<int>& indices) {
+  int failed = 0;
+  for (int i : indices) {
+    const BatchScenario& s = scenarios[static_cast<std::size_t>(i - 1)];
+    const fs::path dir = fs::path(o.out) / s.name;
+    const RunStatus st = run_status(dir);
+    if (st.state == RunState::Finished) continue;
+    ++failed;
+    std::cout << "velmo batch: " << s.name << ": " << state_name(st.state);
+    if (!st.detail.empty()) std::cout << ": " << st.detail;
+    if (st.state != RunState::Missing) std::cout << " (" << (dir / "error.txt").string() << ")";
+    std::cout << '\n';
+  }
+  std::cout << "velmo batch: " << indices.size() - static_cast<std::size_t>(failed) << " of "
+            << indices.size() << " runs finished in " << o.out << '\n';
+  return failed;
+}
+
+}  // namespace
+
+int batch_run_main(const std::vector<std::string>& args) {
+  try {
+    BatchRunOptions o = parse_batch_run_options(args);
+    const std::vector<BatchScenario> scenarios = list_scenarios(o.source);
+    o.out = fs::absolute(o.out).lexically_normal().string();
+    const fs::path batch = fs::path(o.out) / ".batch";
+    std::error_code ec;
+    if (fs::exists(o.out, ec) && !fs::is_directory(o.out, ec))
+      throw BatchError(o.out + ": not a directory");
+    if (fs::is_directory(o.out, ec) && !fs::is_empty(o.out, ec) && !fs::is_directory(batch, ec))
+      throw BatchError(o.out + ": exists and is not the output of a batch; nothing written");
+    fs::create_directories(batch / "logs", ec);
+    if (ec) throw BatchError(batch.string() + ": cannot be made: " + ec.message());
+
+    const fs::path list_file = batch / "scenarios.txt";
+    if (o.resume) {
+      const std::vector<BatchScenario> before = read_scenario_list(list_file);
+      bool prefix = before.size() <= scenarios.size();
+      for (std::size_t i = 0; prefix && i < before.size(); ++i)
+        prefix = before[i].file == scenarios[i].file;
+      if (!prefix)
+        throw BatchError(list_file.string() + ": the batch's scenarios are not those of the run " +
+                         "resumed; run into a new OUT instead");
+    }
+    replace_file(list_file, scenario_list_text(scenarios));
+    const std::string velmo = o.velmo.empty() ? self_executable() : o.velmo;
+
+    std::vector<int> all;
+    for (std::size_t i = 1; i <= scenarios.size(); ++i) all.push_back(static_cast<int>(i));
+
+    if (o.engine == "parallel") {
+      const int processors = available_processors();
+      if (o.jobs == 0) o.jobs = processors;
+      const int threads = o.threads > 0 ? o.threads : std::max(1, processors / o.jobs);
+      if (!o.resume) fs::remove(batch / "joblog", ec);
+      const ProcessResult r = run_process(parallel_command(o, velmo, threads));
+      if (r.status == 127 || r.status > 101)
+        std::cout << "velmo batch: parallel ended with status " << r.status << '\n';
+      return report_runs(o, scenarios, all) > 0 ? 1 : 0;
+    }
+
+    std::vector<int> indices;
+    for (int i : all)
+      if (!o.resume ||
+          run_status(fs::path(o.out) / scenarios[static_cast<std::size_t>(i - 1)].name).state !=
+              RunState::Finished)
+        indices.push_back(i);
+    if (indices.empty()) {
+      std::cout << "velmo batch: every run has finished; nothing to submit\n";
+      return 0;
+    }
+    fs::create_directories(batch / "slurm", ec);
+    replace_file(batch / "batch.sbatch", slurm_script(o, velmo, indices));
+    if (o.dry_run) {
+      std::cout << "velmo batch: " << (batch / "batch.sbatch").string() << " (" << indices.size()
+                << " tasks); submit with: cd " << shell_quote(batch.string())
+                << " && sbatch batch.sbatch\n";
+      return 0;
+    }
+    std::vector<std::string> cmd = {"sbatch", "--parsable"};
+    if (o.wait) cmd.push_back("--wait");
+    cmd.push_back("batch.sbatch");
+    ProcessOptions po;
+    po.directory = batch.string();
+    po.capture = true;
+    const ProcessResult r = run_process(cmd, po);
+    const std::string job = r.output.substr(0, r.output.find_first_of(";\n"));
+    if (job.empty())
+      throw BatchError("sbatch: no job submitted (status " + std::to_string(r.status) + ")");
+    std::cout << "velmo batch: job " << job << ", " << indices.size() << " tasks\n";
+    if (!o.wait) {
+      std::cout << "velmo batch: when it has ended, the same command with --resume resubmits "
+                   "what did not finish\n";
+      return 0;
+    }
+    return report_runs(o, scenarios, indices) > 0 ? 1 : 0;
+  } catch (const BatchError& e) {
+    std::cerr << "velmo batch run: " << e.what() << '\n';
+    return 2;
+  }
+}
+
+}  // namespace velmo

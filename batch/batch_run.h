@@ -1,0 +1,55 @@
+// velmo batch run and velmo batch task: every scenario of a batch through
+// `velmo run`, on GNU parallel or as a Slurm job array.
+//
+// Each run is one `velmo batch task`, which runs `velmo run SCENARIO --out
+// OUT/NAME --threads T`, keeps what it printed in OUT/.batch/logs/NAME.log and,
+// when the run did not finish, writes OUT/NAME/error.txt (the exit status and
+// that output) and exits with 1. A task first removes the error.txt of an
+// earlier attempt, so that a rerun starts from what `velmo run` itself left.
+//
+// GNU parallel: `parallel --joblog OUT/.batch/joblog --jobs K --quote VELMO batch
+// task … -- {} :::: OUT/.batch/scenarios.txt` (with --resume: --resume-failed,
+// which reruns the failed jobs and those never started; with --hosts FILE:
+// --sshloginfile FILE). Each run gets --threads = processors / K (at least 1)
+// unless --threads is given.
+//
+// Slurm: OUT/.batch/batch.sbatch, a job-array script (one task per scenario
+// index, %M with --jobs, --cpus-per-task, each task's threads from
+// SLURM_CPUS_PER_TASK) submitted with sbatch from OUT/.batch; with --resume only
+// the scenarios without a finished run.json are in the array.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/scenario_list.h"
+
+namespace velmo {
+
+struct BatchRunOptions {
+  std::string source;  // DIR_OR_LIST
+  std::string engine;  // "parallel" or "slurm"
+  std::string out;
+  int jobs = 0;     // 0: parallel: processors; slurm: no limit
+  int threads = 0;  // 0: processors / jobs (parallel)
+  std::string hosts;
+  bool resume = false, dry_run = false, wait = false;
+  int cpus_per_task = 1;
+  std::vector<std::string> sbatch_args;  // extra #SBATCH lines, e.g. --partition=x
+  std::string velmo;                     // the program to run; "" = this one
+};
+
+BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args);
+
+// The command lines and the job script (exposed for the tests).
+std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::string& velmo,
+                                          int threads);
+std::string array_spec(const std::vector<int>& indices, int max_running);  // "1-3,7%2"
+std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
+                         const std::vector<int>& indices);
+std::string shell_quote(const std::string& text);  // '…' with ' as '\''
+
+int batch_run_main(const std::vector<std::string>& args);
+int batch_task_main(const std::vector<std::string>& args);
+
+}  // namespace velmo

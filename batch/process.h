@@ -1,0 +1,30 @@
+// Running another program from an argument vector (never through a shell).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+struct ProcessOptions {
+  std::string directory;       // working directory; "" = ours
+  std::string output_file;     // standard output and error appended to it; "" = ours
+  bool capture = false;        // standard output collected instead (error stays ours)
+  bool capture_error = false;  // with capture: standard error collected too
+  bool null_input = true;      // standard input from /dev/null
+};
+
+struct ProcessResult {
+  int status = 0;      // exit status; 128 + N when ended by signal N; 127 when it could not start
+  std::string output;  // with capture
+};
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// The path of the running program (to start velmo again).
+std::string self_executable();
+
+// The processors this process may run on (its CPU affinity), at least 1.
+int available_processors();
+
+}  // namespace velmo

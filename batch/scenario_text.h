@@ -1,0 +1,51 @@
+// A scenario file's text with edits at the places of its values.
+//
+// The file is parsed once (toml++); an edit replaces the text of one value (as
+// the parser located it: line and column, columns counted in code points) by new
+// text, so that everything else of the file, its comments and layout, stays as
+// it was. Edits never overlap; text() applies them all.
+#pragma once
+
+#include <toml++/toml.h>
+
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+class ScenarioText {
+ public:
+  // Reads and parses the file; throws BatchError "FILE:LINE: what" when it cannot.
+  explicit ScenarioText(std::string file);
+
+  const std::string& file() const { return file_; }
+  const toml::table& table() const { return table_; }
+
+  // Replaces the text of a value that stands on one line.
+  void replace_value(const toml::node& value, std::string text);
+  // Replaces a whole `key = value` (both on one line) by text, e.g. a comment.
+  void replace_pair(const toml::key& key, const toml::node& value, std::string text);
+  // Puts text before the first line.
+  void prepend(std::string text) { prefix_ = std::move(text); }
+
+  std::string text() const;
+
+ private:
+  std::size_t offset_of(const toml::source_position& at) const;
+
+  struct Edit {
+    std::size_t begin, end;
+    std::string text;
+  };
+  std::string file_;
+  std::string source_;
+  std::vector<std::size_t> line_starts_;
+  toml::table table_;
+  std::vector<Edit> edits_;
+  std::string prefix_;
+};
+
+// A TOML basic string holding `text` ("…" with \", \\ and control characters escaped).
+std::string toml_string(const std::string& text);
+
+}  // namespace velmo

@@ -1,0 +1,335 @@
+#include "batch/summarize.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "batch/batch_error.h"
+#include "batch/marked_directory.h"
+#include "report/periods.h"
+#include "report/record_file.h"
+#include "report/site_analysis.h"
+#include "report/svg_plot.h"
+
+namespace velmo {
+
+namespace fs = std::filesystem;
+
+constexpr double kDamping = 0.05;
+
+double percentile(std::span<const double> sorted, double p) {
+  const double h = p * static_cast<double>(sorted.size() - 1);
+  const std::size_t lo = static_cast<std::size_t>(std::floor(h));
+  if (lo + 1 >= sorted.size()) return sorted.back();
+  return sorted[lo] + (h - static_cast<double>(lo)) * (sorted[lo + 1] - sorted[lo]);
+}
+
+namespace {
+
+std::string number_text(double v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, end);
+}
+
+std::string shown(double v) {  // four significant digits for the page
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4g", v);
+  return buf;
+}
+
+std::string csv_field(const std::string& s) {
+  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// The report's default table of periods (velmo-report --periods models).
+const std::vector<double>& summary_periods() {
+  static const std::vector<double> periods(kModelPeriods.begin(), kModelPeriods.end());
+  return periods;
+}
+
+}  // namespace
+
+std::vector<SiteFigures> run_figures(const fs::path& dir) {
+  const fs::path json_file = dir / "run.json";
+  std::ifstream in(json_file);
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) throw BatchError(json_file.string() + ": not valid JSON");
+  if (!j.contains("sites") || !j["sites"].is_array())
+    throw BatchError(json_file.string() + ": sites: a list was expected");
+  const std::string records = j.contains("records") && j["records"].is_string()
+                                  ? j["records"].get<std::string>()
+                                  : std::string("records.dat");
+  const fs::path records_file = dir / records;
+  std::vector<WaveRecord> waves;
+  try {
+    waves = read_waveform_file(records_file.string());
+  } catch (const InputError& e) {
+    throw BatchError(records_file.string() + ":" + std::to_string(e.line) + ": " + e.what());
+  } catch (const std::exception& e) {
+    throw BatchError(records_file.string() + ": " + e.what());
+  }
+  std::vector<SiteFigures> out;
+  std::size_t next = 0;
+  for (const nlohmann::json& s : j["sites"]) {
+    if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
+      throw BatchError(json_file.string() + ": sites: a site without a name");
+    SiteFigures f;
+    f.site = s["name"].get<std::string>();
+    f.distance_km = s.value("distance_km", std::nan(""));
+    const int components = s.value("components", 1);
+    if (components != 1 && components != 2)
+      throw BatchError(json_file.string() + ": site " + f.site + ": components must be 1 or 2");
+    if (next + static_cast<std::size_t>(components) > waves.size())
+      throw BatchError(records_file.string() + ": holds " + std::to_string(waves.size()) +
+                       " records, fewer than run.json's sites");
+    const WaveRecord& first = waves[next];
+    GroundMotionMeasures m;
+    if (components == 1) {
+      m = ground_motion_measures(first.wave, first.dt, summary_periods(), kDamping);
+    } else {
+      const WaveRecord& second = waves[next + 1];
+      if (first.dt != second.dt || first.wave.size() != second.wave.size())
+        throw BatchError(records_file.string() + ": site " + f.site +
+                         ": its two components differ in sampling interval or length");
+      m = pair_measures(first.wave, second.wave, first.dt, summary_periods(), kDamping);
+    }
+    f.pga = m.pga;
+    f.pgv = m.pgv;
+    f.psa = std::move(m.psa);
+    next += static_cast<std::size_t>(components);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::vector<RunEntry> batch_runs(const fs::path& out) {
+  std::set<std::string> names;
+  for (const BatchScenario& s : read_scenario_list(out / ".batch" / "scenarios.txt"))
+    names.insert(s.name);
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(out, ec)) {
+    const std::string n = e.path().filename().string();
+    if (!n.empty() && n[0] != '.' && e.is_directory() &&
+        (fs::exists(e.path() / "run.json") || fs::exists(e.path() / "error.txt")))
+      names.insert(n);
+  }
+  std::vector<RunEntry> runs;
+  for (const std::string& n : names) runs.push_back({n, run_status(out / n)});
+  return runs;
+}
+
+namespace {
+
+struct Spread {
+  std::size_t runs = 0;
+  double median = 0, p16 = 0, p84 = 0;
+};
+
+Spread spread_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v.size(), percentile(v, 0.5), percentile(v, 0.16), percentile(v, 0.84)};
+}
+
+struct SiteSpread {
+  std::string name;
+  double distance_km = 0;
+  Spread pga, pgv;
+  std::vector<Spread> psa;
+};
+
+std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<RunEntry>& runs) {
+  std::ostringstream o;
+  o << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+       "<title>Batch summary</title><style>body{font-family:sans-serif;margin:1.5em}"
+       "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 6px;"
+       "text-align:right}</style></head><body>\n<h1>Batch summary</h1>\n";
+  std::map<std::string, std::vector<std::string>> by_state;
+  for (const RunEntry& r : runs) by_state[state_name(r.status.state)].push_back(r.name);
+  for (const char* state : {"finished", "stopped", "failed", "missing"}) {
+    const auto& names = by_state[state];
+    o << "<p>" << state << ": " << names.size();
+    if (!names.empty() && std::string(state) != "finished") {
+      o << " (";
+      for (std::size_t i = 0; i < names.size(); ++i) o << (i ? ", " : "") << xml_escape(names[i]);
+      o << ")";
+    }
+    o << "</p>\n";
+  }
+  o << "<p>Median and 16th–84th percentiles over the finished runs; PSA at 5 % damping. "
+       "Units: cm/s² (PGA, PSA), cm/s (PGV).</p>\n";
+
+  Plot d;
+  d.id = "pga-distance";
+  d.title = "Median PGA against distance (bars: 16th–84th percentile)";
+  d.x_label = "distance (km)";
+  d.y_label = "PGA (cm/s²)";
+  d.x_scale = d.y_scale = AxisScale::Log;
+  PlotSeries medians;
+  medians.dots = true;
+  medians.width = 0;
+  medians.label = "median";
+  std::vector<std::pair<double, const SiteSpread*>> order;
+  for (const SiteSpread& s : sites)
+    if (std::isfinite(s.distance_km)) order.emplace_back(s.distance_km, &s);
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [dist, s] : order) {
+    medians.x.push_back(dist);
+    medians.y.push_back(s->pga.median);
+    PlotSeries bar;
+    bar.x = {dist, dist};
+    bar.y = {s->pga.p16, s->pga.p84};
+    bar.color = "#888888";
+    d.series.push_back(bar);
+    d.marks.push_back({dist, s->pga.median, s->name});
+  }
+  d.series.push_back(medians);
+  d.empty_note = "no site distances in run.json";
+  o << render_svg(d, false) << "\n";
+
+  for (std::size_t k = 0; k < sites.size(); ++k) {
+    const SiteSpread& s = sites[k];
+    o << "<h2>" << xml_escape(s.name)
+      << "</h2>\n<table><tr><th></th><th>runs</th><th>median</th>"
+         "<th>p16</th><th>p84</th></tr>\n";
+    auto row = [&](const std::string& label, const Spread& v) {
+      o << "<tr><td>" << label << "</td><td>" << v.runs << "</td><td>" << shown(v.median)
+        << "</td><td>" << shown(v.p16) << "</td><td>" << shown(v.p84) << "</td></tr>\n";
+    };
+    row("PGA (cm/s²)", s.pga);
+    row("PGV (cm/s)", s.pgv);
+    o << "</table>\n";
+    Plot p;
+    p.id = "psa" + std::to_string(k + 1);
+    p.title = s.name + ": PSA, 5 % damping";
+    p.x_label = "period (s)";
+    p.y_label = "PSA (cm/s²)";
+    p.x_scale = p.y_scale = AxisScale::Log;
+    PlotSeries med, lo, hi;
+    med.label = "median";
+    lo.label = "16th percentile";
+    hi.label = "84th percentile";
+    lo.dash = hi.dash = "5,3";
+    lo.color = hi.color = "#c0392b";
+    med.dots = true;
+    for (std::size_t i = 0; i < summary_periods().size(); ++i) {
+      for (PlotSeries* ps : {&med, &lo, &hi}) ps->x.push_back(summary_periods()[i]);
+      med.y.push_back(s.psa[i].median);
+      lo.y.push_back(s.psa[i].p16);
+      hi.y.push_back(s.psa[i].p84);
+    }
+    p.series = {lo, hi, med};
+    o << render_svg(p, false) << "\n";
+  }
+  o << "</body></html>\n";
+  return o.str();
+}
+
+}  // namespace
+
+int summarize_main(const std::vector<std::string>& args) {
+  try {
+    std::string out, dir;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--out" && i + 1 < args.size())
+        dir = args[++i];
+      else if (!args[i].empty() && args[i][0] != '-' && out.empty())
+        out = args[i];
+      else
+        throw BatchError(args[i] + ": unexpected; usage: velmo batch summarize OUT [--out DIR]");
+    }
+    if (out.empty()) throw BatchError("usage: velmo batch summarize OUT [--out DIR]");
+    if (!fs::is_directory(out)) throw BatchError(out + ": no such directory");
+    if (dir.empty()) dir = (fs::path(out) / "summary").string();
+
+    const std::vector<RunEntry> runs = batch_runs(out);
+    std::vector<std::string> site_order;
+    std::map<std::string, std::vector<SiteFigures>> by_site;
+    std::string values = "run,site,measure,period_s,value\n";
+    std::size_t finished = 0;
+    for (const RunEntry& r : runs) {
+      if (r.status.state != RunState::Finished) continue;
+      ++finished;
+      for (SiteFigures& f : run_figures(fs::path(out) / r.name)) {
+        const std::string prefix = csv_field(r.name) + "," + csv_field(f.site) + ",";
+        values += prefix + "pga,," + number_text(f.pga) + "\n";
+        values += prefix + "pgv,," + number_text(f.pgv) + "\n";
+        for (std::size_t i = 0; i < f.psa.size(); ++i)
+          values += prefix + "psa," + number_text(summary_periods()[i]) + "," +
+                    number_text(f.psa[i]) + "\n";
+        if (!by_site.count(f.site)) site_order.push_back(f.site);
+        by_site[f.site].push_back(std::move(f));
+      }
+    }
+    if (finished == 0) throw BatchError(out + ": no finished run");
+
+    std::vector<SiteSpread> sites;
+    std::string summary = "site,measure,period_s,runs,median,p16,p84\n";
+    auto line = [&](const std::string& site, const char* measure, const std::string& period,
+                    const Spread& s) {
+      summary += csv_field(site) + "," + measure + "," + period + "," + std::to_string(s.runs) +
+                 "," + number_text(s.median) + "," + number_text(s.p16) + "," + number_text(s.p84) +
+                 "\n";
+    };
+    for (const std::string& name : site_order) {
+      const std::vector<SiteFigures>& f = by_site[name];
+      SiteSpread s;
+      s.name = name;
+      std::vector<double> pga, pgv, dist;
+      for (const SiteFigures& x : f) {
+        pga.push_back(x.pga);
+        pgv.push_back(x.pgv);
+        if (std::isfinite(x.distance_km)) dist.push_back(x.distance_km);
+      }
+      s.distance_km = dist.empty() ? std::nan("") : spread_of(dist).median;
+      s.pga = spread_of(pga);
+      s.pgv = spread_of(pgv);
+      line(name, "pga", "", s.pga);
+      line(name, "pgv", "", s.pgv);
+      for (std::size_t i = 0; i < summary_periods().size(); ++i) {
+        std::vector<double> v;
+        for (const SiteFigures& x : f) v.push_back(x.psa[i]);
+        s.psa.push_back(spread_of(v));
+        line(name, "psa", number_text(summary_periods()[i]), s.psa.back());
+      }
+      sites.push_back(std::move(s));
+    }
+    std::string runs_csv = "run,status,detail\n";
+    for (const RunEntry& r : runs)
+      runs_csv += csv_field(r.name) + "," + state_name(r.status.state) + "," +
+                  csv_field(r.status.detail) + "\n";
+
+    MarkedDirectory target(dir, ".velmo-summary");
+    target.write("summary.csv", summary);
+    target.write("values.csv", values);
+    target.write("runs.csv", runs_csv);
+    target.write("index.html", html_page(sites, runs));
+    target.commit();
+
+    std::size_t not_finished = 0;
+    for (const RunEntry& r : runs)
+      if (r.status.state != RunState::Finished) {
+        ++not_finished;
+        std::cout << "velmo batch summarize: " << r.name << ": " << state_name(r.status.state)
+                  << (r.status.detail.empty() ? "" : ": " + r.status.detail) << '\n';
+      }
+    std::cout << "velmo batch summarize: " << finished << " runs finished, " << not_finished
+              << " not; " << (fs::path(dir) / "index.html").string() << '\n';
+    return 0;
+  } catch (const BatchError& e) {
+    std::cerr << "velmo batch summarize: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace velmo

@@ -1,0 +1,184 @@
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "batch/batch_error.h"
+#include "batch/process.h"
+#include "batch/scenario_list.h"
+#include "batch/summarize.h"
+#include "tests/batch/batch_fixture.h"
+
+namespace velmo {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+TEST(BatchRun, ArraySpecCompressesRuns) {
+  EXPECT_EQ(array_spec({1, 2, 3, 4}, 0), "1-4");
+  EXPECT_EQ(array_spec({2, 5, 6, 9}, 3), "2,5-6,9%3");
+  EXPECT_EQ(array_spec({7}, 0), "7");
+}
+
+TEST(BatchRun, ParallelCommandIsAnArgumentVector) {
+  BatchRunOptions o = parse_batch_run_options({"dir", "--engine", "parallel", "--out", "/o u't",
+                                               "--jobs", "3", "--hosts", "h.txt", "--resume"});
+  const std::vector<std::string> expected = {"parallel",
+                                             "--joblog",
+                                             "/o u't/.batch/joblog",
+                                             "--resume-failed",
+                                             "--jobs",
+                                             "3",
+                                             "--halt",
+                                             "never",
+                                             "--sshloginfile",
+                                             "h.txt",
+                                             "--quote",
+                                             "/bin/velmo",
+                                             "batch",
+                                             "task",
+                                             "--out",
+                                             "/o u't",
+                                             "--threads",
+                                             "5",
+                                             "--",
+                                             "{}",
+                                             "::::",
+                                             "/o u't/.batch/scenarios.txt"};
+  EXPECT_EQ(parallel_command(o, "/bin/velmo", 5), expected);
+}
+
+// The job script run by sh with the array's variables set, the program replaced
+// by one that prints its arguments: every path arrives as one argument, whatever
+// it holds.
+TEST(BatchRun, SlurmScriptQuotesItsPaths) {
+  TempDir tmp;
+  const std::string odd = tmp / "it's a \"dir\" $HOME `x`";
+  const std::string printer = tmp / "print args";
+  write_file(printer, "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>\\n' \"$a\"; done\n");
+  chmod(printer.c_str(), 0755);
+  BatchRunOptions o =
+      parse_batch_run_options({"d", "--engine", "slurm", "--out", odd, "--jobs", "2",
+                               "--cpus-per-task", "4", "--sbatch-arg", "--partition=short"});
+  const std::string script = slurm_script(o, printer, {1, 2, 3, 5});
+  EXPECT_NE(script.find("\n#SBATCH --array=1-3,5%2\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\n#SBATCH --cpus-per-task=4\n"), std::string::npos);
+  EXPECT_NE(script.find("\n#SBATCH --partition=short\n"), std::string::npos);
+  write_file(tmp.path() / "job.sh", script);
+  ProcessOptions po;
+  po.capture = true;
+  setenv("SLURM_ARRAY_TASK_ID", "5", 1);
+  setenv("SLURM_CPUS_PER_TASK", "4", 1);
+  const ProcessResult r = run_process({"sh", tmp / "job.sh"}, po);
+  unsetenv("SLURM_ARRAY_TASK_ID");
+  unsetenv("SLURM_CPUS_PER_TASK");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "<batch>\n<task>\n<--out>\n<" + odd + ">\n<--threads>\n<4>\n<--list>\n<" +
+                          odd + "/.batch/scenarios.txt>\n<--index>\n<5>\n");
+}
+
+TEST(BatchRun, OptionsAndListsAreChecked) {
+  TempDir tmp;
+  write_file(tmp.path() / "a" / "x.toml", "");
+  write_file(tmp.path() / "b" / "x.toml", "");
+  write_file(tmp.path() / "a" / "summary.toml", "");
+  write_file(tmp.path() / "list.txt", "# two of one name\na/x.toml\n\nb/x.toml\n");
+  write_file(tmp.path() / "gone.txt", "a/x.toml\nc/y.toml\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } options[] = {
+      {{"d", "--out", "o"}, "usage"},
+      {{"d", "--engine", "pbs", "--out", "o"}, "parallel or slurm"},
+      {{"d", "--engine", "parallel", "--out", "o", "--wait"}, "for --engine slurm"},
+      {{"d", "--engine", "slurm", "--out", "o", "--hosts", "h"}, "for --engine parallel"},
+      {{"d", "--engine", "slurm", "--out", "o", "--jobs", "0"}, "at least 1"},
+      {{"d", "--engine", "slurm", "--out", "o", "--sbatch-arg", "x\n#SBATCH -y"},
+       "one sbatch option"},
+  };
+  for (const auto& c : options) {
+    try {
+      parse_batch_run_options(c.args);
+      ADD_FAILURE() << c.message << ": accepted";
+    } catch (const BatchError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  const struct {
+    std::string source, message;
+  } lists[] = {
+      {tmp / "a", "run name \"summary\" is reserved"},
+      {tmp / "list.txt", "also used by"},
+      {tmp / "gone.txt", "gone.txt:2: c/y.toml: no such file"},
+      {tmp / "none", "neither a directory nor a readable list file"},
+  };
+  for (const auto& c : lists) {
+    try {
+      list_scenarios(c.source);
+      ADD_FAILURE() << c.message << ": accepted";
+    } catch (const BatchError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  fs::remove(tmp.path() / "a" / "summary.toml");
+  const std::vector<BatchScenario> one = list_scenarios(tmp / "a");
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].name, "x");
+  EXPECT_EQ(one[0].file, tmp / "a/x.toml");
+}
+
+TEST(BatchRun, RefusesAnOutThatIsNotABatch) {
+  TempDir tmp;
+  write_file(tmp.path() / "s" / "a.toml", "");
+  write_file(tmp.path() / "mine" / "notes.txt", "keep");
+  const test_support::CommandResult r = test_support::run_quietly([&] {
+    return batch_run_main({tmp / "s", "--engine", "parallel", "--out", tmp / "mine"});
+  });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "velmo batch run: " + tmp / "mine" +
+                       ": exists and is not the output of a batch; nothing written\n");
+  EXPECT_EQ(read_file(tmp.path() / "mine" / "notes.txt"), "keep");
+  EXPECT_FALSE(fs::exists(tmp.path() / "mine" / ".batch"));
+}
+
+TEST(BatchRun, RunStatusOfADirectory) {
+  TempDir tmp;
+  write_file(tmp.path() / "f" / "run.json", R"({"status": "finished"})");
+  write_file(tmp.path() / "s" / "run.json",
+             R"({"status": "stopped", "stop": {"site": 2, "message": "step too large"}})");
+  write_file(tmp.path() / "e" / "error.txt", "velmo run exited with status 1: bad\nmore\n");
+  write_file(tmp.path() / "j" / "run.json", "{");
+  write_file(tmp.path() / "n" / "other", "");
+  const struct {
+    const char* dir;
+    RunState state;
+    const char* detail;
+  } cases[] = {
+      {"f", RunState::Finished, ""},
+      {"s", RunState::Stopped, "step too large"},
+      {"e", RunState::Failed, "velmo run exited with status 1: bad"},
+      {"j", RunState::Failed, "run.json is not valid JSON"},
+      {"n", RunState::Failed, "no run.json"},
+      {"absent", RunState::Missing, ""},
+  };
+  for (const auto& c : cases) {
+    const RunStatus s = run_status(tmp.path() / c.dir);
+    EXPECT_EQ(s.state, c.state) << c.dir;
+    EXPECT_EQ(s.detail, c.detail) << c.dir;
+  }
+}
+
+TEST(Summarize, PercentilesInterpolateBetweenRanks) {
+  const std::vector<double> v = {1, 2, 4, 8, 16};
+  EXPECT_EQ(percentile(v, 0.5), 4.0);
+  EXPECT_DOUBLE_EQ(percentile(v, 0.16), 1.64);   // rank 0.64
+  EXPECT_DOUBLE_EQ(percentile(v, 0.84), 10.88);  // rank 3.36
+  EXPECT_EQ(percentile(v, 1.0), 16.0);
+  EXPECT_EQ(percentile(std::vector<double>{3}, 0.16), 3.0);
+}
+
+}  // namespace
+}  // namespace velmo
