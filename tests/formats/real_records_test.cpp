@@ -102,9 +102,10 @@ TEST(RealRecords, LomaPrietaBuiltIntoMiniseedAndSac) {
     worst_sac = std::max(worst_sac, std::fabs(s.samples[k] - m.samples[k]));
   }
   // Two band-limited resamplings of one record: the reference cuts at 50 Hz like a
-  // brick wall, the resampler's pass band ends near 45 Hz; they differ by that band.
-  EXPECT_LT(worst, 5e-3 * peak);
-  EXPECT_NEAR(m.samples[peak_at(m.samples)], reference[peak_at(reference)], 5e-3 * peak);
+  // brick wall, the resampler's pass band ends at 49.5 Hz; they differ by that band
+  // (5.4e-4 of the peak at most, 2.7e-4 at the peak).
+  EXPECT_LT(worst, 1e-3 * peak);
+  EXPECT_NEAR(m.samples[peak_at(m.samples)], reference[peak_at(reference)], 1e-3 * peak);
   EXPECT_LT(worst_sac, 1e-5 * peak);  // SAC holds the samples as floats
   EXPECT_EQ(peak_at(m.samples), peak_at(reference));
   EXPECT_DOUBLE_EQ(m.RHEAD[3], 0.005);

@@ -20,9 +20,15 @@ double sum(const std::vector<Sine>& s, double t) {
   return v;
 }
 
-// Largest error over the samples 5 s and more from either end, relative to the peak.
+// The resampler's filter is long (its transition band is 0.5 Hz wide): a record
+// that starts or ends abruptly, as these do, rings for about 10 s (a sum of sines
+// near 24.5 Hz falls below 1e-6 of its peak 8 to 10 s from the ends). "Away from
+// the ends" is therefore 12 s, 1200 samples of the result.
+constexpr double kEnds = 12.0;
+
+// Largest error over the samples kEnds and more from either end, relative to the peak.
 double relative_error(const std::vector<Sine>& s, double dt_in, double seconds) {
-  std::vector<double> in(static_cast<std::size_t>(seconds / dt_in) + 1);
+  std::vector<double> in(static_cast<std::size_t>(std::llround(seconds / dt_in)) + 1);
   for (std::size_t k = 0; k < in.size(); ++k) in[k] = sum(s, static_cast<double>(k) * dt_in);
   const std::vector<double> out = resample(in, dt_in, 0.01);
   EXPECT_EQ(out.size(), static_cast<std::size_t>(std::llround(seconds / 0.01)) + 1);
@@ -30,25 +36,22 @@ double relative_error(const std::vector<Sine>& s, double dt_in, double seconds) 
   for (std::size_t k = 0; k < out.size(); ++k) {
     const double t = static_cast<double>(k) * 0.01;
     peak = std::max(peak, std::fabs(sum(s, t)));
-    if (t >= 5.0 && t <= seconds - 5.0) err = std::max(err, std::fabs(out[k] - sum(s, t)));
+    if (t >= kEnds && t <= seconds - kEnds) err = std::max(err, std::fabs(out[k] - sum(s, t)));
   }
   return err / peak;
 }
 
-TEST(Resample, DownFrom200Hz) {
-  // Below 25 Hz: the band kept going down to 100 Hz.
+// Below 25 Hz, up to 0.98 of the 50 Hz record's Nyquist frequency: the band that
+// both going down from 200 Hz and going up from 50 Hz keep.
+TEST(Resample, KeepsTheBandBelow25Hz) {
   const std::vector<Sine> s = {
       {0.37, 1.0, 0.2}, {3.1, 0.6, 1.0}, {11.3, 0.4, 2.0}, {24.5, 0.3, 0.5}};
-  EXPECT_LT(relative_error(s, 0.005, 40.0), 1e-6);
+  for (const double dt : {0.005, 0.02}) EXPECT_LT(relative_error(s, dt, 40.0), 1e-6) << dt;
 }
 
-TEST(Resample, UpFrom50Hz) {
-  // Up to 22 Hz of the 25 Hz band; the resampler's pass band ends near 0.9 of it.
-  const std::vector<Sine> s = {
-      {0.37, 1.0, 0.2}, {3.1, 0.6, 1.0}, {11.3, 0.4, 2.0}, {22.0, 0.3, 0.5}};
-  EXPECT_LT(relative_error(s, 0.02, 40.0), 1e-6);
-}
-
+// At the ratio 2.5 the resampler is less exact towards the top of the band than at
+// 2: a lone 15 Hz sine comes out within 3e-6 of its amplitude, a 19.6 Hz one within
+// 6e-4; hence sines up to 15 Hz and 1e-5.
 TEST(Resample, UpFrom40Hz) {
   const std::vector<Sine> s = {{0.5, 1.0, 0.0}, {7.0, 0.5, 1.0}, {15.0, 0.3, 0.3}};
   EXPECT_LT(relative_error(s, 0.025, 40.0), 1e-5);
@@ -63,8 +66,9 @@ TEST(Resample, DownRemovesWhatTheGridCannotHold) {
     in[k] = sum(kept, t) + std::sin(2.0 * std::numbers::pi * 70.0 * t);  // would alias to 30 Hz
   }
   const std::vector<double> out = resample(in, 0.005, 0.01);
+  const auto ends = static_cast<std::size_t>(kEnds / 0.01);
   double err = 0;
-  for (std::size_t k = 500; k + 500 < out.size(); ++k)
+  for (std::size_t k = ends; k + ends < out.size(); ++k)
     err = std::max(err, std::fabs(out[k] - sum(kept, static_cast<double>(k) * 0.01)));
   EXPECT_LT(err, 1e-6);
 }
@@ -80,9 +84,11 @@ TEST(Resample, CoversTheWholeSpan) {
   for (const auto& c : cases) {
     const std::vector<double> out = resample(std::vector<double>(c.n, 1.0), c.dt, 0.01);
     ASSERT_EQ(out.size(), c.count) << c.dt << " " << c.n;
-    // A constant rings at its ends like a step, but stays well away from zero.
+    // A constant rings at its ends like a step, but stays well away from zero; its
+    // middle is exact where it lies kEnds or more from the ends.
     EXPECT_GT(out.back(), 0.5) << c.dt << " " << c.n;
-    EXPECT_NEAR(out[out.size() / 2], 1.0, 1e-6) << c.dt << " " << c.n;
+    const double tol = static_cast<double>(out.size() - 1) * 0.01 >= 2 * kEnds ? 1e-6 : 1e-3;
+    EXPECT_NEAR(out[out.size() / 2], 1.0, tol) << c.dt << " " << c.n;
   }
 }
 
