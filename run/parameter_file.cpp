@@ -44,22 +44,35 @@ void read_site_parameters(Stream& unit4, SiteParameters& site) {
   read_fields(unit4, kReals, {item(site.SFAC), item(site.TNL), item(site.FRATIO), item(site.DAMP)});
 }
 
-ParameterPass::ParameterPass(Stream& unit101) : in_(unit101) {
-  in_.rewind();
-  read_fields(in_, kReals,
+ParameterPass::ParameterPass(Stream& unit101) : in_(&unit101) {
+  in_->rewind();
+  read_fields(*in_, kReals,
               {item(medium_.RHO), item(medium_.BETA), item(medium_.Q0), item(medium_.QN)});
 }
 
-bool ParameterPass::next(Area& a) {
+ParameterPass::ParameterPass(const ParameterValues& values)
+    : values_(&values), medium_(values.medium) {}
+
+bool ParameterPass::next_values(Area& a) {
+  if (values_) {
+    if (count_ == static_cast<int>(values_->areas.size())) return false;
+    a = values_->areas[count_];
+    return true;
+  }
   // End of file in place of line A ends the list; anywhere else it is fatal.
-  if (read_fields(in_, kReals,
+  if (read_fields(*in_, kReals,
                   {item(a.HLON), item(a.HLAT), item(a.HDEP), item(a.FLEN), item(a.FWID), item(a.HX),
                    item(a.HY), item(a.STRIKE), item(a.DIP)},
                   kReturnEof) == ReadOutcome::EndOfFile) {
     return false;
   }
-  read_fields(in_, kReals, {item(a.M0), item(a.VR), item(a.TAU), item(a.TSHIFT)});
-  read_fields(in_, kCounts, {item(a.NL), item(a.NW), item(a.NSUP)});
+  read_fields(*in_, kReals, {item(a.M0), item(a.VR), item(a.TAU), item(a.TSHIFT)});
+  read_fields(*in_, kCounts, {item(a.NL), item(a.NW), item(a.NSUP)});
+  return true;
+}
+
+bool ParameterPass::next(Area& a) {
+  if (!next_values(a)) return false;
   a.number = ++count_;
   check(medium_, a);
 

@@ -5,9 +5,13 @@
 // B "(9F8.3)" (M0 VR TAU TSHIFT) and C "(3I5)" (NL NW NSUP). The list ends where
 // the file ends in place of a line A. The file is read afresh, from its first
 // line, for every site.
+//
+// The same values may be given as numbers instead (ParameterValues): a pass over them
+// checks and derives each area exactly as a pass over the text does.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "records/stream.h"
 
@@ -34,17 +38,30 @@ struct SiteParameters {
 // Reads the site's fort.4 line; TNL, FRATIO and DAMP are set to 0.0 first.
 void read_site_parameters(Stream& unit4, SiteParameters& site);
 
+// The parameter file's values as numbers: the medium line and, per area, the values
+// of lines A, B and C (M0 the area's moment). An area's `number` and its derived
+// EM0, EAREA and FC are set by the pass.
+struct ParameterValues {
+  Medium medium;
+  std::vector<Area> areas;
+};
+
 // One pass over the parameter file: the constructor rewinds the stream and reads
 // the medium line; next() reads, checks and derives the following area and
-// returns false once the file ends where an area line A is expected.
+// returns false once the file ends where an area line A is expected. A pass over
+// given values takes the medium and each area from them in place of the lines
+// (the values must outlive the pass); the checks and derivations are the same.
 class ParameterPass {
  public:
   explicit ParameterPass(Stream& unit101);
+  explicit ParameterPass(const ParameterValues& values);
   const Medium& medium() const { return medium_; }
   bool next(Area& area);
 
  private:
-  Stream& in_;
+  bool next_values(Area& area);  // lines A, B and C, or the next given area
+  Stream* in_ = nullptr;
+  const ParameterValues* values_ = nullptr;
   Medium medium_;
   int count_ = 0;
 };

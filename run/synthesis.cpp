@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,7 +109,9 @@ struct SiteInput : ReaderOutputs {
 // or should the system refuse the thread, each site reads its own.
 class ReadAhead {
  public:
-  explicit ReadAhead(bool threaded) : threaded_(threaded) {}
+  // `given`: the sites' fort.4 values in place of the file's lines, or null.
+  ReadAhead(bool threaded, const std::vector<SiteParameters>* given)
+      : threaded_(threaded), given_(given) {}
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
   ~ReadAhead() { wait(); }
@@ -124,6 +127,7 @@ class ReadAhead {
 
  private:
   bool threaded_;
+  const std::vector<SiteParameters>* given_;
   std::unique_ptr<SiteInput> in_ = std::make_unique<SiteInput>();
   std::unique_ptr<SiteInput> ahead_ = std::make_unique<SiteInput>();
   int ahead_site_ = 0;                                          // the site ahead_ holds, 0 for none
@@ -182,7 +186,8 @@ struct NonlinearState {
 
 // Everything a site works on; reserved once for the run.
 struct Synthesis::Work {
-  explicit Work(int threads) : pool(threads), reader(pool.size() > 1) {}
+  Work(int threads, const GivenValues& given)
+      : pool(threads), reader(pool.size() > 1, given.sites) {}
   ThreadPool pool;
   ReadAhead reader;
   RunTables tables;
@@ -197,8 +202,13 @@ struct Synthesis::Work {
 
 using Work = Synthesis::Work;
 
-Synthesis::Synthesis(RunFiles& files, const SiteTable& sites)
-    : files_(files), sites_(sites), work_(std::make_unique<Work>(run_thread_count(std::cerr))) {
+Synthesis::Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given)
+    : files_(files), sites_(sites), given_(given) {
+  if (given.sites && static_cast<std::int64_t>(given.sites->size()) < sites.NSITE) {
+    throw std::invalid_argument("given site values: " + std::to_string(given.sites->size()) +
+                                " for " + std::to_string(sites.NSITE) + " sites");
+  }
+  work_ = std::make_unique<Work>(run_thread_count(std::cerr), given);
   Work& w = *work_;
   for (int p = 0; p < w.pool.size(); ++p) {
     w.record_parts.push_back(std::make_unique<Stream>(files.nout.unit(), files.nout.name()));
@@ -464,9 +474,15 @@ void add_batch(Work& w, int n) {
 
 // ------------------------------------------------------------------ the inputs
 
-// The site's fort.4 line, amplification record and observed record, in that order.
-void read_site(RunFiles& f, ReaderOutputs& in) {
-  read_site_parameters(f.fort4, in.site);
+// Site ISITE's fort.4 line (or its given values), amplification record and observed
+// record, in that order.
+void read_site(RunFiles& f, const std::vector<SiteParameters>* given, int ISITE,
+               ReaderOutputs& in) {
+  if (given) {
+    in.site = (*given)[ISITE - 1];
+  } else {
+    read_site_parameters(f.fort4, in.site);
+  }
   read_spectrum_record(f.fort1, in.TITLE, in.DFSP, in.NFSP, in.SITAMP, in.status1);
   read_waveform_record(f.fort2, in.TITLE, in.DTOBS, in.IHD2, in.NDATA, in.IHD4, in.IHEAD, in.RHEAD,
                        in.OBS, in.status2);
@@ -479,7 +495,7 @@ SiteInput& ReadAhead::take(RunFiles& files, int ISITE) {
     ahead_site_ = 0;
     if (in_->error) std::rethrow_exception(in_->error);
   } else {
-    read_site(files, *in_);
+    read_site(files, given_, ISITE, *in_);
     in_->spectrum = false;
   }
   return *in_;
@@ -492,9 +508,9 @@ void ReadAhead::start(RunFiles& files, int next) {
   ahead_->spectrum = false;
   ahead_->error = nullptr;
   try {
-    reader_ = std::jthread([this, &files] {
+    reader_ = std::jthread([this, &files, next] {
       try {
-        read_site(files, *ahead_);
+        read_site(files, given_, next, *ahead_);
         observed_spectra(*ahead_, *fft_, nullptr);
       } catch (...) {
         ahead_->error = std::current_exception();
@@ -524,11 +540,12 @@ void check_inputs(const SiteInput& in) {
 
 // ------------------------------------------------------------------- the site
 
-// One pass over the parameter file; every area adds into SYNSP. The areas are read a
-// batch at a time: reading ahead shows nothing until the site's record is written, and
-// a stop while reading is the same stop, with the same console line.
-void sum_areas(Work& w, Stream& nin, const SiteInput& in, double SLON, double SLAT, double SDEP) {
-  ParameterPass pass(nin);
+// One pass over the parameter file (or the given values); every area adds into SYNSP.
+// The areas are read a batch at a time: reading ahead shows nothing until the site's
+// record is written, and a stop while reading is the same stop, with the same console
+// line.
+void sum_areas(Work& w, ParameterPass pass, const SiteInput& in, double SLON, double SLAT,
+               double SDEP) {
   const Medium& md = pass.medium();
   for (int k = 0; k < kNhalf; ++k) w.SYNSP[k] = {0.0, 0.0};
   bool more = true;
@@ -608,7 +625,8 @@ void Synthesis::site(int ISITE) {
   if (ISITE < sites_.NSITE) w.reader.start(files_, ISITE + 1);
   if (!in.spectrum) observed_spectra(in, w.site_fft, &w.pool);
   const int s = ISITE - 1;
-  sum_areas(w, files_.nin, in, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
+  sum_areas(w, given_.parameters ? ParameterPass(*given_.parameters) : ParameterPass(files_.nin),
+            in, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
   taper_and_invert(w);
   write_record(w, in, files_.nout);
 }

@@ -20,16 +20,24 @@
 // NSUP) in a cache of bounded size, and the nonlinear decays and resampling map for the
 // site's (TNL, DAMP) and (TNL, FRATIO). The arrays are reserved once for the run; their
 // size does not depend on the number of sites or areas.
+//
+// Given values. The medium and the areas (ParameterValues) and each site's SFAC, TNL,
+// FRATIO and DAMP may be given as numbers in place of the parameter file's text and
+// fort.4's lines, for values that no fixed-column field holds exactly. They take the
+// place of those reads and nothing else: the checks, the derivations, the other reads
+// and every stop come where they come for the text.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/grid.h"
 #include "records/site_table.h"
 #include "records/stream.h"
+#include "run/parameter_file.h"
 
 namespace velmo {
 
@@ -50,9 +58,18 @@ struct SiteTable {
   SiteArray SLON{}, SLAT{}, SDEP{};
 };
 
+// Values in place of the text of unit 101 and unit 4; null: read from the file. The
+// values are the caller's and must outlive the synthesis.
+struct GivenValues {
+  const ParameterValues* parameters = nullptr;         // in place of the parameter file
+  const std::vector<SiteParameters>* sites = nullptr;  // site ISITE's at ISITE − 1
+};
+
 class Synthesis {
  public:
-  Synthesis(RunFiles& files, const SiteTable& sites);
+  // `given.sites`, when given, holds a line for every site of the table
+  // (std::invalid_argument otherwise).
+  Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given = {});
   ~Synthesis();
   // Runs the synthesis of site ISITE (1-based) and writes its record.
   void site(int ISITE);
@@ -65,6 +82,7 @@ class Synthesis {
  private:
   RunFiles& files_;
   const SiteTable& sites_;
+  GivenValues given_;
   std::unique_ptr<Work> work_;
 };
 

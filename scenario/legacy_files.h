@@ -3,11 +3,11 @@
 // two answers of the console dialogue.
 //
 // Every value is written so that the program's field reader reads back the same
-// double (fixed_columns.h). The parameter file and fort.4 carry values to the
-// synthesis, so read_scenario() has already refused any of them that does not fit;
-// the site coordinates go to the synthesis exactly as given, so one that does not
-// fit fort.3's columns only means that the legacy files cannot reproduce the run:
-// `not_fitting` then names it and `fits` is false.
+// double (fixed_columns.h). The records of fort.1 and fort.2 are what the synthesis
+// reads; the medium, the areas, the site coordinates and fort.4's values go to it
+// exactly as given, so one of them that does not fit its columns only means that the
+// legacy files cannot reproduce the run: `not_fitting` then names the first such
+// value and `fits` is false.
 #pragma once
 
 #include <string>
@@ -21,7 +21,7 @@ struct LegacyFiles {
   std::string parameter_file;  // medium line, then three lines per area
   std::string fort1, fort2, fort3, fort4;
   bool fits = true;
-  std::string not_fitting;  // e.g. "site[2].longitude = 135.0412345 (SLON, F8.3)"
+  std::string not_fitting;  // e.g. "area[1].rupture_velocity = 2.8123456 (VR, F8.3)"
 };
 
 inline constexpr const char* kLegacyParameterFile = "scenario.par";

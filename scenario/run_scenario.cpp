@@ -18,6 +18,7 @@
 #include "core/stop.h"
 #include "formats/export_records.h"
 #include "report/report_main.h"
+#include "run/parameter_file.h"
 #include "run/synthesis.h"
 #include "run/thread_count.h"
 #include "scenario/fixed_columns.h"
@@ -91,20 +92,58 @@ struct RunOutcome {
   std::vector<RecordResult> records;  // as ScenarioInputs::records
 };
 
-// The console program's site loop on the legacy texts, in-process: one site of the
-// console program per record (a component of a site).
+// The medium and the areas as the parameter file's lines would give them if they held
+// every value exactly.
+ParameterValues parameter_values(const Scenario& s) {
+  ParameterValues p;
+  p.medium = {s.medium.density, s.medium.shear_velocity, s.medium.q0, s.medium.q_exponent};
+  for (const AreaValues& v : s.areas) {
+    Area a;
+    a.HLON = v.start_longitude;
+    a.HLAT = v.start_latitude;
+    a.HDEP = v.start_depth;
+    a.FLEN = v.length;
+    a.FWID = v.width;
+    a.HX = v.start_along_strike;
+    a.HY = v.start_up_dip;
+    a.STRIKE = v.strike;
+    a.DIP = v.dip;
+    a.M0 = v.moment;
+    a.VR = v.rupture_velocity;
+    a.TAU = v.rise_time;
+    a.TSHIFT = v.start_time;
+    a.NL = static_cast<std::int32_t>(v.elements_along_strike);
+    a.NW = static_cast<std::int32_t>(v.elements_along_dip);
+    a.NSUP = static_cast<std::int32_t>(v.superposition);
+    p.areas.push_back(a);
+  }
+  return p;
+}
+
+// fort.4's values of each record, as its line would give them (0.0 for the nonlinear
+// correction's when it is off).
+std::vector<SiteParameters> site_parameters(const Scenario& s, const ScenarioInputs& inputs) {
+  std::vector<SiteParameters> out;
+  for (const RecordInputs& in : inputs.records) {
+    const SiteValues& site = s.sites[in.site];
+    out.push_back({site.level_factor, site.nonlinear ? site.onset : 0.0,
+                   site.nonlinear ? site.time_scale : 0.0, site.nonlinear ? site.damping : 0.0});
+  }
+  return out;
+}
+
+// The console program's site loop in-process: one site of the console program per
+// record (a component of a site), on the records of the legacy fort.1 and fort.2 texts,
+// with the site table, the medium, the areas and fort.4's values as given.
 RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles& legacy,
                       const std::string& records, Progress& progress) {
   RunOutcome outcome;
   outcome.records.resize(inputs.records.size());
   OutputFile out(records);
   RunFiles files(kLegacyParameterFile, kLegacyOutputFile);
-  files.nin.attach_text(legacy.parameter_file);
   files.nout.attach(out.get());
   files.fort1.attach_text(legacy.fort1);
   files.fort2.attach_text(legacy.fort2);
-  files.fort3.attach_text(legacy.fort3);
-  files.fort4.attach_text(legacy.fort4);
   // The site table as given (every site on the surface).
   SiteTable table;
   table.NSITE = static_cast<std::int32_t>(inputs.records.size());
@@ -114,8 +153,10 @@ RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const Leg
     table.SLAT[i] = site.latitude;
     table.SDEP[i] = 0.0;
   }
+  const ParameterValues parameters = parameter_values(s);
+  const std::vector<SiteParameters> sites = site_parameters(s, inputs);
   ConsoleCapture console_lines;
-  Synthesis synthesis(files, table);
+  Synthesis synthesis(files, table, {&parameters, &sites});
   outcome.threads = synthesis.threads();
   for (int i = 1; i <= table.NSITE; ++i) {
     try {

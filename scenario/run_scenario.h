@@ -1,12 +1,15 @@
 // velmo run: a scenario file to synthetic records, run.json and the legacy files.
 //
 // The synthesis is the console program's (run/synthesis.h), run in-process on the
-// fixed-column text the legacy files hold (legacy_files.h), so the records are the
-// same bytes as the console program writes on those files. The sites' coordinates
-// go to the synthesis as given. Output directory DIR (output_directory.h):
+// records of the legacy fort.1 and fort.2 texts (legacy_files.h), with the site
+// coordinates, the medium, the areas and fort.4's values given as the exact doubles
+// of the scenario; where every value fits the fixed columns the records are the same
+// bytes as the console program writes on the legacy files. Output directory DIR
+// (output_directory.h):
 //   records.dat   the waveform records, one per site in site order (the output file)
 //   run.json      what ran, on what, and how it ended
 //   legacy/       scenario.par, fort.1–fort.4 and answers.txt, when every value fits
+//                 (otherwise run.json's legacy.not_fitting names the first that does not)
 //   report/       velmo-report's report of records.dat, when [output] report is on
 //   exports/      the records in [output] formats
 //   .velmo-run    the marker of a run's directory

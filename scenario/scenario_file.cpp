@@ -11,7 +11,6 @@
 #include <set>
 #include <sstream>
 
-#include "records/fields.h"
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
 
@@ -226,17 +225,6 @@ class Reader {
     return str->get();
   }
 
-  // A value that reaches the synthesis through an F8.3 field.
-  void check_fit(double v, const char* short_name, int line, const std::string& key) {
-    if (fixed_real(v, 8, 3)) return;
-    std::string what = number_text(v) + " does not fit the 8 columns of " + short_name + " exactly";
-    std::string rounded;
-    format_rounded(v, rounded);
-    if (!rounded.empty()) what += "; the nearest value that does is " + rounded;
-    problem(line, key, what);
-  }
-  static void format_rounded(double v, std::string& out);
-
   void read_medium(const toml::table& root);
   void read_area(const toml::table& t, int n);
   void read_site(const toml::table& t, int n);
@@ -248,15 +236,6 @@ class Reader {
   void check_sites();
   void check_export_names();
 };
-
-void Reader::format_rounded(double v, std::string& out) {
-  std::string text;
-  format_real_field(v, 8, 3, text);
-  if (text.find('*') != std::string::npos) return;
-  double back = 0.0;
-  if (!parse_real_field(text, 3, back)) return;
-  out = number_text(back);
-}
 
 std::vector<std::string> names_of(const std::vector<RealKey>& keys) {
   std::vector<std::string> v;
@@ -277,10 +256,7 @@ void Reader::read_medium(const toml::table& root) {
   }
   unknown_keys(*t, "medium.", names_of(kMediumKeys));
   for (const RealKey& k : kMediumKeys) {
-    if (auto v = real(*t, line_of(*t), "medium.", k.key, k.check, true)) {
-      s_.medium.*k.medium = *v;
-      check_fit(*v, k.short_name, line_of(*t->get(k.key)), std::string("medium.") + k.key);
-    }
+    if (auto v = real(*t, line_of(*t), "medium.", k.key, k.check, true)) s_.medium.*k.medium = *v;
   }
 }
 
@@ -290,13 +266,11 @@ void Reader::read_area(const toml::table& t, int n) {
   AreaValues a;
   a.line = line_of(t);
   for (const RealKey& k : kAreaKeys) {
-    const int at = t.get(k.key) ? line_of(*t.get(k.key)) : a.line;
     if (k.check == Check::Count) {
       // An I5 field: at most 99999.
       if (auto v = integer(t, a.line, prefix, k.key, 1, 99999, true)) a.*k.count = *v;
     } else if (auto v = real(t, a.line, prefix, k.key, k.check, true)) {
       a.*k.area = *v;
-      check_fit(*v, k.short_name, at, prefix + k.key);
     }
   }
   s_.areas.push_back(a);
@@ -500,10 +474,7 @@ void Reader::read_site(const toml::table& t, int n) {
   if (auto v = string(t, line, prefix, "name", true)) site.name = *v;
   if (auto v = real(t, line, prefix, "longitude", Check::Finite, true)) site.longitude = *v;
   if (auto v = real(t, line, prefix, "latitude", Check::Finite, true)) site.latitude = *v;
-  if (auto v = real(t, line, prefix, "level_factor", Check::Finite, false)) {
-    site.level_factor = *v;
-    check_fit(*v, "SFAC", line_of(*t.get("level_factor")), prefix + "level_factor");
-  }
+  if (auto v = real(t, line, prefix, "level_factor", Check::Finite, false)) site.level_factor = *v;
   if (const toml::node* nl = t.get("nonlinear")) {
     if (const toml::table* nt = nl->as_table()) {
       const std::string p = prefix + "nonlinear.";
@@ -512,16 +483,11 @@ void Reader::read_site(const toml::table& t, int n) {
       const int at = line_of(*nt);
       struct {
         const char* key;
-        const char* short_name;
         double* value;
-      } parts[] = {{"onset", "TNL", &site.onset},
-                   {"time_scale", "FRATIO", &site.time_scale},
-                   {"damping", "DAMP", &site.damping}};
+      } parts[] = {
+          {"onset", &site.onset}, {"time_scale", &site.time_scale}, {"damping", &site.damping}};
       for (auto& part : parts) {
-        if (auto v = real(*nt, at, p, part.key, Check::Finite, true)) {
-          *part.value = *v;
-          check_fit(*v, part.short_name, line_of(*nt->get(part.key)), p + part.key);
-        }
+        if (auto v = real(*nt, at, p, part.key, Check::Finite, true)) *part.value = *v;
       }
     } else {
       problem(line_of(*nl), prefix + "nonlinear", "expected a table, got " + type_name(*nl));
@@ -658,30 +624,15 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
       out = v;
       return true;
     };
-    auto fit = [&](const char* col, double v, const char* short_name) {
-      if (fixed_real(v, 8, 3)) return;
-      std::string what =
-          number_text(v) + " does not fit the 8 columns of " + short_name + " exactly";
-      std::string rounded;
-      format_rounded(v, rounded);
-      if (!rounded.empty()) what += "; the nearest value that does is " + rounded;
-      problem(csv, number, col, what);
-    };
     if (const std::string* v = need("name")) site.name = *v;
     number_cell("longitude", site.longitude, Check::Finite, true);
     number_cell("latitude", site.latitude, Check::Finite, true);
-    if (number_cell("level_factor", site.level_factor, Check::Finite, false)) {
-      fit("level_factor", site.level_factor, "SFAC");
-    }
+    number_cell("level_factor", site.level_factor, Check::Finite, false);
     if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
       site.nonlinear = true;
-      if (number_cell("onset", site.onset, Check::Finite, true)) fit("onset", site.onset, "TNL");
-      if (number_cell("time_scale", site.time_scale, Check::Finite, true)) {
-        fit("time_scale", site.time_scale, "FRATIO");
-      }
-      if (number_cell("damping", site.damping, Check::Finite, true)) {
-        fit("damping", site.damping, "DAMP");
-      }
+      number_cell("onset", site.onset, Check::Finite, true);
+      number_cell("time_scale", site.time_scale, Check::Finite, true);
+      number_cell("damping", site.damping, Check::Finite, true);
     }
     ComponentValues c;
     c.record_line = c.amplification_line = number;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/console.h"
 #include "core/stop.h"
+#include "tests/support/given_values.h"
 #include "tests/support/stop_of.h"
 
 namespace velmo {
@@ -148,16 +150,20 @@ TEST(ParameterFile, MissingLinesAreFatalNamingUnit101) {
   }
 }
 
-// Values that would divide by zero or give a NaN stop the run before anything is
-// computed, the first failing test in a fixed order.
-TEST(ParameterFile, AreaValuesAreCheckedInOrder) {
-  struct Case {
-    const char* medium;
-    std::function<void(AreaText&)> change;
-    const char* message;
-  };
+struct CheckCase {
+  const char* medium;
+  std::function<void(AreaText&)> change;
+  const char* message;
+  std::string text() const {
+    AreaText t;
+    if (change) change(t);
+    return std::string(medium) + "\n" + t.text();
+  }
+};
+
+std::vector<CheckCase> area_check_cases() {
   const char* good = "   2.700   3.500   100.0   0.700";
-  const std::vector<Case> cases = {
+  return {
       {"   0.000   3.500   100.0", {}, "area 1, RHO must be positive"},
       {"   2.700  -3.500   100.0", {}, "area 1, BETA must be positive"},
       {"   2.700   3.500", {}, "area 1, Q0 must be positive"},
@@ -184,13 +190,16 @@ TEST(ParameterFile, AreaValuesAreCheckedInOrder) {
        },
        "area 1, NW must be at least 1"},
   };
-  for (const Case& c : cases) {
+}
+
+// Values that would divide by zero or give a NaN stop the run before anything is
+// computed, the first failing test in a fixed order.
+TEST(ParameterFile, AreaValuesAreCheckedInOrder) {
+  for (const CheckCase& c : area_check_cases()) {
     SCOPED_TRACE(c.message);
-    AreaText t;
-    if (c.change) c.change(t);
     Console console;
     Stream in(101, "param.dat");
-    in.attach_text(std::string(c.medium) + "\n" + t.text());
+    in.attach_text(c.text());
     ParameterPass pass(in);
     Area a;
     const RunStop stop = test_support::stop_of([&] { pass.next(a); });
@@ -224,6 +233,55 @@ TEST(ParameterFile, ZeroSizedAreaIsAccepted) {
   ASSERT_TRUE(pass.next(a));
   EXPECT_EQ(a.EAREA, 0.0);
   EXPECT_TRUE(std::isinf(a.FC));
+}
+
+// Every field of two areas, bit for bit.
+void expect_same_area(const Area& a, const Area& b) {
+  EXPECT_EQ(a.number, b.number);
+  EXPECT_EQ(a.NL, b.NL);
+  EXPECT_EQ(a.NW, b.NW);
+  EXPECT_EQ(a.NSUP, b.NSUP);
+  for (double Area::*f : {&Area::HLON, &Area::HLAT, &Area::HDEP, &Area::FLEN, &Area::FWID,
+                          &Area::HX, &Area::HY, &Area::STRIKE, &Area::DIP, &Area::M0, &Area::VR,
+                          &Area::TAU, &Area::TSHIFT, &Area::EM0, &Area::EAREA, &Area::FC}) {
+    EXPECT_EQ(std::memcmp(&(a.*f), &(b.*f), sizeof(double)), 0) << a.*f << " vs " << b.*f;
+  }
+}
+
+// A pass over the values the text holds gives the text's pass: the same medium, the same
+// areas with the same derived values, the same end, and the same stops.
+TEST(ParameterFile, GivenValuesPassAsTheirText) {
+  const std::string text = kMedium + AreaText().text() + unit_area().text();
+  const ParameterValues values = test_support::parameter_values_of(text);
+  ASSERT_EQ(values.areas.size(), 2u);
+  Stream in(101, "param.dat");
+  in.attach_text(text);
+  ParameterPass from_text(in);
+  ParameterPass given(values);
+  EXPECT_EQ(given.medium().RHO, from_text.medium().RHO);
+  EXPECT_EQ(given.medium().BETA, from_text.medium().BETA);
+  EXPECT_EQ(given.medium().Q0, from_text.medium().Q0);
+  EXPECT_EQ(given.medium().QN, from_text.medium().QN);
+  for (int k = 0; k < 2; ++k) {
+    Area a, b;
+    ASSERT_TRUE(from_text.next(a));
+    ASSERT_TRUE(given.next(b));
+    expect_same_area(b, a);
+  }
+  Area end;
+  EXPECT_FALSE(given.next(end));
+
+  for (const CheckCase& c : area_check_cases()) {
+    SCOPED_TRACE(c.message);
+    const ParameterValues v = test_support::parameter_values_of(c.text());
+    Console console;
+    ParameterPass pass(v);
+    Area a;
+    const RunStop stop = test_support::stop_of([&] { pass.next(a); });
+    EXPECT_EQ(stop.status, 0);
+    EXPECT_EQ(stop.message, std::string("error in parameter file: ") + c.message);
+    EXPECT_EQ(console.out.str(), std::string(" error in parameter file: ") + c.message + "\n");
+  }
 }
 
 TEST(SiteParameters, OneLinePerSite) {

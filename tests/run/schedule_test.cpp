@@ -3,7 +3,9 @@
 // schedule's edges (more rise times than the cache holds, more elements than a block,
 // stops at a later site, a write that fails), with 1, 2 and several threads. Console
 // text, end of the run, output bytes and every sample of every record (bit for bit)
-// must be the same. Then the thread count: VELMO_THREADS and the built program.
+// must be the same. The same runs with the parameter file's and fort.4's values given
+// as numbers in place of their texts, and given values that no text holds reaching the
+// records they belong to. Then the thread count: VELMO_THREADS and the built program.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -28,6 +30,7 @@
 #include "run/synthesis.h"
 #include "run/thread_count.h"
 #include "tests/run/literal_synthesis.h"
+#include "tests/support/given_values.h"
 #include "tests/support/saved_env.h"
 #include "tests/support/scenario_files.h"
 #include "tests/support/velmo_runner.h"
@@ -246,6 +249,37 @@ Outcome schedule(const ScratchDir& dir, int threads, const std::string& answers 
   return o;
 }
 
+// The same step with the parameter file's and fort.4's values given as numbers (those
+// their texts hold, then changed by `change` when given) in place of those texts, which
+// stay open beside them.
+using ChangeValues = std::function<void(ParameterValues&, std::vector<SiteParameters>&)>;
+Outcome given_values(const ScratchDir& dir, int threads, const ChangeValues& change = {},
+                     const std::string& answers = kAnswers) {
+  const std::string par = dir.read("scenario.par"), fort4 = dir.read("fort.4");
+  set_thread_count(threads);
+  Outcome o = run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
+    struct State {
+      ParameterValues parameters;
+      std::vector<SiteParameters> sites;
+      std::unique_ptr<Synthesis> synthesis;  // last: gone before the values it points to
+    };
+    auto state = std::make_shared<State>();
+    return [state, &par, &fort4, &change, &records](RunFiles& f, const SiteTable& t, int ISITE) {
+      if (!state->synthesis) {
+        state->parameters = test_support::parameter_values_of(par);
+        state->sites = test_support::site_parameters_of(fort4, t.NSITE);
+        if (change) change(state->parameters, state->sites);
+        state->synthesis =
+            std::make_unique<Synthesis>(f, t, GivenValues{&state->parameters, &state->sites});
+      }
+      state->synthesis->site(ISITE);
+      records.push_back(std::make_unique<Series>(state->synthesis->record()));
+    };
+  });
+  set_thread_count(0);
+  return o;
+}
+
 // The first sample that differs in any bit (NaNs count as equal), or −1.
 int first_difference(const Series& a, const Series& b) {
   for (int k = 0; k < kNfft; ++k) {
@@ -291,6 +325,15 @@ TEST_P(RandomScenario, SameRunAsTheLiteralLoops) {
 // their onset and decay (20), on and off at different sites (12, 24), a ratio above 1
 // with samples from beyond the record (8, 17), no decay at all (17), areas sharing a rise
 // time (20, 24, 39) and NSUP from 1 to 3.
+// The values of the texts given as numbers: the same run, whatever the thread count.
+TEST_P(RandomScenario, GivenValuesGiveTheRunOfTheirText) {
+  ScratchDir dir;
+  write_scenario(dir, random_scenario(GetParam()), GetParam());
+  const Outcome want = schedule(dir, 1);
+  ASSERT_EQ(want.status, -1) << want.message;
+  for (int threads : kThreadCounts) expect_same(want, given_values(dir, threads), threads);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenario, ::testing::Values(8u, 12u, 17u, 20u, 24u, 39u));
 
 // --------------------------------------------------------- the schedule's edges
@@ -308,6 +351,7 @@ struct EdgeCase {
   const char* name;
   std::function<Scenario()> make;
   std::string answers = kAnswers;
+  bool in_the_text = false;  // the fault is in the parameter file's or fort.4's text
 };
 
 std::vector<EdgeCase> edge_cases() {
@@ -360,7 +404,8 @@ std::vector<EdgeCase> edge_cases() {
          sc.areas = {small_area(0.8, 1)};
          sc.fort4_lines = 1;
          return sc;
-       }},
+       },
+       kAnswers, true},
       {"second area with VR = 0: its check stops the first site",
        [] {
          Scenario sc;
@@ -378,7 +423,8 @@ std::vector<EdgeCase> edge_cases() {
            par.replace(par.rfind("    2    1    1"), 15, "    2    x    1");
          };
          return sc;
-       }},
+       },
+       kAnswers, true},
       {"output that cannot be written: fatal at the first record",
        [] {
          Scenario sc;
@@ -415,6 +461,68 @@ std::string edge_name(const ::testing::TestParamInfo<EdgeCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EdgeOfSchedule, ::testing::ValuesIn(edge_cases()), edge_name);
+
+// Given values in place of the texts: the same stops at the same points, the same records
+// before them (the cases whose fault is in the texts themselves aside).
+class EdgeWithValuesGiven : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EdgeWithValuesGiven, SameRunAsTheText) {
+  const EdgeCase& c = GetParam();
+  if (c.answers.find("/dev/full") != std::string::npos && !fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  ScratchDir dir;
+  write_scenario(dir, c.make(), 5);
+  const Outcome want = schedule(dir, 1, c.answers);
+  for (int threads : kThreadCounts) {
+    expect_same(want, given_values(dir, threads, {}, c.answers), threads);
+  }
+}
+
+std::vector<EdgeCase> edge_cases_of_the_values() {
+  std::vector<EdgeCase> out;
+  for (const EdgeCase& c : edge_cases()) {
+    if (!c.in_the_text) out.push_back(c);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EdgeWithValuesGiven,
+                         ::testing::ValuesIn(edge_cases_of_the_values()), edge_name);
+
+// The given values are the ones the run uses: a value that no F8.3 field holds, at one
+// site or in one area, changes the records it reaches and no other, whether the sites
+// read their own inputs (1 thread) or the next site's are read ahead.
+TEST(GivenValues, ReachTheRecordsTheyBelongTo) {
+  ScratchDir dir;
+  Scenario sc;
+  sc.sites = {site_at(135.1, 7.0), site_at(135.0), site_at(134.9, 9.0)};
+  sc.areas = {small_area(0.8, 2), small_area(0.9, 1)};
+  write_scenario(dir, sc, 5);
+  for (int threads : {1, 5}) {
+    SCOPED_TRACE("threads: " + std::to_string(threads));
+    const Outcome text = schedule(dir, threads);
+    ASSERT_EQ(text.records.size(), 3u);
+    const Outcome site2 = given_values(
+        dir, threads, [](ParameterValues&, std::vector<SiteParameters>& s) { s[1].SFAC += 1e-9; });
+    ASSERT_EQ(site2.records.size(), 3u);
+    EXPECT_EQ(first_difference(*site2.records[0], *text.records[0]), -1);
+    EXPECT_NE(first_difference(*site2.records[1], *text.records[1]), -1);
+    EXPECT_EQ(first_difference(*site2.records[2], *text.records[2]), -1);
+    const Outcome onset3 = given_values(
+        dir, threads, [](ParameterValues&, std::vector<SiteParameters>& s) { s[2].TNL += 1e-9; });
+    ASSERT_EQ(onset3.records.size(), 3u);
+    EXPECT_EQ(first_difference(*onset3.records[1], *text.records[1]), -1);
+    EXPECT_NE(first_difference(*onset3.records[2], *text.records[2]), -1);
+    const Outcome area2 = given_values(
+        dir, threads,
+        [](ParameterValues& p, std::vector<SiteParameters>&) { p.areas[1].VR += 1e-9; });
+    ASSERT_EQ(area2.records.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NE(first_difference(*area2.records[i], *text.records[i]), -1) << "site " << i + 1;
+    }
+  }
+}
 
 // The complete run's regression fixture: its inputs give its output, byte for byte, with
 // the loops as written and with the schedule on any number of threads.

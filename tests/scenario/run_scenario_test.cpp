@@ -10,8 +10,13 @@
 #include <sstream>
 
 #include "core/console.h"
+#include "records/site_table.h"
+#include "run/parameter_file.h"
+#include "run/synthesis.h"
+#include "scenario/fixed_columns.h"
 #include "scenario/scenario_from_legacy.h"
 #include "tests/scenario/legacy_set.h"
+#include "tests/support/given_values.h"
 
 namespace velmo {
 namespace {
@@ -307,22 +312,131 @@ TEST(ScenarioRun, AmplificationTableThroughTheImporter) {
   EXPECT_TRUE(dir.read("s/records.dat") == console_output(set));
 }
 
+// `key = V` at or after `from` in `toml` becomes `key = V·(1 + 1e-7)`, a value that no
+// F8.3 field holds; returns the new value.
+double beyond_the_columns(std::string& toml, std::size_t from, const std::string& key) {
+  const std::string name = key + " = ";
+  const auto at = toml.find(name, from);
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return 0.0;
+  const auto value = at + name.size();
+  const auto end = toml.find_first_of(",} \n", value);
+  const double v = std::stod(toml.substr(value, end - value)) * (1.0 + 1e-7);
+  toml.replace(value, end - value, shortest_real(v));
+  return v;
+}
+
+// A value that no F8.3 field holds is run with its exact double: the run finishes,
+// legacy/ is left out and run.json and the summary name the value; in the scenario file
+// or in a station table.
 TEST(ScenarioRun, ValueBeyondTheFixedColumnsRunsWithoutLegacyFiles) {
+  struct Case {
+    const char* section;  // where the key is looked for: "[medium]", "[[area]]", ...
+    const char* key;
+    const char* named;  // the key in run.json
+    const char* short_name;
+  };
+  const Case cases[] = {
+      {"[medium]", "shear_velocity", "medium.shear_velocity", "BETA"},
+      {"[[area]]", "moment", "area[1].moment", "M0"},
+      {"[[area]]", "rupture_velocity", "area[1].rupture_velocity", "VR"},
+      {"[[site]]", "longitude", "site[1].longitude", "SLON"},
+      {"[[site]]", "level_factor", "site[1].level_factor", "SFAC"},
+      {"nonlinear = {", "damping", "nonlinear.damping", "DAMP"},
+      {"stations.csv", "level_factor", "site \"s1\".level_factor", "SFAC"},
+  };
   ScratchDir dir;
-  random_legacy_set(2).write(dir, "legacy");
+  random_legacy_set(3).write(dir, "legacy");
+  const std::string from_legacy = scenario_from_legacy(
+      dir.path("legacy/scenario.par").string(), dir.path("legacy").string(), dir.work().string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    std::string toml = from_legacy, named = c.named;
+    double v = 0.0;
+    if (std::string(c.section) == "stations.csv") {
+      // The first site as the one row of a station table.
+      v = 1.25 * (1.0 + 1e-7);
+      dir.write("stations.csv",
+                "name,longitude,latitude,level_factor,record,record_index,amplification,"
+                "amplification_index\ns1,135.1,35.1," +
+                    shortest_real(v) + ",legacy/fort.2,1,legacy/fort.1,1\n");
+      toml = "sites = \"stations.csv\"\n" + toml.substr(0, toml.find("\n[[site]]"));
+    } else {
+      const auto section = toml.find(c.section);
+      ASSERT_NE(section, std::string::npos) << c.section;
+      v = beyond_the_columns(toml, section, c.key);
+      if (std::string(c.section) == "nonlinear = {") {
+        // site[N] for the N-th [[site]] table.
+        int n = 0;
+        for (auto at = toml.find("[[site]]"); at < section; at = toml.find("[[site]]", at + 1)) {
+          ++n;
+        }
+        named = "site[" + std::to_string(n) + "]." + named;
+      }
+    }
+    dir.write("s.toml", toml + "\n[output]\nreport = false\n");
+    const auto r = run_scenario_file(dir.path("s.toml").string(), dir.path("s").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(dir.exists("s/legacy"));
+    EXPECT_TRUE(dir.exists("s/records.dat"));
+    const std::string not_fitting =
+        named + " = " + shortest_real(v) + " (" + c.short_name + ", F8.3)";
+    const auto j = run_json(dir, "s");
+    EXPECT_EQ(j["status"], "finished");
+    EXPECT_TRUE(j["legacy"]["directory"].is_null());
+    EXPECT_EQ(j["legacy"]["not_fitting"], not_fitting);
+    EXPECT_NE(r.out.find("legacy files: not written (" + not_fitting + " does not fit)"),
+              std::string::npos)
+        << r.out;
+    if (std::string(c.key) == "longitude") {
+      EXPECT_EQ(j["sites"][0]["longitude"].get<double>(), v);
+    }
+  }
+}
+
+// The records of such a run are the synthesis's on the exact doubles: the bytes of an
+// in-process synthesis given those values, not those of the values next to them that
+// fit (the console program's on the legacy files, which the same synthesis gives when
+// the values that fit are given).
+TEST(ScenarioRun, ValuesBeyondTheFixedColumnsGiveTheSynthesisOnTheirExactDoubles) {
+  ScratchDir dir;
+  const LegacySet set = random_legacy_set(3);
+  set.write(dir, "legacy");
   std::string toml = scenario_from_legacy(dir.path("legacy/scenario.par").string(),
                                           dir.path("legacy").string(), dir.work().string());
-  const auto at = toml.find("longitude = ", toml.find("[[site]]"));
-  toml.insert(toml.find('\n', at), "0123456");  // e.g. 135.123 → 135.1230123456
-  dir.write("s.toml", toml + "[output]\nreport = false\n");
+  const double vr = beyond_the_columns(toml, toml.find("[[area]]"), "rupture_velocity");
+  const double sfac = beyond_the_columns(toml, toml.find("[[site]]"), "level_factor");
+  dir.write("s.toml", toml + "\n[output]\nreport = false\n");
   const auto r = run_scenario_file(dir.path("s.toml").string());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_FALSE(dir.exists("s/legacy"));
-  const auto j = run_json(dir, "s");
-  EXPECT_TRUE(j["legacy"]["directory"].is_null());
-  EXPECT_NE(j["legacy"]["not_fitting"].get<std::string>().find("site[1].longitude"),
-            std::string::npos);
-  EXPECT_EQ(std::to_string(j["sites"][0]["longitude"].get<double>()).substr(0, 3), "135");
+  const std::string records = dir.read("s/records.dat");
+
+  // In-process, on the legacy texts, with the parameter file's and fort.4's values given.
+  auto in_process = [&set](double VR, double SFAC) {
+    RunFiles files("scenario.par", "records.dat");
+    files.nin.attach_text(set.par);
+    files.nout.attach_text({});
+    files.fort1.attach_text(set.fort1);
+    files.fort2.attach_text(set.fort2);
+    files.fort3.attach_text(set.fort3);
+    files.fort4.attach_text(set.fort4);
+    SiteTable table;
+    read_site_table(files.fort3, table.NSITE, table.SLON, table.SLAT, table.SDEP);
+    ParameterValues parameters = test_support::parameter_values_of(set.par);
+    std::vector<SiteParameters> sites = test_support::site_parameters_of(set.fort4, table.NSITE);
+    parameters.areas[0].VR = VR;
+    sites[0].SFAC = SFAC;
+    Synthesis synthesis(files, table, {&parameters, &sites});
+    for (int i = 1; i <= table.NSITE; ++i) synthesis.site(i);
+    return files.nout.output();
+  };
+  EXPECT_TRUE(in_process(vr, sfac) == records);
+  const ParameterValues fitting = test_support::parameter_values_of(set.par);
+  const double fitting_sfac = test_support::site_parameters_of(set.fort4, 1)[0].SFAC;
+  ASSERT_NE(fitting.areas[0].VR, vr);
+  const std::string console = console_output(set);
+  EXPECT_TRUE(in_process(fitting.areas[0].VR, fitting_sfac) == console);
+  EXPECT_FALSE(records == console);
 }
 
 TEST(ScenarioRun, OutputDirectoryIsReplacedOnlyOverAnEarlierRun) {

@@ -109,11 +109,12 @@ std::vector<CheckCase> check_cases() {
       {"NotANumber",
        edit("q0 = 100", "q0 = nan"),
        {{"q0", "medium.q0: must be a finite number (got nan)"}}},
-      {"BeyondTheFixedColumns",
-       edit("strike = 20.0", "strike = 20.123456"),
-       {{"strike",
-         "area[1].strike: 20.123456 does not fit the 8 columns of STRIKE exactly; the nearest "
-         "value that does is 20.123"}}},
+      {"ConstantAmplificationBeyondItsColumns",
+       edit("amplification = { file = \"obs/fort.1\", index = 1 }",
+            "amplification = 1.0000000000000002"),
+       {{"amplification",
+         "site[1].amplification: 1.0000000000000002 does not fit the 15 columns of a spectrum "
+         "record exactly"}}},
       {"FileThatCannotBeRead",
        edit("obs/fort.2", "obs/none.2"),
        {{"record", "site[1].record: cannot read \"WORK/obs/none.2\""}}},
