@@ -106,6 +106,91 @@ TEST(ScenarioRun, BundledExampleGivesTheConsoleProgramsBytesOnExamples) {
   EXPECT_TRUE(dir.exists("out/exports/XX.SITE08..HNX.sac"));
 }
 
+// The lines of each waveform record of a file (header line, title, IHEAD, RHEAD,
+// samples), without their line ends.
+std::vector<std::vector<std::string>> records_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  std::vector<std::vector<std::string>> records;
+  for (std::size_t i = 0; i < lines.size() && lines[i].size() >= 24;) {
+    const std::size_t n = 8 + (std::stoul(lines[i].substr(16, 8)) + 4) / 5;
+    if (i + n > lines.size()) break;
+    records.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                         lines.begin() + static_cast<std::ptrdiff_t>(i + n));
+    i += n;
+  }
+  return records;
+}
+
+// examples/scenario-2c.toml: the bundled example with a second horizontal record per
+// site. Component h1 of each site is the one-component example's record (its phase
+// record is the same), but for IHEAD(1), the record's number in the run's fort.2;
+// h2 has a synthesis of its own; legacy/ (two sites at each place) gives the same
+// bytes through the console program.
+TEST(ScenarioRun, BundledTwoComponentExampleGivesH1AsTheOneComponentRunAndH2OfItsOwn) {
+  const fs::path examples = fs::path(VELMO_SOURCE_DIR) / "examples";
+  LegacySet one;
+  one.par = read_file(examples / "scenario.par");
+  one.fort1 = read_file(examples / "fort.1");
+  one.fort2 = read_file(examples / "fort.2");
+  one.fort3 = read_file(examples / "fort.3");
+  one.fort4 = read_file(examples / "fort.4");
+  const auto want = records_of(console_output(one));
+  ASSERT_EQ(want.size(), 8u);
+
+  ScratchDir dir;
+  const auto r =
+      run_scenario_file((examples / "scenario-2c.toml").string(), dir.path("out").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string records = dir.read("out/records.dat");
+  const auto got = records_of(records);
+  ASSERT_EQ(got.size(), 16u);
+  for (std::size_t s = 0; s < 8; ++s) {
+    const auto& h1 = got[2 * s];
+    const auto& h2 = got[2 * s + 1];
+    ASSERT_EQ(h1.size(), want[s].size()) << "site " << s + 1;
+    for (std::size_t l = 0; l < h1.size(); ++l) {
+      if (l == 2) {  // IHEAD(1) to IHEAD(10): the record's number, then the same
+        EXPECT_EQ(std::stoi(h1[l].substr(0, 8)), static_cast<int>(2 * s + 1));
+        EXPECT_EQ(h1[l].substr(8), want[s][l].substr(8)) << "site " << s + 1;
+      } else {
+        EXPECT_EQ(h1[l], want[s][l]) << "site " << s + 1 << ", line " << l + 1;
+      }
+    }
+    EXPECT_EQ(std::stoi(h2[2].substr(0, 8)), static_cast<int>(2 * s + 2));
+    EXPECT_NE(h2[1], h1[1]);  // its own title
+    std::size_t same = 0;
+    for (std::size_t l = 8; l < h2.size(); ++l) same += h2[l] == h1[l];
+    EXPECT_LT(same, (h2.size() - 8) / 2) << "site " << s + 1 << ": h2 much as h1";
+  }
+
+  const auto j = run_json(dir, "out");
+  ASSERT_EQ(j["sites"].size(), 8u);
+  for (std::size_t s = 0; s < 8; ++s) {
+    const auto& site = j["sites"][s];
+    EXPECT_EQ(site["components"], 2);
+    EXPECT_EQ(site["record"], 2 * s + 1);
+    ASSERT_EQ(site["component_records"].size(), 2u);
+    EXPECT_EQ(site["component_records"][0]["component"], "h1");
+    EXPECT_EQ(site["component_records"][0]["azimuth"], 0.0);
+    EXPECT_EQ(site["component_records"][1]["component"], "h2");
+    EXPECT_EQ(site["component_records"][1]["azimuth"], 90.0);
+    EXPECT_EQ(site["component_records"][1]["record"], 2 * s + 2);
+  }
+
+  ScratchDir again;
+  for (const char* f : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
+    again.write(f, dir.read(std::string("out/legacy/") + f));
+  }
+  const auto console = run_velmo_binary(again, dir.read("out/legacy/answers.txt"));
+  EXPECT_EQ(console.status, 0) << console.err;
+  EXPECT_EQ(console.files.at("records.dat"), records);
+}
+
 class RandomLegacySet : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomLegacySet, ScenarioFromLegacyThenRunGivesTheConsoleProgramsBytes) {
