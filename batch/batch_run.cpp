@@ -8,6 +8,7 @@
 
 #include "batch/batch_error.h"
 #include "batch/marked_directory.h"
+#include "batch/option_value.h"
 #include "batch/process.h"
 
 namespace velmo {
@@ -48,20 +49,16 @@ BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args) {
   BatchRunOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto next = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw BatchError(a + ": a value was expected");
-      return args[++i];
-    };
     if (a == "--engine")
-      o.engine = next();
+      o.engine = option_value(args, i);
     else if (a == "--out")
-      o.out = next();
+      o.out = option_value(args, i);
     else if (a == "--jobs")
-      o.jobs = parse_positive(a, next());
+      o.jobs = parse_positive(a, option_value(args, i));
     else if (a == "--threads")
-      o.threads = parse_positive(a, next());
+      o.threads = parse_positive(a, option_value(args, i));
     else if (a == "--hosts")
-      o.hosts = next();
+      o.hosts = option_value(args, i);
     else if (a == "--resume")
       o.resume = true;
     else if (a == "--dry-run")
@@ -69,15 +66,15 @@ BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args) {
     else if (a == "--wait")
       o.wait = true;
     else if (a == "--cpus-per-task")
-      o.cpus_per_task = parse_positive(a, next());
+      o.cpus_per_task = parse_positive(a, option_value(args, i));
     else if (a == "--sbatch-arg") {
-      const std::string& v = next();
+      const std::string& v = option_value(args, i);
       if (v.empty() || v[0] != '-' || v.find_first_of("\r\n") != std::string::npos)
         throw BatchError(a + ": " + v +
                          ": one sbatch option such as --partition=NAME was expected");
       o.sbatch_args.push_back(v);
     } else if (a == "--velmo")
-      o.velmo = next();
+      o.velmo = option_value(args, i);
     else if (!a.empty() && a[0] == '-')
       throw BatchError(a + ": unknown option");
     else if (o.source.empty())
@@ -152,20 +149,16 @@ int batch_task_main(const std::vector<std::string>& args) {
     int index = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
-      auto next = [&]() -> const std::string& {
-        if (i + 1 >= args.size()) throw BatchError(a + ": a value was expected");
-        return args[++i];
-      };
       if (a == "--out")
-        out = next();
+        out = option_value(args, i);
       else if (a == "--threads")
-        threads = std::to_string(parse_positive(a, next()));
+        threads = std::to_string(parse_positive(a, option_value(args, i)));
       else if (a == "--list")
-        list = next();
+        list = option_value(args, i);
       else if (a == "--index")
-        index = parse_positive(a, next());
+        index = parse_positive(a, option_value(args, i));
       else if (a == "--velmo")
-        velmo = next();
+        velmo = option_value(args, i);
       else if (a == "--" && i + 2 == args.size())
         scenario = args[++i];
       else

@@ -7,6 +7,7 @@
 
 #include "batch/batch_error.h"
 #include "batch/marked_directory.h"
+#include "batch/option_value.h"
 #include "batch/scenario_text.h"
 #include "batch/start_point.h"
 #include "batch/station_table.h"
@@ -259,34 +260,31 @@ VaryOptions parse_vary_options(const std::vector<std::string>& args) {
   int random_count = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto next = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw BatchError(a + ": a value was expected");
-      return args[++i];
-    };
     if (a == "-o" || a == "--out") {
-      o.out = next();
+      o.out = option_value(args, i);
     } else if (a == "--start-grid") {
-      const std::string& v = next();
+      const std::string& v = option_value(args, i);
       const std::vector<std::string> p = split(v, ',');
       if (p.size() != 2) throw BatchError(a + ": " + v + ": NX,NY was expected");
       o.grid_along_strike = parse_count(a, p[0], 1);
       o.grid_up_dip = parse_count(a, p[1], 1);
     } else if (a == "--start-random") {
       o.start_random = true;
-      random_count = parse_count(a, next(), 1);
+      random_count = parse_count(a, option_value(args, i), 1);
     } else if (a == "--rupture-velocity") {
-      o.rupture_velocity = parse_range(a, next());
+      o.rupture_velocity = parse_range(a, option_value(args, i));
     } else if (a == "--rise-time") {
-      o.rise_time = parse_range(a, next());
+      o.rise_time = parse_range(a, option_value(args, i));
     } else if (a == "--draws") {
-      o.draws = parse_count(a, next(), 1);
+      o.draws = parse_count(a, option_value(args, i), 1);
     } else if (a == "--seed") {
-      const std::string& v = next();
+      const std::string& v = option_value(args, i);
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.seed);
       if (ec != std::errc() || end != v.data() + v.size())
         throw BatchError(a + ": " + v + ": a whole number of 0 or more was expected");
     } else if (a == "--areas") {
-      for (const std::string& p : split(next(), ',')) o.areas.push_back(parse_count(a, p, 1));
+      for (const std::string& p : split(option_value(args, i), ','))
+        o.areas.push_back(parse_count(a, p, 1));
     } else if (!a.empty() && a[0] == '-') {
       throw BatchError(a + ": unknown option");
     } else if (o.scenario.empty()) {

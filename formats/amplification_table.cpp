@@ -21,9 +21,7 @@ std::vector<Row> read_table(const std::string& file, std::string_view content) {
   std::vector<Row> rows;
   bool header = false;
   for (std::size_t n = 1; n <= t.size(); ++n) {
-    std::string_view line = t.line(n, "");
-    const std::size_t hash = line.find('#');
-    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    const std::string_view line = without_comment(t.line(n, ""));
     const auto f = split_fields(line, true);
     if (f.empty()) continue;
     Row r{};

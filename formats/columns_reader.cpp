@@ -15,9 +15,7 @@ RawRecord read_columns(const std::string& file, std::string_view content,
   std::size_t columns = 0, last = 0;
   bool header_seen = false;
   for (std::size_t n = 1; n <= t.size(); ++n) {
-    std::string_view line = t.line(n, "");
-    const std::size_t hash = line.find('#');
-    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    const std::string_view line = without_comment(t.line(n, ""));
     const auto fields = split_fields(line, true);
     if (fields.empty()) continue;
     std::vector<double> v(fields.size());

@@ -118,6 +118,16 @@ std::string output_option(const Arguments& a) {
   return *out;
 }
 
+// The -o FILE of an import, which may not be one of its inputs (`inputs` names them
+// in the usage error when there are none).
+std::string import_output(const Arguments& a, const std::string& inputs) {
+  const std::string out = output_option(a);
+  if (a.operands.empty()) throw UsageError("no " + inputs + " given");
+  for (const std::string& in : a.operands)
+    if (same_file(in, out)) throw UsageError(out + ": the output may not be one of the inputs");
+  return out;
+}
+
 }  // namespace
 
 int import_records_main(const std::vector<std::string>& args) {
@@ -125,11 +135,8 @@ int import_records_main(const std::vector<std::string>& args) {
   try {
     const Arguments a(args, {"-o", "--format", "--units", "--inventory", "--channel", "--dt",
                              "--start", "--title", "--index", "--ihd2", "--ihd4"});
-    const std::string out = output_option(a);
-    if (a.operands.empty()) throw UsageError("no INPUT given");
+    const std::string out = import_output(a, "INPUT");
     const std::size_t n = a.operands.size();
-    for (const std::string& in : a.operands)
-      if (same_file(in, out)) throw UsageError(out + ": the output may not be one of the inputs");
     ImportOptions o;
     o.format = a.one("--format").value_or("auto");
     o.units = a.one("--units").value_or("");
@@ -174,11 +181,8 @@ int import_amplification_main(const std::vector<std::string>& args) {
   const char* command = "import-amplification";
   try {
     const Arguments a(args, {"-o", "--title"});
-    const std::string out = output_option(a);
-    if (a.operands.empty()) throw UsageError("no TABLE given");
+    const std::string out = import_output(a, "TABLE");
     const std::size_t n = a.operands.size();
-    for (const std::string& in : a.operands)
-      if (same_file(in, out)) throw UsageError(out + ": the output may not be one of the inputs");
     const std::vector<std::string> titles = per_input(a, "--title", n);
     std::string text;
     for (std::size_t k = 0; k < n; ++k) {

@@ -36,10 +36,8 @@ bool ints_in_columns(std::string_view line, std::size_t count, std::size_t width
 bool columns_of_numbers(const std::vector<std::string_view>& lines) {
   std::size_t rows = 0;
   bool header = false;
-  for (std::string_view l : lines) {
-    const std::size_t hash = l.find('#');
-    if (hash != std::string_view::npos) l = l.substr(0, hash);
-    const auto f = split_fields(l, true);
+  for (const std::string_view l : lines) {
+    const auto f = split_fields(without_comment(l), true);
     if (f.empty()) continue;
     double v = 0;
     bool numbers = f.size() <= 2;

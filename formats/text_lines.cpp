@@ -67,6 +67,10 @@ bool parse_int(std::string_view text, std::int64_t& value) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+std::string_view without_comment(std::string_view line) {
+  return line.substr(0, line.find('#'));
+}
+
 std::vector<std::string_view> split_fields(std::string_view line, bool commas) {
   std::vector<std::string_view> out;
   const std::string_view seps = commas ? std::string_view(" \t,") : std::string_view(" \t");

@@ -36,6 +36,8 @@ std::string_view trim(std::string_view s);
 // Whole-text numbers: leading/trailing blanks allowed, nothing else; finite only.
 bool parse_double(std::string_view text, double& value);
 bool parse_int(std::string_view text, std::int64_t& value);
+// A line of a table without its comment: what comes before the first '#'.
+std::string_view without_comment(std::string_view line);
 // Blank- (or comma-) separated fields of a line.
 std::vector<std::string_view> split_fields(std::string_view line, bool commas = false);
 // Reads the whole file; a file that cannot be read is an error "FILE: cannot read".

@@ -128,34 +128,33 @@ PlotSeries dots(std::vector<double> x, std::vector<double> y, const char* color,
   return s;
 }
 
-Plot spectrum_frame(const std::string& id, const std::string& title,
-                    std::span<const double> periods) {
+// A site's 520 x 320 panel on a log x axis, its legend in two columns.
+Plot panel_frame(const std::string& id, const std::string& title, const char* x_label,
+                 const char* y_label) {
   Plot p;
   p.id = id;
   p.title = title;
-  p.x_label = "period (s)";
-  p.y_label = "pseudo-spectral acceleration (cm/s²)";
+  p.x_label = x_label;
+  p.y_label = y_label;
   p.x_scale = AxisScale::Log;
-  p.x_min = periods.front();
-  p.x_max = periods.back();
-  p.y_min = 0.0;
   p.width = 520;
   p.height = 320;
   p.legend_columns = 2;
   return p;
 }
 
+Plot spectrum_frame(const std::string& id, const std::string& title,
+                    std::span<const double> periods) {
+  Plot p = panel_frame(id, title, "period (s)", "pseudo-spectral acceleration (cm/s²)");
+  p.x_min = periods.front();
+  p.x_max = periods.back();
+  p.y_min = 0.0;
+  return p;
+}
+
 Plot amplitude_frame(const std::string& id, const std::string& title, double lo, double hi) {
-  Plot p;
-  p.id = id;
-  p.title = title;
-  p.x_label = "frequency (Hz)";
-  p.y_label = "Fourier amplitude (cm/s)";
-  p.x_scale = AxisScale::Log;
+  Plot p = panel_frame(id, title, "frequency (Hz)", "Fourier amplitude (cm/s)");
   p.y_scale = AxisScale::Log;
-  p.width = 520;
-  p.height = 320;
-  p.legend_columns = 2;
   p.x_min = lo;
   p.x_max = hi;
   return p;

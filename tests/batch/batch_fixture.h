@@ -8,6 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "batch/batch_error.h"
+#include "batch/process.h"
 
 namespace velmo::test_support {
 
@@ -60,18 +64,41 @@ CommandResult run_quietly(F&& f) {
   return {status, std::move(out), ::testing::internal::GetCapturedStderr()};
 }
 
+// Runs the built velmo with `args`, its standard output and error captured.
+inline ProcessResult velmo_command(std::vector<std::string> args) {
+  args.insert(args.begin(), VELMO_BINARY);
+  ProcessOptions o;
+  o.capture = o.capture_error = true;
+  return run_process(args, o);
+}
+
+// Expects f() to throw a BatchError whose message holds `message`.
+template <class F>
+void expect_batch_error(F&& f, const std::string& message) {
+  try {
+    f();
+    ADD_FAILURE() << message << ": accepted";
+  } catch (const BatchError& e) {
+    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+  }
+}
+
+// The medium of the test scenarios.
+inline const std::string kTestMedium = R"([medium]
+density = 2.7
+shear_velocity = 3.5
+q0 = 100.0
+q_exponent = 0.7
+)";
+
 // A scenario of two areas with comments, relative paths and an output directory.
 inline std::string two_area_scenario() {
   return R"(# Two areas of one fault.
 title = "Two areas"
 sites = "stations.csv"   # beside the scenario
 
-[medium]
-density = 2.7
-shear_velocity = 3.5
-q0 = 100.0
-q_exponent = 0.7
-
+)" + kTestMedium +
+         R"(
 [[area]]
 start_longitude = 135.04   # HLON
 start_latitude = 35.01
@@ -132,12 +159,7 @@ namespace velmo::test_support {
 inline std::string tiny_scenario(int sites, bool broken = false) {
   const std::string examples = std::string(VELMO_SOURCE_DIR) + "/examples/";
   std::string s = R"(title = "Tiny"
-[medium]
-density = 2.7
-shear_velocity = 3.5
-q0 = 100.0
-q_exponent = 0.7
-
+)" + kTestMedium + R"(
 [[area]]
 start_longitude = 135.04
 start_latitude = 35.01

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "batch/batch_error.h"
 #include "batch/process.h"
 #include "batch/scenario_list.h"
 #include "batch/summarize.h"
@@ -99,14 +98,8 @@ TEST(BatchRun, OptionsAndListsAreChecked) {
       {{"d", "--engine", "slurm", "--out", "o", "--sbatch-arg", "x\n#SBATCH -y"},
        "one sbatch option"},
   };
-  for (const auto& c : options) {
-    try {
-      parse_batch_run_options(c.args);
-      ADD_FAILURE() << c.message << ": accepted";
-    } catch (const BatchError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
+  for (const auto& c : options)
+    test_support::expect_batch_error([&] { parse_batch_run_options(c.args); }, c.message);
   const struct {
     std::string source, message;
   } lists[] = {
@@ -115,14 +108,8 @@ TEST(BatchRun, OptionsAndListsAreChecked) {
       {tmp / "gone.txt", "gone.txt:2: c/y.toml: no such file"},
       {tmp / "none", "neither a directory nor a readable list file"},
   };
-  for (const auto& c : lists) {
-    try {
-      list_scenarios(c.source);
-      ADD_FAILURE() << c.message << ": accepted";
-    } catch (const BatchError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
+  for (const auto& c : lists)
+    test_support::expect_batch_error([&] { list_scenarios(c.source); }, c.message);
   fs::remove(tmp.path() / "a" / "summary.toml");
   const std::vector<BatchScenario> one = list_scenarios(tmp / "a");
   ASSERT_EQ(one.size(), 1u);

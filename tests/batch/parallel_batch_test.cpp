@@ -18,14 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::TempDir;
+using test_support::velmo_command;
 using test_support::write_file;
-
-ProcessResult velmo_command(std::vector<std::string> args) {
-  args.insert(args.begin(), VELMO_BINARY);
-  ProcessOptions o;
-  o.capture = o.capture_error = true;
-  return run_process(args, o);
-}
 
 std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;

@@ -15,14 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::TempDir;
+using test_support::velmo_command;
 using test_support::write_file;
-
-ProcessResult velmo_command(std::vector<std::string> args) {
-  args.insert(args.begin(), VELMO_BINARY);
-  ProcessOptions o;
-  o.capture = o.capture_error = true;
-  return run_process(args, o);
-}
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -5,7 +5,6 @@
 
 #include <set>
 
-#include "batch/batch_error.h"
 #include "batch/thousandths.h"
 #include "tests/batch/batch_fixture.h"
 
@@ -188,12 +187,8 @@ TEST(Vary, BadOptionsAndScenariosAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    try {
-      make_variations(parse_vary_options(c.args));
-      ADD_FAILURE() << "accepted";
-    } catch (const BatchError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    test_support::expect_batch_error([&] { make_variations(parse_vary_options(c.args)); },
+                                     c.message);
   }
   EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -12,14 +12,11 @@
 
 #include "formats/mseed_file.h"
 #include "formats/sac_file.h"
+#include "tests/support/scenario_files.h"
 
 namespace velmo::test {
 
-inline std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
+using test_support::fixed;
 
 inline std::string crlf(const std::string& s) {
   std::string o;
@@ -105,7 +102,7 @@ inline std::string cosmos(const std::vector<double>& v, double dt_ms = 10.0,
   reals[61] = dt_ms;
   reals[62] = dt_ms * static_cast<double>(v.size()) / 1000.0;
   for (int k = 0; k < 100; ++k) {
-    s += fmt("%15.6f", reals[static_cast<std::size_t>(k)]);
+    s += fixed("%15.6f", reals[static_cast<std::size_t>(k)]);
     if (k % 5 == 4) s += "\n";
   }
   s += "  1 Comment line(s) follow, each starting with a \"|\":\n| made by the tests\n";
@@ -116,7 +113,7 @@ inline std::string cosmos(const std::vector<double>& v, double dt_ms = 10.0,
                 units);
   s += head;
   for (std::size_t k = 0; k < v.size(); ++k) {
-    s += fmt("%10.5f", v[k]);
+    s += fixed("%10.5f", v[k]);
     if (k % 8 == 7 || k + 1 == v.size()) s += "\n";
   }
   s += "End-of-data for Chan  1 " + kind + "\n";
@@ -131,7 +128,7 @@ inline std::string at2(const std::vector<double>& g, double dt = 0.005) {
   std::snprintf(b, sizeof b, "NPTS=%7zu, DT=%9.4f SEC\n", g.size(), dt);
   s += b;
   for (std::size_t k = 0; k < g.size(); ++k) {
-    s += fmt("%15.7E", g[k]);
+    s += fixed("%15.7E", g[k]);
     if (k % 5 == 4 || k + 1 == g.size()) s += "\n";
   }
   return s;
@@ -148,7 +145,7 @@ inline std::string esm(const std::vector<double>& v, double dt = 0.01,
                                 "LOCATION: 00",
                                 "STREAM: HNE",
                                 "DATE_TIME_FIRST_SAMPLE_YYYYMMDD_HHMMSS: 20190728_160919.870",
-                                "SAMPLING_INTERVAL_S: " + fmt("%.6f", dt),
+                                "SAMPLING_INTERVAL_S: " + fixed("%.6f", dt),
                                 "NDATA: " + std::to_string(v.size()),
                                 "UNITS: " + units,
                                 "DATA_TYPE: ACCELERATION",
@@ -156,7 +153,7 @@ inline std::string esm(const std::vector<double>& v, double dt = 0.01,
   while (h.size() < 64) h.push_back("USER" + std::to_string(h.size()) + ": ");
   std::string s;
   for (const auto& l : h) s += l + "\n";
-  for (double x : v) s += fmt("%.6E", x) + "\n";
+  for (double x : v) s += fixed("%.6E", x) + "\n";
   return s;
 }
 

@@ -27,6 +27,13 @@ struct Case {
   std::string where, fragment;
 };
 
+// A file the reader must refuse with `fragment` after "FILE:" and `where`.
+Case refused(std::string name, std::string format, std::string content, std::string where,
+             std::string fragment) {
+  return {std::move(name),  std::move(format),  std::move(content), "", {},
+          std::move(where), std::move(fragment)};
+}
+
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
@@ -78,92 +85,42 @@ std::vector<Case> cases() {
   const std::string k = knet(counts, 10);
   t.push_back({"knet_normal", "knet", k, "", knet_gal(counts), "", ""});
   t.push_back({"knet_crlf", "knet", crlf(k), "", knet_gal(counts), "", ""});
-  t.push_back({"knet_missing_header_line",
-               "knet",
-               without_line(k, 11),
-               "",
-               {},
-               "11:",
-               "\"Sampling Freq(Hz)\""});
-  t.push_back({"knet_not_a_number",
-               "knet",
-               with_line(k, 19, "    13000    1300x"),
-               "",
-               {},
-               "19:",
-               "integer count, found \"1300x\""});
-  t.push_back({"knet_truncated_block",
-               "knet",
-               without_line(k, 19),
-               "",
-               {},
-               "19:",
-               "expected 20 samples (duration x sampling frequency), found 12"});
-  t.push_back({"knet_short_line",
-               "knet",
-               with_line(k, 18, "    13000"),
-               "",
-               {},
-               "18:",
-               "expected 8 values on this line"});
+  t.push_back(refused("knet_missing_header_line", "knet", without_line(k, 11),
+                      "11:", "\"Sampling Freq(Hz)\""));
+  t.push_back(refused("knet_not_a_number", "knet", with_line(k, 19, "    13000    1300x"),
+                      "19:", "integer count, found \"1300x\""));
+  t.push_back(refused("knet_truncated_block", "knet", without_line(k, 19),
+                      "19:", "expected 20 samples (duration x sampling frequency), found 12"));
+  t.push_back(refused("knet_short_line", "knet", with_line(k, 18, "    13000"),
+                      "18:", "expected 8 values on this line"));
   t.push_back(
-      {"knet_wrong_count", "knet", knet(counts, 10, 3), "", {}, "20:", "expected 30 samples"});
+      refused("knet_wrong_count", "knet", knet(counts, 10, 3), "20:", "expected 30 samples"));
 
   // COSMOS: 12 values at 10 ms; the data header's count tells how many to read.
   const std::vector<double> cv = ramp(12, 3.0);
   const std::string c = cosmos(cv);
   t.push_back({"cosmos_normal", "cosmos", c, "", cv, "", ""});
   t.push_back({"cosmos_crlf", "cosmos", crlf(c), "", cv, "", ""});
-  t.push_back({"cosmos_missing_header_line",
-               "cosmos",
-               without_line(c, 14),
-               "",
-               {},
-               "14:",
-               "Integer-header values follow"});
-  t.push_back({"cosmos_not_a_number",
-               "cosmos",
-               with_line(c, 49, "   1.00000   abc"),
-               "",
-               {},
-               "49:",
-               "columns 11-20, found \"abc\""});
-  t.push_back({"cosmos_truncated_block",
-               "cosmos",
-               without_line(c, 50),
-               "",
-               {},
-               "50:",
-               "data value 9 of 12 in columns 1-10, found \"End-of-dat\""});
+  t.push_back(refused("cosmos_missing_header_line", "cosmos", without_line(c, 14),
+                      "14:", "Integer-header values follow"));
+  t.push_back(refused("cosmos_not_a_number", "cosmos", with_line(c, 49, "   1.00000   abc"),
+                      "49:", "columns 11-20, found \"abc\""));
+  t.push_back(refused("cosmos_truncated_block", "cosmos", without_line(c, 50),
+                      "50:", "data value 9 of 12 in columns 1-10, found \"End-of-dat\""));
   auto count_line = [](int n) {
     return "      " + std::to_string(n) +
            " acceleration pts, approx 0 secs, units=cm/sec2(04),Format=(8F10.5)";
   };
-  t.push_back({"cosmos_count_too_small",
-               "cosmos",
-               with_line(c, 48, count_line(11)),
-               "",
-               {},
-               "50:",
-               "holds more values"});
-  t.push_back({"cosmos_count_too_large",
-               "cosmos",
-               with_line(c, 48, count_line(13)),
-               "",
-               {},
-               "50:",
-               "data value 13 of 13 in columns 41-50"});
+  t.push_back(refused("cosmos_count_too_small", "cosmos", with_line(c, 48, count_line(11)),
+                      "50:", "holds more values"));
+  t.push_back(refused("cosmos_count_too_large", "cosmos", with_line(c, 48, count_line(13)),
+                      "50:", "data value 13 of 13 in columns 41-50"));
   // A V2 file with acceleration and velocity blocks: the acceleration is taken.
   t.push_back({"cosmos_v2_blocks", "cosmos", c + cosmos(ramp(12, 9.0), 10.0, "velocity", 5), "", cv,
                "", ""});
   const std::string two = c + cosmos(ramp(12, 5.0));
-  t.push_back({"cosmos_several_channels",
-               "cosmos",
-               two,
-               "",
-               {},
-               "",
-               "acceleration channels (1-2); pick one"});
+  t.push_back(refused("cosmos_several_channels", "cosmos", two, "",
+                      "acceleration channels (1-2); pick one"));
   t.push_back({"cosmos_channel_picked", "cosmos", two, "2", ramp(12, 5.0), "", ""});
 
   // AT2: 7 values, 5 a line.
@@ -173,62 +130,27 @@ std::vector<Case> cases() {
   t.push_back({"at2_crlf", "at2", crlf(a), "", gv, "", ""});
   t.push_back(
       {"at2_other_order", "at2", with_line(a, 4, "DT= 0.0050 SEC NPTS= 7"), "", gv, "", ""});
-  t.push_back({"at2_missing_header_line", "at2", without_line(a, 3), "", {}, "3:", "UNITS OF G"});
-  t.push_back({"at2_not_a_number",
-               "at2",
-               with_line(a, 6, "  1.0E-03  x.5E-03"),
-               "",
-               {},
-               "6:",
-               "found \"x.5E-03\""});
-  t.push_back({"at2_truncated_block",
-               "at2",
-               without_line(a, 6),
-               "",
-               {},
-               "5:",
-               "expected 7 values (NPTS), found 5"});
-  t.push_back({"at2_wrong_count",
-               "at2",
-               with_line(a, 4, "NPTS=      6, DT=   0.0050 SEC"),
-               "",
-               {},
-               "6:",
-               "found more"});
+  t.push_back(refused("at2_missing_header_line", "at2", without_line(a, 3), "3:", "UNITS OF G"));
+  t.push_back(refused("at2_not_a_number", "at2", with_line(a, 6, "  1.0E-03  x.5E-03"),
+                      "6:", "found \"x.5E-03\""));
+  t.push_back(refused("at2_truncated_block", "at2", without_line(a, 6),
+                      "5:", "expected 7 values (NPTS), found 5"));
+  t.push_back(refused("at2_wrong_count", "at2", with_line(a, 4, "NPTS=      6, DT=   0.0050 SEC"),
+                      "6:", "found more"));
 
   // ESM: 64 header lines, one value a line.
   const std::vector<double> ev = ramp(9, 2.0);
   const std::string e = esm(ev);
   t.push_back({"esm_normal", "esm", e, "", ev, "", ""});
   t.push_back({"esm_crlf", "esm", crlf(e), "", ev, "", ""});
-  t.push_back({"esm_missing_header_line",
-               "esm",
-               without_line(e, 10),
-               "",
-               {},
-               "64:",
-               "expected a header line"});
-  t.push_back({"esm_not_a_number",
-               "esm",
-               with_line(e, 67, "1.0E+0O"),
-               "",
-               {},
-               "67:",
-               "expected one number"});
-  t.push_back({"esm_truncated_block",
-               "esm",
-               without_line(without_line(e, 73), 72),
-               "",
-               {},
-               "71:",
-               "expected 9 values (NDATA), found 7"});
-  t.push_back({"esm_wrong_count",
-               "esm",
-               with_line(e, 11, "NDATA: 10"),
-               "",
-               {},
-               "73:",
-               "expected 10 values"});
+  t.push_back(refused("esm_missing_header_line", "esm", without_line(e, 10),
+                      "64:", "expected a header line"));
+  t.push_back(refused("esm_not_a_number", "esm", with_line(e, 67, "1.0E+0O"),
+                      "67:", "expected one number"));
+  t.push_back(refused("esm_truncated_block", "esm", without_line(without_line(e, 73), 72),
+                      "71:", "expected 9 values (NDATA), found 7"));
+  t.push_back(refused("esm_wrong_count", "esm", with_line(e, 11, "NDATA: 10"),
+                      "73:", "expected 10 values"));
 
   // SAC: float32 samples.
   const std::vector<double> sv = ramp(10, 4.0);
@@ -236,60 +158,40 @@ std::vector<Case> cases() {
   t.push_back({"sac_normal", "sac", s, "", sv, "", ""});
   t.push_back({"sac_other_byte_order", "sac", byte_swapped_sac(s), "", sv, "", ""});
   t.push_back(
-      {"sac_missing_header", "sac", s.substr(0, 600), "", {}, "byte 600:", "632-byte SAC header"});
+      refused("sac_missing_header", "sac", s.substr(0, 600), "byte 600:", "632-byte SAC header"));
   {
     std::string bad = s;
     bad[304] = 7;  // NVHDR
-    t.push_back({"sac_not_a_header", "sac", bad, "", {}, "byte 304:", "NVHDR 6"});
+    t.push_back(refused("sac_not_a_header", "sac", bad, "byte 304:", "NVHDR 6"));
   }
-  t.push_back({"sac_truncated_block",
-               "sac",
-               s.substr(0, s.size() - 6),
-               "",
-               {},
-               "byte 666:",
-               "(truncated)"});
   t.push_back(
-      {"sac_wrong_count", "sac", s + std::string(4, '\0'), "", {}, "byte 672:", "and more bytes"});
+      refused("sac_truncated_block", "sac", s.substr(0, s.size() - 6), "byte 666:", "(truncated)"));
+  t.push_back(
+      refused("sac_wrong_count", "sac", s + std::string(4, '\0'), "byte 672:", "and more bytes"));
 
   // miniSEED: FLOAT64 samples over several 4096-byte records.
   const std::vector<double> mv = ramp(1500, 0.001);
   const std::string m = mseed_of(mv, "HNE");
   t.push_back({"mseed_normal", "mseed", m, "", mv, "", ""});
-  t.push_back({"mseed_truncated_block",
-               "mseed",
-               m.substr(0, 4096 + 100),
-               "",
-               {},
-               "byte 4096:",
-               "(truncated)"});
+  t.push_back(refused("mseed_truncated_block", "mseed", m.substr(0, 4096 + 100),
+                      "byte 4096:", "(truncated)"));
   {
     std::string bad = m;
     bad.replace(4096 + 6, 2, "xx");  // quality indicator and reserved byte of record 2
-    t.push_back({"mseed_damaged_record", "mseed", bad, "", {}, "byte 4096:", "miniSEED record"});
+    t.push_back(refused("mseed_damaged_record", "mseed", bad, "byte 4096:", "miniSEED record"));
   }
   {
     std::string bad = m;
     bad[30] = '\xfc';  // the fixed header's sample count: 64747 FLOAT64 in 4096 bytes
     bad[31] = '\xeb';
-    t.push_back({"mseed_claims_too_many_samples",
-                 "mseed",
-                 bad,
-                 "",
-                 {},
-                 "byte 0:",
-                 "expected at most 505 samples in the record, header says 64747"});
+    t.push_back(refused("mseed_claims_too_many_samples", "mseed", bad, "byte 0:",
+                        "expected at most 505 samples in the record, header says 64747"));
   }
   const std::string gap = m + mseed_of(ramp(10), "HNE", 1588748889500000 + 60000000);
-  t.push_back({"mseed_gap", "mseed", gap, "", {}, "byte 12288:", "a gap or overlap"});
+  t.push_back(refused("mseed_gap", "mseed", gap, "byte 12288:", "a gap or overlap"));
   const std::string several = m + mseed_of(ramp(40), "HNN") + mseed_of(ramp(40), "HNZ");
-  t.push_back({"mseed_several_channels",
-               "mseed",
-               several,
-               "",
-               {},
-               "",
-               "several channels (XX.TST.00.HNE, XX.TST.00.HNN, XX.TST.00.HNZ); pick one"});
+  t.push_back(refused("mseed_several_channels", "mseed", several, "",
+                      "several channels (XX.TST.00.HNE, XX.TST.00.HNN, XX.TST.00.HNZ); pick one"));
   t.push_back({"mseed_channel_picked", "mseed", several, "HNN", ramp(40), "", ""});
   t.push_back({"mseed_no_such_channel", "mseed", several, "HN1", {}, "", "no channel \"HN1\""});
 
@@ -308,8 +210,8 @@ std::vector<Case> cases() {
                {1.5, -2, 0.3},
                "",
                ""});
-  t.push_back({"columns_not_a_number", "columns", "1.5\n2.5\nx\n", "", {}, "3:", "one number"});
-  t.push_back({"columns_ragged", "columns", "0 1\n0.02 2\n0.04\n", "", {}, "3:", "2 column(s)"});
+  t.push_back(refused("columns_not_a_number", "columns", "1.5\n2.5\nx\n", "3:", "one number"));
+  t.push_back(refused("columns_ragged", "columns", "0 1\n0.02 2\n0.04\n", "3:", "2 column(s)"));
   return t;
 }
 

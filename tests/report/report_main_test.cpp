@@ -156,6 +156,14 @@ TEST_F(ReportMain, OutReplacesOnlyAnUnchangedMarkedReport) {
     const Outcome r = run({outfile, "--out", target});
     EXPECT_EQ(r.status, 0) << r.err;
   };
+  // A previous report, then `file` in it written with `text` (added or changed).
+  const auto report_with = [&](std::string file, std::string text) {
+    return [&, file, text] {
+      previous_report();
+      testing_fixture::write_file(target + "/" + file, text);
+      return target;
+    };
+  };
   const Case cases[] = {
       {"missing directory", [&] { return target; }, ""},
       {"empty directory",
@@ -170,19 +178,9 @@ TEST_F(ReportMain, OutReplacesOnlyAnUnchangedMarkedReport) {
          return target;
        },
        ""},
-      {"marked report with a foreign file",
-       [&] {
-         previous_report();
-         testing_fixture::write_file(target + "/figures/notes.txt", "keep");
-         return target;
-       },
+      {"marked report with a foreign file", report_with("figures/notes.txt", "keep"),
        ": holds figures/notes.txt, which velmo-report did not write; not replacing it"},
-      {"marked report with an edited file",
-       [&] {
-         previous_report();
-         testing_fixture::write_file(target + "/index.html", "<html>my edits</html>");
-         return target;
-       },
+      {"marked report with an edited file", report_with("index.html", "<html>my edits</html>"),
        ": holds index.html, changed since velmo-report wrote it; not replacing it"},
       {"unmarked directory with index.html",
        [&] {
