@@ -106,6 +106,12 @@ std::vector<CheckCase> check_cases() {
       {"UnknownOutputFormat",
        edit("[\"velmo\"]", "[\"velmo\", \"msed\"]"),
        {{"formats", "output.formats: unknown format \"msed\"; did you mean \"mseed\"?"}}},
+      {"OutputFormatGivenTwice",
+       edit("[\"velmo\"]", "[\"velmo\", \"velmo\"]"),
+       {{"formats", "output.formats: \"velmo\" is given twice"}}},
+      {"NonlinearIsATable",
+       edit("latitude = 35.02\n", "latitude = 35.02\nnonlinear = 1\n"),
+       {{"nonlinear", "site[1].nonlinear: expected a table, got an integer"}}},
       {"DuplicateSiteName",
        [](const std::string& t) {
          const std::string site =
