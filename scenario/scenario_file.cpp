@@ -168,10 +168,11 @@ class Reader {
     return n;
   }
 
-  // `n` as a table, or nullptr after a problem.
-  const toml::table* table_of(const toml::node& n, const std::string& key) {
+  // `n` as a table, or nullptr after a problem that names what was `expected`.
+  const toml::table* table_of(const toml::node& n, const std::string& key,
+                              const std::string& expected = "a table") {
     const toml::table* t = n.as_table();
-    if (!t) problem(line_of(n), key, "expected a table, got " + type_name(n));
+    if (!t) problem(line_of(n), key, "expected " + expected + ", got " + type_name(n));
     return t;
   }
 
@@ -281,11 +282,8 @@ void Reader::read_tables(const toml::node& n, const std::string& key,
 }
 
 void Reader::read_medium(const toml::table& root) {
-  const toml::node* n = root.get("medium");
-  if (!n) {
-    problem(1, "medium", "missing");
-    return;
-  }
+  const toml::node* n = given(root, 1, "", "medium", true);
+  if (!n) return;
   const toml::table* t = table_of(*n, "medium");
   if (!t) return;
   unknown_keys(*t, "medium.", names_of(kMediumKeys));
@@ -315,11 +313,8 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
     r.file = file_name(*str, key);
     return;
   }
-  const toml::table* t = n.as_table();
-  if (!t) {
-    problem(line_of(n), key, "expected a file name or a table, got " + type_name(n));
-    return;
-  }
+  const toml::table* t = table_of(n, key, "a file name or a table");
+  if (!t) return;
   const std::string prefix = key + ".";
   unknown_keys(*t, prefix,
                {"file", "format", "units", "channel", "start", "inventory", "index", "title",
@@ -383,11 +378,8 @@ void Reader::read_amplification(const toml::node& n, const std::string& key,
     a.file = file_name(*str, key);
     return;
   }
-  const toml::table* t = n.as_table();
-  if (!t) {
-    problem(line_of(n), key, "expected a number, a file name or a table, got " + type_name(n));
-    return;
-  }
+  const toml::table* t = table_of(n, key, "a number, a file name or a table");
+  if (!t) return;
   const std::string prefix = key + ".";
   unknown_keys(*t, prefix, {"file", "index"});
   a.kind = AmplificationSource::Legacy;
@@ -415,7 +407,8 @@ void Reader::read_components(const toml::table& t, const std::string& prefix, in
     c.record_key = "record";
     read_record(*one, prefix + "record", c.record);
     site.components.push_back(c);
-  } else if (const toml::table* rt = two->as_table()) {
+  } else if (const toml::table* rt =
+                 table_of(*two, prefix + "records", "{ h1 = ..., h2 = ..., azimuths = [...] }")) {
     const std::string p = prefix + "records.";
     unknown_keys(*rt, p, {"h1", "h2", "azimuths"});
     for (const char* label : {"h1", "h2"}) {
@@ -450,17 +443,11 @@ void Reader::read_components(const toml::table& t, const std::string& prefix, in
         }
       }
     }
-  } else {
-    problem(line_of(*two), prefix + "records",
-            "expected { h1 = ..., h2 = ..., azimuths = [...] }, got " + type_name(*two));
   }
   if (site.components.empty()) site.components.resize(1);
 
-  const toml::node* a = t.get("amplification");
-  if (!a) {
-    problem(line, prefix + "amplification", "missing");
-    return;
-  }
+  const toml::node* a = given(t, line, prefix, "amplification", true);
+  if (!a) return;
   const toml::table* at = a->as_table();
   if (at && (at->get("h1") || at->get("h2"))) {
     if (site.components.size() != 2) {
