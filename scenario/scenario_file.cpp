@@ -160,14 +160,44 @@ class Reader {
     }
   }
 
+  // t[key], or nullptr (after a problem when required).
+  const toml::node* given(const toml::table& t, int table_line, const std::string& prefix,
+                          const std::string& key, bool required) {
+    const toml::node* n = t.get(key);
+    if (!n && required) problem(table_line, prefix + key, "missing");
+    return n;
+  }
+
+  // `n` as a table, or nullptr after a problem that names what was `expected`.
+  const toml::table* table_of(const toml::node& n, const std::string& key,
+                              const std::string& expected = "a table") {
+    const toml::table* t = n.as_table();
+    if (!t) problem(line_of(n), key, "expected " + expected + ", got " + type_name(n));
+    return t;
+  }
+
+  // A file name given as a string, taken from the scenario's folder; an empty one is a
+  // problem.
+  std::string file_name(const toml::value<std::string>& str, const std::string& key) {
+    if (str.get().empty()) problem(line_of(str), key, "empty file name");
+    return path_of(str.get());
+  }
+
+  // Whether `value` is one of `known`; when not, a problem that names the nearest.
+  bool known_value(int line, const std::string& key, const std::string& what,
+                   const std::string& value, const std::vector<std::string>& known) {
+    if (std::find(known.begin(), known.end(), value) != known.end()) return true;
+    problem(line, key,
+            "unknown " + what + " \"" + value + "\"; did you mean \"" + nearest_key(value, known) +
+                "\"?");
+    return false;
+  }
+
   // A number (integer or float) at t[key]; nullopt (after a problem when required).
   std::optional<double> real(const toml::table& t, int table_line, const std::string& prefix,
                              const std::string& key, Check check, bool required) {
-    const toml::node* n = t.get(key);
-    if (!n) {
-      if (required) problem(table_line, prefix + key, "missing");
-      return std::nullopt;
-    }
+    const toml::node* n = given(t, table_line, prefix, key, required);
+    if (!n) return std::nullopt;
     double v = 0.0;
     if (const auto* f = n->as_floating_point()) {
       v = f->get();
@@ -187,11 +217,8 @@ class Reader {
   std::optional<std::int64_t> integer(const toml::table& t, int table_line,
                                       const std::string& prefix, const std::string& key,
                                       std::int64_t min, std::int64_t max, bool required) {
-    const toml::node* n = t.get(key);
-    if (!n) {
-      if (required) problem(table_line, prefix + key, "missing");
-      return std::nullopt;
-    }
+    const toml::node* n = given(t, table_line, prefix, key, required);
+    if (!n) return std::nullopt;
     const auto* i = n->as_integer();
     if (!i) {
       problem(line_of(*n), prefix + key, "expected an integer, got " + type_name(*n));
@@ -212,11 +239,8 @@ class Reader {
 
   std::optional<std::string> string(const toml::table& t, int table_line, const std::string& prefix,
                                     const std::string& key, bool required) {
-    const toml::node* n = t.get(key);
-    if (!n) {
-      if (required) problem(table_line, prefix + key, "missing");
-      return std::nullopt;
-    }
+    const toml::node* n = given(t, table_line, prefix, key, required);
+    if (!n) return std::nullopt;
     const auto* str = n->as_string();
     if (!str) {
       problem(line_of(*n), prefix + key, "expected a string, got " + type_name(*n));
@@ -225,6 +249,8 @@ class Reader {
     return str->get();
   }
 
+  void read_tables(const toml::node& n, const std::string& key,
+                   void (Reader::*read_table)(const toml::table&, int));
   void read_medium(const toml::table& root);
   void read_area(const toml::table& t, int n);
   void read_site(const toml::table& t, int n);
@@ -243,17 +269,23 @@ std::vector<std::string> names_of(const std::vector<RealKey>& keys) {
   return v;
 }
 
+// The tables [[key]] at `n`, each given to `read_table` with its 1-based number.
+void Reader::read_tables(const toml::node& n, const std::string& key,
+                         void (Reader::*read_table)(const toml::table&, int)) {
+  const toml::array* a = n.as_array();
+  if (!a || !a->is_array_of_tables()) {
+    problem(line_of(n), key, "expected tables [[" + key + "]], got " + type_name(n));
+    return;
+  }
+  int i = 0;
+  for (const toml::node& e : *a) (this->*read_table)(*e.as_table(), ++i);
+}
+
 void Reader::read_medium(const toml::table& root) {
-  const toml::node* n = root.get("medium");
-  if (!n) {
-    problem(1, "medium", "missing");
-    return;
-  }
-  const toml::table* t = n->as_table();
-  if (!t) {
-    problem(line_of(*n), "medium", "expected a table, got " + type_name(*n));
-    return;
-  }
+  const toml::node* n = given(root, 1, "", "medium", true);
+  if (!n) return;
+  const toml::table* t = table_of(*n, "medium");
+  if (!t) return;
   unknown_keys(*t, "medium.", names_of(kMediumKeys));
   for (const RealKey& k : kMediumKeys) {
     if (auto v = real(*t, line_of(*t), "medium.", k.key, k.check, true)) s_.medium.*k.medium = *v;
@@ -278,15 +310,11 @@ void Reader::read_area(const toml::table& t, int n) {
 
 void Reader::read_record(const toml::node& n, const std::string& key, RecordSource& r) {
   if (const auto* str = n.as_string()) {
-    r.file = path_of(str->get());
-    if (str->get().empty()) problem(line_of(n), key, "empty file name");
+    r.file = file_name(*str, key);
     return;
   }
-  const toml::table* t = n.as_table();
-  if (!t) {
-    problem(line_of(n), key, "expected a file name or a table, got " + type_name(n));
-    return;
-  }
+  const toml::table* t = table_of(n, key, "a file name or a table");
+  if (!t) return;
   const std::string prefix = key + ".";
   unknown_keys(*t, prefix,
                {"file", "format", "units", "channel", "start", "inventory", "index", "title",
@@ -296,18 +324,12 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
   if (auto f = string(*t, line, prefix, "format", false)) {
     static const std::vector<std::string> known = {"auto", "knet",  "cosmos",  "at2",  "esm",
                                                    "sac",  "mseed", "columns", "velmo"};
-    if (std::find(known.begin(), known.end(), *f) == known.end()) {
-      problem(line_of(*t->get("format")), prefix + "format",
-              "unknown format \"" + *f + "\"; did you mean \"" + nearest_key(*f, known) + "\"?");
-    }
+    known_value(line_of(*t->get("format")), prefix + "format", "format", *f, known);
     r.format = *f;
   }
   if (auto u = string(*t, line, prefix, "units", false)) {
     static const std::vector<std::string> known = {"g", "m/s2", "cm/s2", "gal", "counts"};
-    if (std::find(known.begin(), known.end(), *u) == known.end()) {
-      problem(line_of(*t->get("units")), prefix + "units",
-              "unknown units \"" + *u + "\"; did you mean \"" + nearest_key(*u, known) + "\"?");
-    }
+    known_value(line_of(*t->get("units")), prefix + "units", "units", *u, known);
     r.units = *u;
   }
   if (auto c = string(*t, line, prefix, "channel", false)) r.channel = *c;
@@ -353,15 +375,11 @@ void Reader::read_amplification(const toml::node& n, const std::string& key,
   }
   if (const auto* str = n.as_string()) {
     a.kind = AmplificationSource::Table;
-    a.file = path_of(str->get());
-    if (str->get().empty()) problem(line_of(n), key, "empty file name");
+    a.file = file_name(*str, key);
     return;
   }
-  const toml::table* t = n.as_table();
-  if (!t) {
-    problem(line_of(n), key, "expected a number, a file name or a table, got " + type_name(n));
-    return;
-  }
+  const toml::table* t = table_of(n, key, "a number, a file name or a table");
+  if (!t) return;
   const std::string prefix = key + ".";
   unknown_keys(*t, prefix, {"file", "index"});
   a.kind = AmplificationSource::Legacy;
@@ -389,7 +407,8 @@ void Reader::read_components(const toml::table& t, const std::string& prefix, in
     c.record_key = "record";
     read_record(*one, prefix + "record", c.record);
     site.components.push_back(c);
-  } else if (const toml::table* rt = two->as_table()) {
+  } else if (const toml::table* rt =
+                 table_of(*two, prefix + "records", "{ h1 = ..., h2 = ..., azimuths = [...] }")) {
     const std::string p = prefix + "records.";
     unknown_keys(*rt, p, {"h1", "h2", "azimuths"});
     for (const char* label : {"h1", "h2"}) {
@@ -424,17 +443,11 @@ void Reader::read_components(const toml::table& t, const std::string& prefix, in
         }
       }
     }
-  } else {
-    problem(line_of(*two), prefix + "records",
-            "expected { h1 = ..., h2 = ..., azimuths = [...] }, got " + type_name(*two));
   }
   if (site.components.empty()) site.components.resize(1);
 
-  const toml::node* a = t.get("amplification");
-  if (!a) {
-    problem(line, prefix + "amplification", "missing");
-    return;
-  }
+  const toml::node* a = given(t, line, prefix, "amplification", true);
+  if (!a) return;
   const toml::table* at = a->as_table();
   if (at && (at->get("h1") || at->get("h2"))) {
     if (site.components.size() != 2) {
@@ -476,7 +489,7 @@ void Reader::read_site(const toml::table& t, int n) {
   if (auto v = real(t, line, prefix, "latitude", Check::Finite, true)) site.latitude = *v;
   if (auto v = real(t, line, prefix, "level_factor", Check::Finite, false)) site.level_factor = *v;
   if (const toml::node* nl = t.get("nonlinear")) {
-    if (const toml::table* nt = nl->as_table()) {
+    if (const toml::table* nt = table_of(*nl, prefix + "nonlinear")) {
       const std::string p = prefix + "nonlinear.";
       unknown_keys(*nt, p, {"onset", "time_scale", "damping"});
       site.nonlinear = true;
@@ -489,8 +502,6 @@ void Reader::read_site(const toml::table& t, int n) {
       for (auto& part : parts) {
         if (auto v = real(*nt, at, p, part.key, Check::Finite, true)) *part.value = *v;
       }
-    } else {
-      problem(line_of(*nl), prefix + "nonlinear", "expected a table, got " + type_name(*nl));
     }
   }
   read_components(t, prefix, line, site);
@@ -705,11 +716,8 @@ void Reader::read_output(const toml::table& root) {
   if (s_.output.directory.empty()) s_.output.directory = stem;
   const toml::node* n = root.get("output");
   if (!n) return;
-  const toml::table* t = n->as_table();
-  if (!t) {
-    problem(line_of(*n), "output", "expected a table, got " + type_name(*n));
-    return;
-  }
+  const toml::table* t = table_of(*n, "output");
+  if (!t) return;
   unknown_keys(*t, "output.", {"directory", "formats", "report"});
   if (auto d = string(*t, line_of(*t), "output.", "directory", false)) {
     if (d->empty()) {
@@ -730,12 +738,9 @@ void Reader::read_output(const toml::table& root) {
           continue;
         }
         const std::string name = str->get();
-        if (std::find(kOutputFormats.begin(), kOutputFormats.end(), name) == kOutputFormats.end()) {
-          problem(line_of(e), "output.formats",
-                  "unknown format \"" + name + "\"; did you mean \"" +
-                      nearest_key(name, kOutputFormats) + "\"?");
-        } else if (std::find(s_.output.formats.begin(), s_.output.formats.end(), name) !=
-                   s_.output.formats.end()) {
+        if (!known_value(line_of(e), "output.formats", "format", name, kOutputFormats)) continue;
+        if (std::find(s_.output.formats.begin(), s_.output.formats.end(), name) !=
+            s_.output.formats.end()) {
           problem(line_of(e), "output.formats", "\"" + name + "\" is given twice");
         } else {
           s_.output.formats.push_back(name);
@@ -809,13 +814,7 @@ Scenario Reader::read() {
   read_medium(root);
 
   if (const toml::node* n = root.get("area")) {
-    const toml::array* a = n->as_array();
-    if (!a || !a->is_array_of_tables()) {
-      problem(line_of(*n), "area", "expected tables [[area]], got " + type_name(*n));
-    } else {
-      int i = 0;
-      for (const toml::node& e : *a) read_area(*e.as_table(), ++i);
-    }
+    read_tables(*n, "area", &Reader::read_area);
   } else {
     problem(1, "area", "missing: at least one [[area]] table");
   }
@@ -832,14 +831,7 @@ Scenario Reader::read() {
       problem(line_of(*sites), "sites", "expected a file name, got " + type_name(*sites));
     }
   } else if (inline_sites) {
-    const toml::array* a = inline_sites->as_array();
-    if (!a || !a->is_array_of_tables()) {
-      problem(line_of(*inline_sites), "site",
-              "expected tables [[site]], got " + type_name(*inline_sites));
-    } else {
-      int i = 0;
-      for (const toml::node& e : *a) read_site(*e.as_table(), ++i);
-    }
+    read_tables(*inline_sites, "site", &Reader::read_site);
   }
   if (!sites && !inline_sites) problem(1, "sites", "missing: a station table or [[site]] tables");
   if (sites && sites->is_string() && s_.sites.empty() && !s_.sites_file.empty()) {

@@ -189,10 +189,21 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
   note_file(scenario.file);
   if (!scenario.sites_file.empty()) note_file(scenario.sites_file);
   std::map<std::string, std::unique_ptr<RecordFile>> waveform_files, spectrum_files;
-  auto file_of = [](auto& files, int unit, const std::string& path) -> RecordFile& {
+  // Record `index` of the waveform- or spectrum-record file `path` (unit `unit`), each
+  // file read once; "" after telling `problem` why.
+  auto legacy_record = [&](auto& files, int unit, const std::string& path, int index,
+                           auto&& problem) -> std::string {
     auto& f = files[path];
     if (!f) f = std::make_unique<RecordFile>(unit, path);
-    return *f;
+    if (!f->readable()) {
+      problem("cannot read \"" + path + "\"");
+      return {};
+    }
+    std::string why;
+    std::string text = f->record(index, why);
+    if (text.empty()) problem(why);
+    note_file(path);
+    return text;
   };
 
   for (std::size_t si = 0; si < scenario.sites.size(); ++si) {
@@ -209,22 +220,15 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
         problems.push_back({at.file, line > 0 ? line : at.line,
                             site.key.empty() ? key : site.key + "." + key, what});
       };
+      auto record_problem = [&](const std::string& why) { problem(true, why); };
+      auto amplification_problem = [&](const std::string& why) { problem(false, why); };
       // The observed record.
       const RecordSource& r = c.record;
       if (r.legacy) {
-        RecordFile& f = file_of(waveform_files, 2, r.file);
-        if (!f.readable()) {
-          problem(true, "cannot read \"" + r.file + "\"");
-        } else {
-          std::string why;
-          in.record_text = f.record(r.index, why);
-          if (in.record_text.empty()) problem(true, why);
-          note_file(r.file);
-        }
+        in.record_text = legacy_record(waveform_files, 2, r.file, r.index, record_problem);
       } else if (!r.file.empty()) {
-        in.record_text =
-            imported_record_text(r, static_cast<int>(inputs.records.size()) + 1, inputs.warnings,
-                                 note_file, [&](const std::string& why) { problem(true, why); });
+        in.record_text = imported_record_text(r, static_cast<int>(inputs.records.size()) + 1,
+                                              inputs.warnings, note_file, record_problem);
       }
       // The amplification factor (the same problem is told once for both components).
       const AmplificationSource& a = c.amplification;
@@ -237,22 +241,14 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
               in.amplification_text = constant_amplification_text(a.constant);
             }
             break;
-          case AmplificationSource::Legacy: {
-            RecordFile& f = file_of(spectrum_files, 1, a.file);
-            if (!f.readable()) {
-              problem(false, "cannot read \"" + a.file + "\"");
-            } else {
-              std::string why;
-              in.amplification_text = f.record(a.index, why);
-              if (in.amplification_text.empty()) problem(false, why);
-              note_file(a.file);
-            }
+          case AmplificationSource::Legacy:
+            in.amplification_text =
+                legacy_record(spectrum_files, 1, a.file, a.index, amplification_problem);
             break;
-          }
           case AmplificationSource::Table:
             if (!a.file.empty()) {
-              in.amplification_text = imported_amplification_text(
-                  a, note_file, [&](const std::string& why) { problem(false, why); });
+              in.amplification_text =
+                  imported_amplification_text(a, note_file, amplification_problem);
             }
             break;
         }

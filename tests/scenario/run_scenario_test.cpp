@@ -16,6 +16,7 @@
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario_from_legacy.h"
 #include "tests/scenario/legacy_set.h"
+#include "tests/scenario/scenario_text.h"
 #include "tests/support/given_values.h"
 
 namespace velmo {
@@ -220,30 +221,7 @@ TEST(ScenarioRun, CheckStopsTheRunWithTheConsoleMessageAndKeepsTheRecordsSoFar) 
   const LegacySet coarse = random_legacy_set(5, 0.02);
   good.write(dir, "good");
   coarse.write(dir, "coarse");
-  dir.write("s.toml", R"(
-[medium]
-density = 2.7
-shear_velocity = 3.5
-q0 = 100
-q_exponent = 0.7
-[[area]]
-start_longitude = 135.0
-start_latitude = 35.0
-start_depth = 8.0
-length = 6.0
-width = 4.0
-start_along_strike = 2.0
-start_up_dip = 1.5
-strike = 20.0
-dip = 75.0
-moment = 2.0e24
-rupture_velocity = 2.7
-rise_time = 0.6
-start_time = 0.0
-elements_along_strike = 2
-elements_along_dip = 2
-superposition = 2
-[[site]]
+  dir.write("s.toml", test_support::medium_and_area() + R"([[site]]
 name = "first"
 longitude = 135.03
 latitude = 35.02

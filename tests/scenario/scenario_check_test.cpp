@@ -6,6 +6,7 @@
 
 #include "scenario/scenario.h"
 #include "tests/scenario/legacy_set.h"
+#include "tests/scenario/scenario_text.h"
 
 namespace velmo {
 namespace {
@@ -13,31 +14,7 @@ namespace {
 using test_support::run_scenario_file;
 using test_support::ScratchDir;
 
-const std::string kBase = R"(title = "check"
-[medium]
-density = 2.7
-shear_velocity = 3.5
-q0 = 100
-q_exponent = 0.7
-
-[[area]]
-start_longitude = 135.0
-start_latitude = 35.0
-start_depth = 8.0
-length = 6.0
-width = 4.0
-start_along_strike = 2.0
-start_up_dip = 1.5
-strike = 20.0
-dip = 75.0
-moment = 2.0e24
-rupture_velocity = 2.7
-rise_time = 0.6
-start_time = 0.0
-elements_along_strike = 2
-elements_along_dip = 2
-superposition = 2
-
+const std::string kBase = "title = \"check\"\n" + test_support::medium_and_area() + R"(
 [[site]]
 name = "A"
 longitude = 135.03
@@ -129,6 +106,12 @@ std::vector<CheckCase> check_cases() {
       {"UnknownOutputFormat",
        edit("[\"velmo\"]", "[\"velmo\", \"msed\"]"),
        {{"formats", "output.formats: unknown format \"msed\"; did you mean \"mseed\"?"}}},
+      {"OutputFormatGivenTwice",
+       edit("[\"velmo\"]", "[\"velmo\", \"velmo\"]"),
+       {{"formats", "output.formats: \"velmo\" is given twice"}}},
+      {"NonlinearIsATable",
+       edit("latitude = 35.02\n", "latitude = 35.02\nnonlinear = 1\n"),
+       {{"nonlinear", "site[1].nonlinear: expected a table, got an integer"}}},
       {"DuplicateSiteName",
        [](const std::string& t) {
          const std::string site =
