@@ -446,9 +446,28 @@ void further_blocks(Work& w, const Medium& md, int n) {
   }
 }
 
+// High-cut taper (unchanged below 8 Hz, linear ramp to 12 Hz, zero above) of the summed
+// spectrum's elements [first, last), and their negative frequencies: each element on its
+// own, so that the ranges may be done by different tasks.
+void taper(Spectrum& SYNSP, int first, int last) {
+  for (int k = std::max(first, 1); k < std::min(last, kNhalf); ++k) {
+    const double omega = static_cast<double>(k) * DW;
+    const double f = (omega / 2.0) / PI;
+    if ((1.0 - FTW) * FTC < f && (FTW + 1.0) * FTC > f) {
+      const double factor = 0.5 - ((((f - FTC) / 2.0) / FTC) / FTW);
+      SYNSP[k].re = SYNSP[k].re * factor;
+      SYNSP[k].im = SYNSP[k].im * factor;
+    }
+    if ((FTW + 1.0) * FTC <= f) SYNSP[k] = {0.0, 0.0};
+  }
+  for (int j = std::max(first, 1); j < std::min(last, kNhalf - 1); ++j) {
+    SYNSP[kNfft - j] = conj(SYNSP[j]);
+  }
+}
+
 // For each area of the batch in file order: ELSP = exp(−iω·TLAG)·(ELSP·CORR), then
-// SYNSP = ELSP·GSUM + SYNSP.
-void add_batch(Work& w, int n) {
+// SYNSP = ELSP·GSUM + SYNSP; with `last` (no area follows), the taper of the sum.
+void add_batch(Work& w, int n, bool last) {
   w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
     const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
     for (int j = 0; j < n; ++j) {
@@ -459,6 +478,7 @@ void add_batch(Work& w, int n) {
         w.SYNSP[k] = {p.re + w.SYNSP[k].re, p.im + w.SYNSP[k].im};
       }
     }
+    if (last) taper(w.SYNSP, r.first, r.last);
   });
 }
 
@@ -524,9 +544,10 @@ void check_inputs(const SiteInput& in) {
 
 // ------------------------------------------------------------------- the site
 
-// One pass over the parameter file; every area adds into SYNSP. The areas are read a
-// batch at a time: reading ahead shows nothing until the site's record is written, and
-// a stop while reading is the same stop, with the same console line.
+// One pass over the parameter file; every area adds into SYNSP, which is then tapered.
+// The areas are read a batch at a time: reading ahead shows nothing until the site's
+// record is written, and a stop while reading is the same stop, with the same console
+// line.
 void sum_areas(Work& w, Stream& nin, const SiteInput& in, double SLON, double SLAT, double SDEP) {
   ParameterPass pass(nin);
   const Medium& md = pass.medium();
@@ -556,31 +577,24 @@ void sum_areas(Work& w, Stream& nin, const SiteInput& in, double SLON, double SL
     }
     batch_region(w, md, n, nl);
     further_blocks(w, md, n);
-    add_batch(w, n);
+    add_batch(w, n, !more);  // a batch short of kAreaBatch is the last one
+    if (!more) return;
   }
+  w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
+    const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
+    taper(w.SYNSP, r.first, r.last);
+  });
 }
 
-// High-cut taper (unchanged below 8 Hz, linear ramp to 12 Hz, zero above), negative
-// frequencies, back to time, inverse Fourier integral: SYN.
-void taper_and_invert(Work& w) {
-  for (int k = 1; k < kNhalf; ++k) {
-    const double omega = static_cast<double>(k) * DW;
-    const double f = (omega / 2.0) / PI;
-    if ((1.0 - FTW) * FTC < f && (FTW + 1.0) * FTC > f) {
-      const double factor = 0.5 - ((((f - FTC) / 2.0) / FTC) / FTW);
-      w.SYNSP[k].re = w.SYNSP[k].re * factor;
-      w.SYNSP[k].im = w.SYNSP[k].im * factor;
-    }
-    if ((FTW + 1.0) * FTC <= f) w.SYNSP[k] = {0.0, 0.0};
-  }
-  for (int j = 1; j <= kNhalf - 2; ++j) w.SYNSP[kNfft - j] = conj(w.SYNSP[j]);
+// Back to time: the inverse transform of the tapered spectrum, on the calling thread.
+void invert(Work& w) {
   fft(kNfft, w.SYNSP, +1, w.site_fft);
-  for (int k = 0; k < kNfft; ++k) w.SYN[k] = w.SYNSP[k].re / TW;
 }
 
 // The synthetic record as write_waveform_record writes it: the header lines, then the
 // value lines, formatted in parts of whole lines on the threads and written in order, so
-// that the file gets the same bytes (and a write that fails, the same stop).
+// that the file gets the same bytes (and a write that fails, the same stop). Each part
+// first takes its samples of the inverse Fourier integral, SYN = Re(SYNSP)/TW.
 void write_record(Work& w, const SiteInput& in, Stream& out) {
   const int parts = static_cast<int>(w.record_parts.size());
   const int lines = (kNfft + kValuesPerLine - 1) / kValuesPerLine;
@@ -589,6 +603,7 @@ void write_record(Work& w, const SiteInput& in, Stream& out) {
     const int first = p * per_part, last = std::min(kNfft, (p + 1) * per_part);
     Stream& text = *w.record_parts[p];
     text.attach_text({});
+    for (int k = first; k < last; ++k) w.SYN[k] = w.SYNSP[k].re / TW;
     if (first < last) {
       format_value_lines(text, std::span<const double>(w.SYN).subspan(first, last - first));
     }
@@ -609,7 +624,7 @@ void Synthesis::site(int ISITE) {
   if (!in.spectrum) observed_spectra(in, w.site_fft, &w.pool);
   const int s = ISITE - 1;
   sum_areas(w, files_.nin, in, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
-  taper_and_invert(w);
+  invert(w);
   write_record(w, in, files_.nout);
 }
 
