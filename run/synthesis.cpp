@@ -46,7 +46,6 @@ constexpr int kSum1Chunk = 64;         // superposition task: (NSUP − 1)·100 
 constexpr int kPathBlock = 1024;       // elements of an area whose path terms are held at once
 constexpr int kCorrCache = 32;         // superposition_correction results kept for the run
 constexpr int kWeightBlock = 1 << 16;  // superposition_correction term weights held at once
-constexpr int kSumChunk = 1024;        // samples of a nonlinear sum added by one task
 
 std::atomic<void (*)(int)> g_band_task_hook{nullptr};
 
@@ -168,14 +167,68 @@ struct AreaBatch {
   AreaSlot& operator[](int i) { return *slots[i]; }
 };
 
+// The sum of one area's band series, band after band in band order (the order of the
+// loops as written), added by whichever band task finds the next band ready once its own
+// is in place: no task waits for another, and most series are added soon after they are
+// written, while they are still in cache. The samples are added in kLanes ranges, each
+// with its own next band, so that several tasks can add at once and a task that is
+// held up while adding holds up one range only.
+class BandSum {
+ public:
+  static constexpr int kLanes = 8;
+  static constexpr int kLaneSize = kNfft / kLanes;
+  static_assert(kNfft % kLanes == 0);
+
+  void start(Series& sum) {
+    sum_ = &sum;
+    for (Lane& l : lanes_) l.next = 0;
+    for (std::atomic_bool& r : ready_) r.store(false, std::memory_order_relaxed);
+  }
+  // Band b's series is in place: add(sum, c, range) adds band c over a range of samples;
+  // it is called for b and every band after it that is ready, in each range no other
+  // task is adding (that task then adds them).
+  template <typename Add>
+  void band_ready(int b, Add add) {
+    ready_[b].store(true);
+    for (int k = 0; k < kLanes; ++k) advance((b + k) % kLanes, add);
+  }
+
+ private:
+  struct alignas(64) Lane {
+    std::atomic_bool adding{false};
+    int next = 0;  // the next band to add; read and written only while holding `adding`
+  };
+
+  template <typename Add>
+  void advance(int lane, Add add) {
+    Lane& l = lanes_[lane];
+    const IndexRange range{lane * kLaneSize, (lane + 1) * kLaneSize};
+    for (;;) {
+      if (l.adding.exchange(true)) return;
+      int next = l.next;
+      while (next < NB && ready_[next].load()) add(*sum_, next++, range);
+      l.next = next;
+      l.adding.store(false);
+      // A band made ready while this task was adding, whose task found the lane taken.
+      if (next == NB || !ready_[next].load()) return;
+    }
+  }
+
+  std::array<Lane, kLanes> lanes_{};
+  std::array<std::atomic_bool, NB> ready_{};
+  Series* sum_ = nullptr;
+};
+
 // The nonlinear correction's plan for the grid, each thread's working arrays, every
-// band's decayed series of one area (band b at b·kNfft) and their sum; reserved at its
-// first use.
+// band's decayed series of one area (band b at b·kNfft), the sums of two areas (one
+// being added while the other's tail is taken) and the adding of the bands; reserved at
+// its first use.
 struct NonlinearState {
   std::unique_ptr<NonlinearPlan> plan;
   std::vector<std::unique_ptr<NonlinearBandWork>> threads;
   std::vector<double> series;
-  Series sum{};
+  std::array<Series, 2> sums{};
+  BandSum adding;
 };
 
 }  // namespace
@@ -378,11 +431,11 @@ void finish_batch_region(Work& w, int n) {
 // `nl` is given (its decays and resampling map set for the site), and the first block of
 // fault_transfer_function of each, in phases whose tasks never wait for each other.
 // Area j's bands go to the threads in one phase, each band's decayed series into a
-// buffer of its own; the next phase adds them over ranges of samples, every sample the
-// bands in band order (the order of the loops as written, so the same bits); the phase
-// after that resamples and transforms area j's sum (one task) beside area j + 1's bands.
-// The frequency chunks of fault_transfer_function are shared out over the band phases,
-// where they fill the threads that find no band left.
+// buffer of its own, added into area j's sum band after band as they are ready
+// (BandSum: every sample the bands in band order, the order of the loops as written, so
+// the same bits); the next phase resamples and transforms area j's sum (one task)
+// beside area j + 1's bands. The frequency chunks of fault_transfer_function are shared
+// out over the band phases, where they fill the threads that find no band left.
 void batch_region(Work& w, const Medium& md, int n, const NonlinearPlan* nl) {
   std::array<int, kAreaBatch + 1> fill_first{};
   for (int i = 0; i < n; ++i) {
@@ -405,29 +458,29 @@ void batch_region(Work& w, const Medium& md, int n, const NonlinearPlan* nl) {
     return finish_batch_region(w, n);
   }
   auto series = [&w](int b) { return w.nl.series.data() + static_cast<std::size_t>(b) * kNfft; };
+  auto add_band = [&](Series& sum, int b, IndexRange r) {
+    if (b == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
+    nl->add_decayed(sum, series(b), r);
+  };
   for (int j = 0; j <= n; ++j) {
     // Tail of area j − 1, bands of area j, a share of the fault_transfer_function chunks.
     const int tails = j > 0 ? 1 : 0;
     const int bands = j < n ? NB : 0;
     const int fills = fill * (j + 1) / (n + 1) - fill * j / (n + 1);
+    if (j < n) w.nl.adding.start(w.nl.sums[j % 2]);
     w.pool.run(tails + bands + fills, [&](int i, int slot) {
       NonlinearBandWork& t = *w.nl.threads[slot];
       if (i < tails) {
-        nl->tail(w.nl.sum, w.batch[j - 1].ELSP, t.fft);
+        nl->tail(w.nl.sums[(j - 1) % 2], w.batch[j - 1].ELSP, t.fft);
       } else if (i < tails + bands) {
         const int b = i - tails;
         if (auto hook = g_band_task_hook.load(std::memory_order_relaxed)) hook(b);
         nl->band(b, w.batch[j].ELSP, t);
         nl->decay_series(b, t.fft.re, series(b), {0, kNfft});
+        w.nl.adding.band_ready(b, add_band);
       } else {
         filler();
       }
-    });
-    if (j == n) break;
-    w.pool.run(tasks(kNfft, kSumChunk), [&](int i, int) {
-      const int first = i * kSumChunk, last = std::min(kNfft, first + kSumChunk);
-      std::fill(w.nl.sum.begin() + first, w.nl.sum.begin() + last, 0.0);
-      for (int b = 0; b < NB; ++b) nl->add_decayed(w.nl.sum, series(b), {first, last});
     });
   }
   finish_batch_region(w, n);
