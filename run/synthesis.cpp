@@ -312,25 +312,11 @@ void observed_spectra(SiteInput& in, FftWork& work, ThreadPool* pool) {
   in.spectrum = true;
 }
 
-// ELSP = ACCSP·SITAMP·OBSSP/OBSSM for the n areas of the batch, ACCSP being
-// source_spectrum from the run's tables, in chunks of frequency elements; in the same
-// phase, the decays of the nonlinear correction's bands when `decays` is given.
-void element_spectra(Work& w, const Medium& md, const SiteInput& in, int n, NonlinearPlan* decays) {
-  double c[kAreaBatch];
-  for (int i = 0; i < n; ++i) {
-    c[i] = SourceSpectrumTables::level(w.batch[i].area.EM0, md.RHO, md.BETA, in.site.SFAC);
-  }
-  const int bands = decays ? NB : 0;
-  const int per_area = tasks(kNhalf, kLightChunk);
-  w.pool.run(bands + n * per_area, [&](int task, int) {
-    if (task < bands) return decays->decay_band(task);
-    task -= bands;
-    const int j = task / per_area;
-    AreaSlot& a = w.batch[j];
-    const Range r = chunk_of(task % per_area, kLightChunk, 0, kNhalf);
-    w.tables.source.spectrum(c[j], a.area.FC, a.ACCSP, r.first, r.last);
-    element_spectrum(a.ACCSP, in.SITAMP, in.OBSSP, in.OBSSM, a.ELSP, r.first, r.last);
-  });
+// ELSP = ACCSP·SITAMP·OBSSP/OBSSM of an area over the elements [first, last), ACCSP being
+// source_spectrum from the run's tables at the level c.
+void area_spectrum(Work& w, const SiteInput& in, AreaSlot& a, double c, int first, int last) {
+  w.tables.source.spectrum(c, a.area.FC, a.ACCSP, first, last);
+  element_spectrum(a.ACCSP, in.SITAMP, in.OBSSP, in.OBSSM, a.ELSP, first, last);
 }
 
 // superposition_correction(TAU, NSUP, DW, ·): from the cache, or computed (and kept while there is
@@ -427,19 +413,26 @@ void finish_batch_region(Work& w, int n) {
   }
 }
 
-// nonlinear_site_response(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when
-// `nl` is given (its decays and resampling map set for the site), and the first block of
-// fault_transfer_function of each, in phases whose tasks never wait for each other.
-// Area j's bands go to the threads in one phase, each band's decayed series into a
-// buffer of its own, added into area j's sum band after band as they are ready
-// (BandSum: every sample the bands in band order, the order of the loops as written, so
-// the same bits); the next phase resamples and transforms area j's sum (one task)
-// beside area j + 1's bands. The frequency chunks of fault_transfer_function are shared
-// out over the band phases, where they fill the threads that find no band left.
-void batch_region(Work& w, const Medium& md, int n, const NonlinearPlan* nl) {
+// The element spectra of the batch's areas, nonlinear_site_response(ELSP, TNL, FRATIO,
+// DAMP, DT) of every one when `nl` is given (its resampling map set for the site), and
+// the first block of fault_transfer_function of each, in phases whose tasks never wait
+// for each other. Area j's bands go to the threads in one phase, each band's decayed
+// series into a buffer of its own, added into area j's sum band after band as they are
+// ready (BandSum: every sample the bands in band order, the order of the loops as
+// written, so the same bits); the next phase resamples and transforms area j's sum (one
+// task) beside area j + 1's bands. The first phase also holds the element spectra of
+// the other areas in frequency chunks, and its band tasks make area 0's element spectrum
+// over their own band's elements (the only ones the correction reads; its tail writes
+// them all) and, when the site's decays are not those held, the band's decays. The
+// frequency chunks of fault_transfer_function are shared out over the phases, where they
+// fill the threads that find no band left. Without the correction, one phase: the
+// element spectra in chunks and fault_transfer_function.
+void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, NonlinearPlan* nl) {
   std::array<int, kAreaBatch + 1> fill_first{};
+  double c[kAreaBatch];
   for (int i = 0; i < n; ++i) {
     AreaSlot& a = w.batch[i];
+    c[i] = SourceSpectrumTables::level(a.area.EM0, md.RHO, md.BETA, in.site.SFAC);
     if (fault_blocks(a) > 0) fault_block(md, a, 0);
     fill_first[i + 1] = fill_first[i] + fault_chunks(a);
   }
@@ -453,8 +446,18 @@ void batch_region(Work& w, const Medium& md, int n, const NonlinearPlan* nl) {
     while (f >= fill_first[i + 1]) ++i;
     fault_run(w, md, w.batch[i], f - fill_first[i]);
   };
+  // Element spectrum chunk i of the areas from `first` on.
+  const int per_area = tasks(kNhalf, kLightChunk);
+  auto spectrum_chunk = [&](int first, int i) {
+    const int j = first + i / per_area;
+    const Range r = chunk_of(i % per_area, kLightChunk, 0, kNhalf);
+    area_spectrum(w, in, w.batch[j], c[j], r.first, r.last);
+  };
   if (!nl) {
-    w.pool.run(fill, [&](int, int) { filler(); });
+    w.pool.run(n * per_area + fill, [&](int i, int) {
+      if (i < n * per_area) return spectrum_chunk(0, i);
+      filler();
+    });
     return finish_batch_region(w, n);
   }
   auto series = [&w](int b) { return w.nl.series.data() + static_cast<std::size_t>(b) * kNfft; };
@@ -462,27 +465,44 @@ void batch_region(Work& w, const Medium& md, int n, const NonlinearPlan* nl) {
     if (b == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
     nl->add_decayed(sum, series(b), r);
   };
-  for (int j = 0; j <= n; ++j) {
-    // Tail of area j − 1, bands of area j, a share of the fault_transfer_function chunks.
+  // Phase j: the tail of area j − 1, the bands of area j, a share of the
+  // fault_transfer_function chunks; in the first, the other areas' element spectra.
+  auto phase = [&](int j, bool decays) {
     const int tails = j > 0 ? 1 : 0;
     const int bands = j < n ? NB : 0;
+    const int spectra = j == 0 ? (n - 1) * per_area : 0;
     const int fills = fill * (j + 1) / (n + 1) - fill * j / (n + 1);
     if (j < n) w.nl.adding.start(w.nl.sums[j % 2]);
-    w.pool.run(tails + bands + fills, [&](int i, int slot) {
+    w.pool.run(tails + bands + spectra + fills, [&](int i, int slot) {
       NonlinearBandWork& t = *w.nl.threads[slot];
       if (i < tails) {
         nl->tail(w.nl.sums[(j - 1) % 2], w.batch[j - 1].ELSP, t.fft);
       } else if (i < tails + bands) {
         const int b = i - tails;
         if (auto hook = g_band_task_hook.load(std::memory_order_relaxed)) hook(b);
+        if (j == 0) {
+          if (decays) nl->decay_band(b);
+          const IndexRange e = nl->band_elements(b);
+          area_spectrum(w, in, w.batch[0], c[0], e.begin, e.end);
+        }
         nl->band(b, w.batch[j].ELSP, t);
         nl->decay_series(b, t.fft.re, series(b), {0, kNfft});
         w.nl.adding.band_ready(b, add_band);
+      } else if (i < tails + bands + spectra) {
+        spectrum_chunk(1, i - tails - bands);
       } else {
         filler();
       }
     });
-  }
+  };
+  // The site's decays, when they are not those held, in the first phase.
+  bool first_done = false;
+  nl->onset(in.site.TNL, in.site.DAMP, [&] {
+    phase(0, true);
+    first_done = true;
+  });
+  if (!first_done) phase(0, false);
+  for (int j = 1; j <= n; ++j) phase(j, false);
   finish_batch_region(w, n);
 }
 
@@ -612,23 +632,16 @@ void sum_areas(Work& w, Stream& nin, const SiteInput& in, double SLON, double SL
     if (n == 0) break;
     medium_tables(w, md);
     NonlinearPlan* nl = nullptr;
-    bool spectra = false;
     if (in.site.TNL > 0.0) {
       nl = &nonlinear_plan(w);
-      // The site's decays, when they are not those held, in the element spectra's phase.
-      nl->onset(in.site.TNL, in.site.DAMP, [&] {
-        element_spectra(w, md, in, n, nl);
-        spectra = true;
-      });
       nl->resampling(in.site.TNL, in.site.FRATIO);
     }
-    if (!spectra) element_spectra(w, md, in, n, nullptr);
     for (int i = 0; i < n; ++i) {
       AreaSlot& a = w.batch[i];
       a.corr = correction(w, a);
       fault_start(a, SLON, SLAT, SDEP);
     }
-    batch_region(w, md, n, nl);
+    batch_region(w, md, in, n, nl);
     further_blocks(w, md, n);
     add_batch(w, n, !more);  // a batch short of kAreaBatch is the last one
     if (!more) return;

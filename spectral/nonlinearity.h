@@ -68,6 +68,8 @@ class NonlinearPlan {
   double dt() const { return DT_; }
   // The most elements a band holds (at least 1): the size of a NonlinearBandWork.
   int band_size() const { return band_size_; }
+  // The elements of SPEC that band b (0-based) reads: lo ≤ i < hi, 0-based.
+  IndexRange band_elements(int b) const { return {lo_[b], hi_[b]}; }
 
   // Sets the onset and damping. When the decays held are not those of (TNL, DAMP),
   // calls fill(), which must call decay_band(b) for every band b (on any threads).
