@@ -226,7 +226,7 @@ class BandSum {
 struct NonlinearState {
   std::unique_ptr<NonlinearPlan> plan;
   std::vector<std::unique_ptr<NonlinearBandWork>> threads;
-  std::vector<double> series;
+  std::unique_ptr<double[]> series;  // uninitialised: each band task writes its band's whole series
   std::array<Series, 2> sums{};
   BandSum adding;
 };
@@ -399,7 +399,7 @@ NonlinearPlan& nonlinear_plan(Work& w) {
   for (int t = 0; t < w.pool.size(); ++t) {
     w.nl.threads.push_back(std::make_unique<NonlinearBandWork>(plan->band_size()));
   }
-  w.nl.series.resize(static_cast<std::size_t>(NB) * kNfft);
+  w.nl.series.reset(new double[static_cast<std::size_t>(NB) * kNfft]);
   w.nl.plan = std::move(plan);
   return *w.nl.plan;
 }
@@ -460,7 +460,7 @@ void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, Nonline
     });
     return finish_batch_region(w, n);
   }
-  auto series = [&w](int b) { return w.nl.series.data() + static_cast<std::size_t>(b) * kNfft; };
+  auto series = [&w](int b) { return w.nl.series.get() + static_cast<std::size_t>(b) * kNfft; };
   auto add_band = [&](Series& sum, int b, IndexRange r) {
     if (b == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
     nl->add_decayed(sum, series(b), r);
