@@ -47,7 +47,6 @@ constexpr int kSum1Chunk = 64;         // superposition task: (NSUP − 1)·100 
 constexpr int kPathBlock = 1024;       // elements of an area whose path terms are held at once
 constexpr int kCorrCache = 32;         // superposition_correction results kept for the run
 constexpr int kWeightBlock = 1 << 16;  // superposition_correction term weights held at once
-constexpr int kSumChunk = 1024;        // samples of a nonlinear sum added by one task
 
 std::atomic<void (*)(int)> g_band_task_hook{nullptr};
 
@@ -172,14 +171,68 @@ struct AreaBatch {
   AreaSlot& operator[](int i) { return *slots[i]; }
 };
 
+// The sum of one area's band series, band after band in band order (the order of the
+// loops as written), added by whichever band task finds the next band ready once its own
+// is in place: no task waits for another, and most series are added soon after they are
+// written, while they are still in cache. The samples are added in kLanes ranges, each
+// with its own next band, so that several tasks can add at once and a task that is
+// held up while adding holds up one range only.
+class BandSum {
+ public:
+  static constexpr int kLanes = 8;
+  static constexpr int kLaneSize = kNfft / kLanes;
+  static_assert(kNfft % kLanes == 0);
+
+  void start(Series& sum) {
+    sum_ = &sum;
+    for (Lane& l : lanes_) l.next = 0;
+    for (std::atomic_bool& r : ready_) r.store(false, std::memory_order_relaxed);
+  }
+  // Band b's series is in place: add(sum, c, range) adds band c over a range of samples;
+  // it is called for b and every band after it that is ready, in each range no other
+  // task is adding (that task then adds them).
+  template <typename Add>
+  void band_ready(int b, Add add) {
+    ready_[b].store(true);
+    for (int k = 0; k < kLanes; ++k) advance((b + k) % kLanes, add);
+  }
+
+ private:
+  struct alignas(64) Lane {
+    std::atomic_bool adding{false};
+    int next = 0;  // the next band to add; read and written only while holding `adding`
+  };
+
+  template <typename Add>
+  void advance(int lane, Add add) {
+    Lane& l = lanes_[lane];
+    const IndexRange range{lane * kLaneSize, (lane + 1) * kLaneSize};
+    for (;;) {
+      if (l.adding.exchange(true)) return;
+      int next = l.next;
+      while (next < NB && ready_[next].load()) add(*sum_, next++, range);
+      l.next = next;
+      l.adding.store(false);
+      // A band made ready while this task was adding, whose task found the lane taken.
+      if (next == NB || !ready_[next].load()) return;
+    }
+  }
+
+  std::array<Lane, kLanes> lanes_{};
+  std::array<std::atomic_bool, NB> ready_{};
+  Series* sum_ = nullptr;
+};
+
 // The nonlinear correction's plan for the grid, each thread's working arrays, every
-// band's decayed series of one area (band b at b·kNfft) and their sum; reserved at its
-// first use.
+// band's decayed series of one area (band b at b·kNfft), the sums of two areas (one
+// being added while the other's tail is taken) and the adding of the bands; reserved at
+// its first use.
 struct NonlinearState {
   std::unique_ptr<NonlinearPlan> plan;
   std::vector<std::unique_ptr<NonlinearBandWork>> threads;
-  std::vector<double> series;
-  Series sum{};
+  std::unique_ptr<double[]> series;  // uninitialised: each band task writes its band's whole series
+  std::array<Series, 2> sums{};
+  BandSum adding;
 };
 
 }  // namespace
@@ -269,25 +322,11 @@ void observed_spectra(SiteInput& in, FftWork& work, ThreadPool* pool) {
   in.spectrum = true;
 }
 
-// ELSP = ACCSP·SITAMP·OBSSP/OBSSM for the n areas of the batch, ACCSP being
-// source_spectrum from the run's tables, in chunks of frequency elements; in the same
-// phase, the decays of the nonlinear correction's bands when `decays` is given.
-void element_spectra(Work& w, const Medium& md, const SiteInput& in, int n, NonlinearPlan* decays) {
-  double c[kAreaBatch];
-  for (int i = 0; i < n; ++i) {
-    c[i] = SourceSpectrumTables::level(w.batch[i].area.EM0, md.RHO, md.BETA, in.site.SFAC);
-  }
-  const int bands = decays ? NB : 0;
-  const int per_area = tasks(kNhalf, kLightChunk);
-  w.pool.run(bands + n * per_area, [&](int task, int) {
-    if (task < bands) return decays->decay_band(task);
-    task -= bands;
-    const int j = task / per_area;
-    AreaSlot& a = w.batch[j];
-    const Range r = chunk_of(task % per_area, kLightChunk, 0, kNhalf);
-    w.tables.source.spectrum(c[j], a.area.FC, a.ACCSP, r.first, r.last);
-    element_spectrum(a.ACCSP, in.SITAMP, in.OBSSP, in.OBSSM, a.ELSP, r.first, r.last);
-  });
+// ELSP = ACCSP·SITAMP·OBSSP/OBSSM of an area over the elements [first, last), ACCSP being
+// source_spectrum from the run's tables at the level c.
+void area_spectrum(Work& w, const SiteInput& in, AreaSlot& a, double c, int first, int last) {
+  w.tables.source.spectrum(c, a.area.FC, a.ACCSP, first, last);
+  element_spectrum(a.ACCSP, in.SITAMP, in.OBSSP, in.OBSSM, a.ELSP, first, last);
 }
 
 // superposition_correction(TAU, NSUP, DW, ·): from the cache, or computed (and kept while there is
@@ -370,7 +409,7 @@ NonlinearPlan& nonlinear_plan(Work& w) {
   for (int t = 0; t < w.pool.size(); ++t) {
     w.nl.threads.push_back(std::make_unique<NonlinearBandWork>(plan->band_size()));
   }
-  w.nl.series.resize(static_cast<std::size_t>(NB) * kNfft);
+  w.nl.series.reset(new double[static_cast<std::size_t>(NB) * kNfft]);
   w.nl.plan = std::move(plan);
   return *w.nl.plan;
 }
@@ -384,19 +423,26 @@ void finish_batch_region(Work& w, int n) {
   }
 }
 
-// nonlinear_site_response(ELSP, TNL, FRATIO, DAMP, DT) of every area of the batch when
-// `nl` is given (its decays and resampling map set for the site), and the first block of
-// fault_transfer_function of each, in phases whose tasks never wait for each other.
-// Area j's bands go to the threads in one phase, each band's decayed series into a
-// buffer of its own; the next phase adds them over ranges of samples, every sample the
-// bands in band order (the order of the loops as written, so the same bits); the phase
-// after that resamples and transforms area j's sum (one task) beside area j + 1's bands.
-// The frequency chunks of fault_transfer_function are shared out over the band phases,
-// where they fill the threads that find no band left.
-void batch_region(Work& w, const Medium& md, int n, const NonlinearPlan* nl) {
+// The element spectra of the batch's areas, nonlinear_site_response(ELSP, TNL, FRATIO,
+// DAMP, DT) of every one when `nl` is given (its resampling map set for the site), and
+// the first block of fault_transfer_function of each, in phases whose tasks never wait
+// for each other. Area j's bands go to the threads in one phase, each band's decayed
+// series into a buffer of its own, added into area j's sum band after band as they are
+// ready (BandSum: every sample the bands in band order, the order of the loops as
+// written, so the same bits); the next phase resamples and transforms area j's sum (one
+// task) beside area j + 1's bands. The first phase also holds the element spectra of
+// the other areas in frequency chunks, and its band tasks make area 0's element spectrum
+// over their own band's elements (the only ones the correction reads; its tail writes
+// them all) and, when the site's decays are not those held, the band's decays. The
+// frequency chunks of fault_transfer_function are shared out over the phases, where they
+// fill the threads that find no band left. Without the correction, one phase: the
+// element spectra in chunks and fault_transfer_function.
+void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, NonlinearPlan* nl) {
   std::array<int, kAreaBatch + 1> fill_first{};
+  double c[kAreaBatch];
   for (int i = 0; i < n; ++i) {
     AreaSlot& a = w.batch[i];
+    c[i] = SourceSpectrumTables::level(a.area.EM0, md.RHO, md.BETA, in.site.SFAC);
     if (fault_blocks(a) > 0) fault_block(md, a, 0);
     fill_first[i + 1] = fill_first[i] + fault_chunks(a);
   }
@@ -410,36 +456,63 @@ void batch_region(Work& w, const Medium& md, int n, const NonlinearPlan* nl) {
     while (f >= fill_first[i + 1]) ++i;
     fault_run(w, md, w.batch[i], f - fill_first[i]);
   };
+  // Element spectrum chunk i of the areas from `first` on.
+  const int per_area = tasks(kNhalf, kLightChunk);
+  auto spectrum_chunk = [&](int first, int i) {
+    const int j = first + i / per_area;
+    const Range r = chunk_of(i % per_area, kLightChunk, 0, kNhalf);
+    area_spectrum(w, in, w.batch[j], c[j], r.first, r.last);
+  };
   if (!nl) {
-    w.pool.run(fill, [&](int, int) { filler(); });
+    w.pool.run(n * per_area + fill, [&](int i, int) {
+      if (i < n * per_area) return spectrum_chunk(0, i);
+      filler();
+    });
     return finish_batch_region(w, n);
   }
-  auto series = [&w](int b) { return w.nl.series.data() + static_cast<std::size_t>(b) * kNfft; };
-  for (int j = 0; j <= n; ++j) {
-    // Tail of area j − 1, bands of area j, a share of the fault_transfer_function chunks.
+  auto series = [&w](int b) { return w.nl.series.get() + static_cast<std::size_t>(b) * kNfft; };
+  auto add_band = [&](Series& sum, int b, IndexRange r) {
+    if (b == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
+    nl->add_decayed(sum, series(b), r);
+  };
+  // Phase j: the tail of area j − 1, the bands of area j, a share of the
+  // fault_transfer_function chunks; in the first, the other areas' element spectra.
+  auto phase = [&](int j, bool decays) {
     const int tails = j > 0 ? 1 : 0;
     const int bands = j < n ? NB : 0;
+    const int spectra = j == 0 ? (n - 1) * per_area : 0;
     const int fills = fill * (j + 1) / (n + 1) - fill * j / (n + 1);
-    w.pool.run(tails + bands + fills, [&](int i, int slot) {
+    if (j < n) w.nl.adding.start(w.nl.sums[j % 2]);
+    w.pool.run(tails + bands + spectra + fills, [&](int i, int slot) {
       NonlinearBandWork& t = *w.nl.threads[slot];
       if (i < tails) {
-        nl->tail(w.nl.sum, w.batch[j - 1].ELSP, t.fft);
+        nl->tail(w.nl.sums[(j - 1) % 2], w.batch[j - 1].ELSP, t.fft);
       } else if (i < tails + bands) {
         const int b = i - tails;
         if (auto hook = g_band_task_hook.load(std::memory_order_relaxed)) hook(b);
+        if (j == 0) {
+          if (decays) nl->decay_band(b);
+          const IndexRange e = nl->band_elements(b);
+          area_spectrum(w, in, w.batch[0], c[0], e.begin, e.end);
+        }
         nl->band(b, w.batch[j].ELSP, t);
         nl->decay_series(b, t.fft.re, series(b), {0, kNfft});
+        w.nl.adding.band_ready(b, add_band);
+      } else if (i < tails + bands + spectra) {
+        spectrum_chunk(1, i - tails - bands);
       } else {
         filler();
       }
     });
-    if (j == n) break;
-    w.pool.run(tasks(kNfft, kSumChunk), [&](int i, int) {
-      const int first = i * kSumChunk, last = std::min(kNfft, first + kSumChunk);
-      std::fill(w.nl.sum.begin() + first, w.nl.sum.begin() + last, 0.0);
-      for (int b = 0; b < NB; ++b) nl->add_decayed(w.nl.sum, series(b), {first, last});
-    });
-  }
+  };
+  // The site's decays, when they are not those held, in the first phase.
+  bool first_done = false;
+  nl->onset(in.site.TNL, in.site.DAMP, [&] {
+    phase(0, true);
+    first_done = true;
+  });
+  if (!first_done) phase(0, false);
+  for (int j = 1; j <= n; ++j) phase(j, false);
   finish_batch_region(w, n);
 }
 
@@ -456,9 +529,28 @@ void further_blocks(Work& w, const Medium& md, int n) {
   }
 }
 
+// High-cut taper (unchanged below 8 Hz, linear ramp to 12 Hz, zero above) of the summed
+// spectrum's elements [first, last), and their negative frequencies: each element on its
+// own, so that the ranges may be done by different tasks.
+void taper(Spectrum& SYNSP, int first, int last) {
+  for (int k = std::max(first, 1); k < std::min(last, kNhalf); ++k) {
+    const double omega = static_cast<double>(k) * DW;
+    const double f = (omega / 2.0) / PI;
+    if ((1.0 - FTW) * FTC < f && (FTW + 1.0) * FTC > f) {
+      const double factor = 0.5 - ((((f - FTC) / 2.0) / FTC) / FTW);
+      SYNSP[k].re = SYNSP[k].re * factor;
+      SYNSP[k].im = SYNSP[k].im * factor;
+    }
+    if ((FTW + 1.0) * FTC <= f) SYNSP[k] = {0.0, 0.0};
+  }
+  for (int j = std::max(first, 1); j < std::min(last, kNhalf - 1); ++j) {
+    SYNSP[kNfft - j] = conj(SYNSP[j]);
+  }
+}
+
 // For each area of the batch in file order: ELSP = exp(−iω·TLAG)·(ELSP·CORR), then
-// SYNSP = ELSP·GSUM + SYNSP.
-void add_batch(Work& w, int n) {
+// SYNSP = ELSP·GSUM + SYNSP; with `last` (no area follows), the taper of the sum.
+void add_batch(Work& w, int n, bool last) {
   w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
     const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
     for (int j = 0; j < n; ++j) {
@@ -469,6 +561,7 @@ void add_batch(Work& w, int n) {
         w.SYNSP[k] = {p.re + w.SYNSP[k].re, p.im + w.SYNSP[k].im};
       }
     }
+    if (last) taper(w.SYNSP, r.first, r.last);
   });
 }
 
@@ -540,10 +633,10 @@ void check_inputs(const SiteInput& in) {
 
 // ------------------------------------------------------------------- the site
 
-// One pass over the parameter file (or the given values); every area adds into SYNSP.
-// The areas are read a batch at a time: reading ahead shows nothing until the site's
-// record is written, and a stop while reading is the same stop, with the same console
-// line.
+// One pass over the parameter file (or the given values); every area adds into SYNSP,
+// which is then tapered. The areas are read a batch at a time: reading ahead shows
+// nothing until the site's record is written, and a stop while reading is the same stop,
+// with the same console line.
 void sum_areas(Work& w, ParameterPass pass, const SiteInput& in, double SLON, double SLAT,
                double SDEP) {
   const Medium& md = pass.medium();
@@ -555,49 +648,35 @@ void sum_areas(Work& w, ParameterPass pass, const SiteInput& in, double SLON, do
     if (n == 0) break;
     medium_tables(w, md);
     NonlinearPlan* nl = nullptr;
-    bool spectra = false;
     if (in.site.TNL > 0.0) {
       nl = &nonlinear_plan(w);
-      // The site's decays, when they are not those held, in the element spectra's phase.
-      nl->onset(in.site.TNL, in.site.DAMP, [&] {
-        element_spectra(w, md, in, n, nl);
-        spectra = true;
-      });
       nl->resampling(in.site.TNL, in.site.FRATIO);
     }
-    if (!spectra) element_spectra(w, md, in, n, nullptr);
     for (int i = 0; i < n; ++i) {
       AreaSlot& a = w.batch[i];
       a.corr = correction(w, a);
       fault_start(a, SLON, SLAT, SDEP);
     }
-    batch_region(w, md, n, nl);
+    batch_region(w, md, in, n, nl);
     further_blocks(w, md, n);
-    add_batch(w, n);
+    add_batch(w, n, !more);  // a batch short of kAreaBatch is the last one
+    if (!more) return;
   }
+  w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
+    const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
+    taper(w.SYNSP, r.first, r.last);
+  });
 }
 
-// High-cut taper (unchanged below 8 Hz, linear ramp to 12 Hz, zero above), negative
-// frequencies, back to time, inverse Fourier integral: SYN.
-void taper_and_invert(Work& w) {
-  for (int k = 1; k < kNhalf; ++k) {
-    const double omega = static_cast<double>(k) * DW;
-    const double f = (omega / 2.0) / PI;
-    if ((1.0 - FTW) * FTC < f && (FTW + 1.0) * FTC > f) {
-      const double factor = 0.5 - ((((f - FTC) / 2.0) / FTC) / FTW);
-      w.SYNSP[k].re = w.SYNSP[k].re * factor;
-      w.SYNSP[k].im = w.SYNSP[k].im * factor;
-    }
-    if ((FTW + 1.0) * FTC <= f) w.SYNSP[k] = {0.0, 0.0};
-  }
-  for (int j = 1; j <= kNhalf - 2; ++j) w.SYNSP[kNfft - j] = conj(w.SYNSP[j]);
+// Back to time: the inverse transform of the tapered spectrum, on the calling thread.
+void invert(Work& w) {
   fft(kNfft, w.SYNSP, +1, w.site_fft);
-  for (int k = 0; k < kNfft; ++k) w.SYN[k] = w.SYNSP[k].re / TW;
 }
 
 // The synthetic record as write_waveform_record writes it: the header lines, then the
 // value lines, formatted in parts of whole lines on the threads and written in order, so
-// that the file gets the same bytes (and a write that fails, the same stop).
+// that the file gets the same bytes (and a write that fails, the same stop). Each part
+// first takes its samples of the inverse Fourier integral, SYN = Re(SYNSP)/TW.
 void write_record(Work& w, const SiteInput& in, Stream& out) {
   const int parts = static_cast<int>(w.record_parts.size());
   const int lines = (kNfft + kValuesPerLine - 1) / kValuesPerLine;
@@ -606,6 +685,7 @@ void write_record(Work& w, const SiteInput& in, Stream& out) {
     const int first = p * per_part, last = std::min(kNfft, (p + 1) * per_part);
     Stream& text = *w.record_parts[p];
     text.attach_text({});
+    for (int k = first; k < last; ++k) w.SYN[k] = w.SYNSP[k].re / TW;
     if (first < last) {
       format_value_lines(text, std::span<const double>(w.SYN).subspan(first, last - first));
     }
@@ -627,7 +707,7 @@ void Synthesis::site(int ISITE) {
   const int s = ISITE - 1;
   sum_areas(w, given_.parameters ? ParameterPass(*given_.parameters) : ParameterPass(files_.nin),
             in, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
-  taper_and_invert(w);
+  invert(w);
   write_record(w, in, files_.nout);
 }
 

@@ -71,16 +71,20 @@ void ThreadPool::dispatch(int count, void* task, Call call) {
   failed_.store(false, std::memory_order_relaxed);
   const bool shared = !workers_.empty() && count > 1;
   if (shared) {
-    busy_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
+    ++phases_;
+    entry_.store(std::uint64_t{phases_} << 32, std::memory_order_release);
+    generation_.store(phases_, std::memory_order_release);
     generation_.notify_all();
   }
 
   take_tasks(0);
 
   if (shared) {
-    for (int left = busy_.load(std::memory_order_acquire); left != 0;) {
-      left = wait_for_change(busy_, left);
+    // Every index is handed out: no worker joins from here on, and the phase has ended
+    // when those inside have left.
+    const std::uint32_t ended = ended_.load(std::memory_order_relaxed);
+    if ((entry_.fetch_or(kClosed, std::memory_order_acq_rel) & kInside) != 0) {
+      wait_for_change(ended_, ended);
     }
   }
   if (failed_.load(std::memory_order_acquire)) {
@@ -108,13 +112,32 @@ void ThreadPool::take_tasks(int slot) {
   }
 }
 
+bool ThreadPool::join() {
+  std::uint64_t entry = entry_.load(std::memory_order_acquire);
+  while ((entry & kClosed) == 0) {
+    if (entry_.compare_exchange_weak(entry, entry + 1, std::memory_order_acquire)) return true;
+  }
+  return false;
+}
+
+void ThreadPool::leave() {
+  const std::uint64_t before = entry_.fetch_sub(1, std::memory_order_acq_rel);
+  if ((before & kClosed) != 0 && (before & kInside) == 1) {
+    ended_.fetch_add(1, std::memory_order_release);
+    ended_.notify_one();
+  }
+}
+
 void ThreadPool::work(std::stop_token stop, int slot) {
   std::uint32_t seen = 0;
   for (;;) {
     seen = wait_for_change(generation_, seen);
     if (stop.stop_requested()) return;
+    // The phase open now, which may be a later one than `seen` (joining it twice finds
+    // no task the second time).
+    if (!join()) continue;
     take_tasks(slot);
-    if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
+    leave();
   }
 }
 

@@ -13,6 +13,11 @@
 // Errors: once a task has thrown, the tasks of the phase not yet begun are skipped;
 // run() rethrows the first exception once every task that began has ended.
 //
+// Joining: a worker takes part in a phase from the moment it joins it until it finds no
+// task left. Once every index has been handed out the caller closes the phase and waits
+// only for the workers inside it, so that a worker that wakes late (or not at all: its
+// processor busy with something else) delays no phase; it joins the next one.
+//
 // Waiting: a worker between phases, and the caller at the end of a phase, spin for a
 // bounded time (tens of microseconds: the phases of a site follow each other closely),
 // then sleep on an atomic wait until notified. No thread yields in a loop.
@@ -51,9 +56,11 @@ class ThreadPool {
   using Call = void (*)(void* task, int index, int slot);
   void dispatch(int count, void* task, Call call);
   void work(std::stop_token stop, int slot);
+  bool join();   // a worker enters the current phase; false once it is closed
+  void leave();  // and leaves it
   void take_tasks(int slot);
 
-  // The current phase; written before generation_ changes, read after.
+  // The current phase; written before it opens, read by the workers that join it.
   void* task_ = nullptr;
   Call call_ = nullptr;
   int count_ = 0;
@@ -62,8 +69,14 @@ class ThreadPool {
   std::mutex error_mutex_;
   std::exception_ptr error_;  // the first exception of the phase, under error_mutex_
 
-  std::atomic<std::uint32_t> generation_{0};  // one per phase that involves the workers
-  std::atomic_int busy_{0};                   // workers still inside the current phase
+  // The phase that involves the workers: its number in the high 32 bits, kClosed, and
+  // the number of workers inside it in the low bits.
+  static constexpr std::uint64_t kClosed = std::uint64_t{1} << 31;
+  static constexpr std::uint64_t kInside = kClosed - 1;
+  std::atomic<std::uint64_t> entry_{kClosed};
+  std::uint32_t phases_ = 0;                  // phases opened, the caller's count
+  std::atomic<std::uint32_t> generation_{0};  // the last phase opened, where workers wait
+  std::atomic<std::uint32_t> ended_{0};       // counts the closed phases left by a worker last
   std::vector<std::jthread> workers_;         // last: started once the members above exist
 };
 

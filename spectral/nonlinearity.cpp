@@ -29,7 +29,7 @@ NonlinearPlan::NonlinearPlan(double DT)
       WC_(NB),
       lo_(NB),
       hi_(NB),
-      decay_(static_cast<std::size_t>(NB) * kNfft),
+      decay_(new double[static_cast<std::size_t>(NB) * kNfft]),
       source_(kNfft) {
   const double TT = DT * 32768.0;
   const double DF = 1.0 / TT;
@@ -73,7 +73,7 @@ void NonlinearPlan::begin_decays(double TNL, double DAMP) {
 }
 
 void NonlinearPlan::decay_band(int b) {
-  double* decay = decay_.data() + static_cast<std::size_t>(b) * kNfft;
+  double* decay = decay_.get() + static_cast<std::size_t>(b) * kNfft;
   const double rate = WC_[b] * D_DAMP_;
   for (int I = I0_ + 1; I <= kNfft; ++I) {
     const double t = static_cast<double>(I) * DT_;
@@ -134,7 +134,7 @@ void NonlinearPlan::band(int b, const Spectrum& SPEC, NonlinearBandWork& t) cons
 void NonlinearPlan::decay_series(int b, const double* v, double* out, IndexRange range) const {
   const int first = range.begin, last = range.end;
   const int I0 = I0_;  // samples 0..I0 − 1 lie at or before the onset
-  const double* decay = decay_.data() + static_cast<std::size_t>(b) * kNfft;
+  const double* decay = decay_.get() + static_cast<std::size_t>(b) * kNfft;
   for (int i = first; i < std::min(last, I0); ++i) out[i] = v[i];
   for (int i = std::max(first, I0); i < last; ++i) out[i] = decay[i - I0] * v[i];
 }

@@ -68,6 +68,8 @@ class NonlinearPlan {
   double dt() const { return DT_; }
   // The most elements a band holds (at least 1): the size of a NonlinearBandWork.
   int band_size() const { return band_size_; }
+  // The elements of SPEC that band b (0-based) reads: lo ≤ i < hi, 0-based.
+  IndexRange band_elements(int b) const { return {lo_[b], hi_[b]}; }
 
   // Sets the onset and damping. When the decays held are not those of (TNL, DAMP),
   // calls fill(), which must call decay_band(b) for every band b (on any threads).
@@ -113,11 +115,12 @@ class NonlinearPlan {
   bool holds_decays(double TNL, double DAMP) const;
   void begin_decays(double TNL, double DAMP);  // the onset's sample; no decays held
   // The decays of band b at the samples after the onset, sample I0 + 1 + n at
-  // decay_[b·kNfft + n]; for (D_TNL, D_DAMP).
+  // decay_[b·kNfft + n]; for (D_TNL, D_DAMP). Left uninitialised when reserved (26 MB):
+  // decay_band writes every entry that decay_series reads, on the threads that fill it.
   int I0_ = 0;  // samples at or before the onset
   bool decay_key_ = false;
   double D_TNL_ = 0.0, D_DAMP_ = 0.0;
-  std::vector<double> decay_;
+  std::unique_ptr<double[]> decay_;
   // The source sample of every sample (−1: none) for (S_TNL, S_FRATIO).
   bool map_key_ = false;
   double S_TNL_ = 0.0, S_FRATIO_ = 0.0;
