@@ -111,18 +111,18 @@ std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::s
   return cmd;
 }
 
-std::string array_spec(const std::vector<int>& indices, int max_running) {
-  std::string spec;
+std::string array_option(const std::vector<int>& indices, int max_running) {
+  std::string ranges;
   for (std::size_t i = 0; i < indices.size();) {
     std::size_t j = i;
     while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
-    if (!spec.empty()) spec += ",";
-    spec += std::to_string(indices[i]);
-    if (j > i) spec += "-" + std::to_string(indices[j]);
+    if (!ranges.empty()) ranges += ",";
+    ranges += std::to_string(indices[i]);
+    if (j > i) ranges += "-" + std::to_string(indices[j]);
     i = j + 1;
   }
-  if (max_running > 0) spec += "%" + std::to_string(max_running);
-  return spec;
+  if (max_running > 0) ranges += "%" + std::to_string(max_running);
+  return ranges;
 }
 
 std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
@@ -130,7 +130,7 @@ std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
   const fs::path batch = fs::path(o.out) / ".batch";
   std::string s = "#!/bin/sh\n";
   s += "#SBATCH --job-name=velmo-batch\n";
-  s += "#SBATCH --array=" + array_spec(indices, o.jobs) + "\n";
+  s += "#SBATCH --array=" + array_option(indices, o.jobs) + "\n";
   s += "#SBATCH --cpus-per-task=" + std::to_string(o.cpus_per_task) + "\n";
   s += "#SBATCH --output=slurm/%A_%a.out\n";
   for (const std::string& a : o.sbatch_args) s += "#SBATCH " + a + "\n";

@@ -44,7 +44,7 @@ BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args);
 // The command lines and the job script (exposed for the tests).
 std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::string& velmo,
                                           int threads);
-std::string array_spec(const std::vector<int>& indices, int max_running);  // "1-3,7%2"
+std::string array_option(const std::vector<int>& indices, int max_running);  // "1-3,7%2"
 std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
                          const std::vector<int>& indices);
 std::string shell_quote(const std::string& text);  // '…' with ' as '\''

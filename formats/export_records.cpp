@@ -117,6 +117,38 @@ std::string at2_file(const Record& r, const std::string& id) {
   return s;
 }
 
+// The files an earlier export wrote into dir, as its records.json lists them; empty when
+// dir holds no records.json of an export.
+std::vector<std::string> earlier_export(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(dir / "records.json", ec)) return names;
+  const nlohmann::json doc =
+      nlohmann::json::parse(read_file((dir / "records.json").string()), nullptr, false);
+  if (!doc.is_object() || !doc.contains("records") || !doc["records"].is_array()) return names;
+  names.push_back("records.json");
+  for (const nlohmann::json& r : doc["records"]) {
+    if (!r.is_object() || !r.contains("files") || !r["files"].is_object()) continue;
+    for (const auto& f : r["files"])
+      if (f.is_string()) names.push_back(f.get<std::string>());
+  }
+  return names;
+}
+
+// A file already in dir is replaced only when an earlier export wrote it: anything else of
+// the user's is refused before the first file is written.
+void check_replaceable(const std::filesystem::path& dir,
+                       const std::vector<std::pair<std::string, std::string>>& files) {
+  const std::vector<std::string> ours = earlier_export(dir);
+  for (const auto& entry : files) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(dir / entry.first, ec))) continue;
+    if (std::find(ours.begin(), ours.end(), entry.first) == ours.end())
+      throw FormatError((dir / entry.first).string() +
+                        ": exists and was not written by an earlier export; nothing written");
+  }
+}
+
 }  // namespace
 
 std::vector<Station> read_stations(const std::string& file) {
@@ -238,6 +270,7 @@ void export_records(const std::string& waveform_file, const std::string& dir,
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir))
     throw FormatError(dir + ": cannot create the directory (" + ec.message() + ")");
+  check_replaceable(dir, files);
   for (const auto& [file, content] : files)
     write_file_atomically((std::filesystem::path(dir) / file).string(), content);
 }

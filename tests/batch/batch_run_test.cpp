@@ -17,9 +17,9 @@ using test_support::TempDir;
 using test_support::write_file;
 
 TEST(BatchRun, ArraySpecCompressesRuns) {
-  EXPECT_EQ(array_spec({1, 2, 3, 4}, 0), "1-4");
-  EXPECT_EQ(array_spec({2, 5, 6, 9}, 3), "2,5-6,9%3");
-  EXPECT_EQ(array_spec({7}, 0), "7");
+  EXPECT_EQ(array_option({1, 2, 3, 4}, 0), "1-4");
+  EXPECT_EQ(array_option({2, 5, 6, 9}, 3), "2,5-6,9%3");
+  EXPECT_EQ(array_option({7}, 0), "7");
 }
 
 TEST(BatchRun, ParallelCommandIsAnArgumentVector) {

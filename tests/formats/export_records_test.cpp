@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "formats/readers.h"
@@ -162,6 +164,42 @@ TEST(ExportRecords, RefusesAndWritesNothing) {
     ADD_FAILURE() << "a station name with a path accepted";
   } catch (const FormatError& e) {
     EXPECT_NE(std::string(e.what()).find("st.csv:2: expected a station name"), std::string::npos);
+  }
+}
+
+// A second export into the same folder replaces the files of the first; a file of the
+// user's there, under a name the export would write, is refused before anything is written.
+TEST(ExportRecords, ReplacesOnlyItsOwnEarlierFiles) {
+  TempDir dir;
+  const std::string in = dir.write("out.dat", two_records());
+  ExportOptions csv;
+  csv.formats = {"csv"};
+  export_records(in, dir.file("x"), csv);
+  ExportOptions both;
+  both.formats = {"csv", "sac"};
+  export_records(in, dir.file("x"), both);  // records.json and the CSV files are its own
+  EXPECT_TRUE(std::filesystem::exists(dir.file("x/XX.S001..HNX.sac")));
+
+  const struct {
+    const char* name;  // a file of the user's put into the folder first
+    std::vector<std::string> formats;
+  } cases[] = {{"records.json", {"csv"}}, {"XX.S002..HNX.at2", {"at2"}}};
+  for (const auto& c : cases) {
+    TempDir d;
+    std::filesystem::create_directory(d.file("y"));
+    const std::string mine = d.write(std::string("y/") + c.name, "mine\n");
+    ExportOptions o;
+    o.formats = c.formats;
+    try {
+      export_records(in, d.file("y"), o);
+      ADD_FAILURE() << "replaced " << c.name;
+    } catch (const FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find("exists and was not written by an earlier export"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(slurp(mine), "mine\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.file("y")), {}), 1);
   }
 }
 
