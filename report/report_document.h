@@ -3,7 +3,7 @@
 //
 // The CSV files have one header row, comma-separated, text in double quotes (a
 // quote inside doubled); an empty field where a value is undefined or unknown.
-// Their columns are listed in README. index.html shows the same values in
+// Their columns are listed in docs/outputs.md. index.html shows the same values in
 // tables and embeds every figure, which also exists as a file of its own under
 // figures/. Nothing in either refers to anything outside the report.
 #pragma once
