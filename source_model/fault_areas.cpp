@@ -20,6 +20,10 @@ bool overlap(const Rectangle& a, const Rectangle& b) {
          b.y < a.y + a.width;
 }
 
+std::int64_t corner(double centre, std::int64_t side) {
+  return std::llround(centre * 1000.0 - static_cast<double>(side) / 2.0);
+}
+
 std::int64_t elements(std::int64_t extent, std::int64_t element_size) {
   return (extent + element_size - 1) / element_size;
 }
@@ -40,16 +44,17 @@ std::vector<Rectangle> asperity_rectangles(const FaultPlane& fault, const Asperi
                                   km_text(fault.width) + ", longer than the fault's " +
                                   km_text(fault.length));
     }
-    r.x = std::clamp(to_thousandths(layout.centre_x[i]) - r.length / 2, std::int64_t{0},
-                     fault.length - r.length);
-    r.y = std::clamp(to_thousandths(layout.centre_y[i]) - r.width / 2, std::int64_t{0},
-                     fault.width - r.width);
+    // The corner nearest the centre asked, so that the centre of the rectangle drawn,
+    // a whole number of half thousandths, gives the same rectangle again.
+    r.x = std::clamp(corner(layout.centre_x[i], r.length), std::int64_t{0}, fault.length - r.length);
+    r.y = std::clamp(corner(layout.centre_y[i], r.width), std::int64_t{0}, fault.width - r.width);
     for (std::size_t j = 0; j < out.size(); ++j) {
       if (overlap(out[j], r)) {
         throw std::invalid_argument("asperities " + std::to_string(j + 1) + " and " +
                                     std::to_string(i + 1) + " overlap (" + km_text(out[j].length) +
                                     " and " + km_text(r.length) + " long on a fault of " +
-                                    km_text(fault.length) + " by " + km_text(fault.width) + ")");
+                                    km_text(fault.length) + " by " + km_text(fault.width) +
+                                    "); give fewer or place them apart with --asperity-at");
       }
     }
     out.push_back(r);

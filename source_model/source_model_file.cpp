@@ -220,7 +220,7 @@ std::vector<DerivedValue> derived_values(const SourceModel& m) {
   d.push_back({"asperity area", "Sa", v.asperity_area, "km²",
                large ? "0.22 S (Somerville et al. 1999)"
                : v.asperity_area_fallback
-                   ? "0.22 S; note: πr² = " + real(v.asperity_area_from_level) +
+                   ? "0.22 S; note: πr² = " + km(to_thousandths(v.asperity_area_from_level)) +
                          " km² is outside 0.1–0.4 S"
                    : "πr²"});
   d.push_back({"asperity stress drop", "Δσa", v.asperity_stress_drop, "MPa", "(S/Sa) Δσ (Madariaga 1979)"});

@@ -274,6 +274,9 @@ std::optional<SourceModelOptions> parse_source_model_options(const std::vector<s
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
+  } catch (const CLI::ExtrasError& e) {
+    const std::string what = e.what();  // "The following argument was not expected: ..."
+    throw UsageError("", "unexpected argument " + what.substr(what.find(": ") + 2), true);
   } catch (const CLI::ParseError& e) {
     throw UsageError("", e.what(), true);
   }
@@ -282,6 +285,11 @@ std::optional<SourceModelOptions> parse_source_model_options(const std::vector<s
     if (!texts[name].empty()) given[name] = {texts[name], "--" + name, true};
   }
   if (!o.from.empty()) read_from_file(o.from, given);
+  for (const char* required : {"origin", "strike", "dip", "length"}) {
+    if (!given.count(required)) {
+      throw UsageError("--" + std::string(required), "missing", true);
+    }
+  }
   take_values(given, o);
   if (o.output.empty()) throw UsageError("-o", "missing: the scenario file to write", true);
   return o;
