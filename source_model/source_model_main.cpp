@@ -12,6 +12,7 @@
 
 #include "formats/atomic_file.h"
 #include "scenario/scenario.h"
+#include "scenario/scenario_inputs.h"
 #include "source_model/commands.h"
 #include "source_model/source_model.h"
 #include "source_model/source_model_file.h"
@@ -61,7 +62,8 @@ class CheckFile {
 
 // The problems velmo run's check finds in the scenario to be written at `path` (read
 // from temporary files beside it, so that its relative paths resolve as they will),
-// named by the files to be written.
+// named by the files to be written: the scenario, then the records and amplification
+// factors it names.
 std::vector<ScenarioProblem> check_scenario(const SourceModel& model, const SitesPart& sites) {
   const std::string& path = model.options.output;
   const fs::path dir = fs::path(path).parent_path();
@@ -73,7 +75,8 @@ std::vector<ScenarioProblem> check_scenario(const SourceModel& model, const Site
   }
   const CheckFile scenario(path, scenario_text(model, checked));
   std::vector<ScenarioProblem> problems;
-  read_scenario(scenario.name(), problems);
+  const Scenario s = read_scenario(scenario.name(), problems);
+  if (problems.empty()) read_inputs(s, problems);
   for (ScenarioProblem& p : problems) {
     if (p.file == scenario.name()) p.file = path;
     if (table && p.file == table->name()) p.file = (dir / sites.station_table).string();

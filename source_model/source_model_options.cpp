@@ -101,6 +101,8 @@ void read_from_file(const std::string& file, GivenValues& given) {
       throw UsageError(file + ":" + std::to_string(inner->source().begin.line) + ": source_model",
                        "expected a table", false);
     }
+    // A scenario of a source model: its sites and [output] unless --sites is given.
+    if (!given.count("sites")) given["sites"] = {{file}, file + ": sites", false};
   }
   std::vector<std::string> known;
   for (const std::string& o : kValueOptions) known.push_back(key_of(o));
@@ -207,8 +209,9 @@ Output:
   --force                      replace an existing SCENARIO.toml and source-model.csv
   --from SOURCE.toml           take the options from a TOML file (names with '_' for
                                '-', e.g. shear_velocity = 3.4; or the [source_model]
-                               table of a scenario written by this command); the
-                               command line's values win
+                               table of a scenario written by this command, whose
+                               sites and [output] are then taken too); the command
+                               line's values win
 The fault plane:
   --origin LON,LAT             the upper edge's first corner, deg (required)
   --strike DEG, --dip DEG      deg (required; dip above 0, at most 90)
@@ -277,6 +280,9 @@ std::optional<SourceModelOptions> parse_source_model_options(const std::vector<s
   } catch (const CLI::ExtrasError& e) {
     const std::string what = e.what();  // "The following argument was not expected: ..."
     throw UsageError("", "unexpected argument " + what.substr(what.find(": ") + 2), true);
+  } catch (const CLI::ArgumentMismatch& e) {
+    const std::string what = e.what();  // "--mw: 1 required TEXT missing"
+    throw UsageError(what.substr(0, what.find(':')), "needs a value", true);
   } catch (const CLI::ParseError& e) {
     throw UsageError("", e.what(), true);
   }

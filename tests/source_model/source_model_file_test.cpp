@@ -154,6 +154,17 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
             "velmo source-model: --mw: Mw 9.00 is outside 5 to 8.5; see 'velmo source-model "
             "--help'\n");
   EXPECT_FALSE(dir.exists("n.toml"));
+  // A station table whose record cannot be read: refused by the run's check, nothing
+  // written (source-model.csv, --force or not, as it was).
+  const std::string csv = dir.read("source-model.csv");
+  dir.write("bad.csv", "name,longitude,latitude,record,amplification\nS1,135,35,no.mseed,1.0\n");
+  c = velmo(dir, "source-model --origin 135,35 --strike 40 --dip 80 --length 16 --width 10 "
+                 "--top-depth 3 --mw 6.2 --sites bad.csv -o n.toml --force");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("bad.csv:2: record: cannot be imported: no.mseed"), std::string::npos)
+      << c.err;
+  EXPECT_FALSE(dir.exists("n.toml"));
+  EXPECT_EQ(dir.read("source-model.csv"), csv);
   c = velmo(dir, "source-model --strike 40 --dip 80 --length 16 -o n.toml");
   EXPECT_EQ(c.status, 1);
   EXPECT_EQ(c.err, "velmo source-model: --origin: missing; see 'velmo source-model --help'\n");
