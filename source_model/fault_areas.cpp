@@ -16,8 +16,7 @@ std::string km_text(std::int64_t k) {
 }
 
 bool overlap(const Rectangle& a, const Rectangle& b) {
-  return a.x < b.x + b.length && b.x < a.x + a.length && a.y < b.y + b.width &&
-         b.y < a.y + a.width;
+  return a.x < b.x + b.length && b.x < a.x + a.length && a.y < b.y + b.width && b.y < a.y + a.width;
 }
 
 std::int64_t corner(double centre, std::int64_t side) {
@@ -35,8 +34,8 @@ std::vector<Rectangle> asperity_rectangles(const FaultPlane& fault, const Asperi
   for (std::size_t i = 0; i < layout.areas.size(); ++i) {
     const std::string name = "asperity " + std::to_string(i + 1);
     Rectangle r;
-    r.width = std::max<std::int64_t>(1, std::min(to_thousandths(std::sqrt(layout.areas[i])),
-                                                 fault.width));
+    r.width = std::max<std::int64_t>(
+        1, std::min(to_thousandths(std::sqrt(layout.areas[i])), fault.width));
     r.length = to_thousandths(layout.areas[i] / from_thousandths(r.width));
     if (r.length > fault.length) {
       throw std::invalid_argument(name + " (" + thousandths_text(to_thousandths(layout.areas[i])) +
@@ -46,7 +45,8 @@ std::vector<Rectangle> asperity_rectangles(const FaultPlane& fault, const Asperi
     }
     // The corner nearest the centre asked, so that the centre of the rectangle drawn,
     // a whole number of half thousandths, gives the same rectangle again.
-    r.x = std::clamp(corner(layout.centre_x[i], r.length), std::int64_t{0}, fault.length - r.length);
+    r.x =
+        std::clamp(corner(layout.centre_x[i], r.length), std::int64_t{0}, fault.length - r.length);
     r.y = std::clamp(corner(layout.centre_y[i], r.width), std::int64_t{0}, fault.width - r.width);
     for (std::size_t j = 0; j < out.size(); ++j) {
       if (overlap(out[j], r)) {
@@ -67,7 +67,8 @@ void default_centres(const FaultPlane& fault, AsperityLayout& layout) {
   layout.centre_x.clear();
   layout.centre_y.clear();
   for (std::size_t i = 0; i < n; ++i) {
-    layout.centre_x.push_back(from_thousandths(fault.length) * (2.0 * static_cast<double>(i) + 1.0) /
+    layout.centre_x.push_back(from_thousandths(fault.length) *
+                              (2.0 * static_cast<double>(i) + 1.0) /
                               (2.0 * static_cast<double>(n)));
     layout.centre_y.push_back(from_thousandths(fault.width) / 3.0);
   }
@@ -112,7 +113,8 @@ AreaPlacement fault_placement(const FaultPlane& fault) {
   return p;
 }
 
-std::vector<FaultArea> fault_areas(const FaultPlane& fault, const std::vector<Rectangle>& asperities,
+std::vector<FaultArea> fault_areas(const FaultPlane& fault,
+                                   const std::vector<Rectangle>& asperities,
                                    const AreaMoments& moments, double rupture_velocity,
                                    std::int64_t element_size, std::int64_t hx, std::int64_t hy) {
   const std::vector<Rectangle> background = background_rectangles(fault, asperities);
@@ -137,7 +139,8 @@ std::vector<FaultArea> fault_areas(const FaultPlane& fault, const std::vector<Re
   }
   const AreaPlacement placement = fault_placement(fault);
   const double W = from_thousandths(fault.width);
-  const StartPoint hypocentre = move_start_point(placement, from_thousandths(hx), W - from_thousandths(hy));
+  const StartPoint hypocentre =
+      move_start_point(placement, from_thousandths(hx), W - from_thousandths(hy));
   for (FaultArea& a : areas) {
     const Rectangle& r = a.rectangle;
     a.rupture_velocity = rupture_velocity;
@@ -145,10 +148,12 @@ std::vector<FaultArea> fault_areas(const FaultPlane& fault, const std::vector<Re
     a.elements_along_strike = elements(r.length, element_size);
     a.elements_along_dip = elements(r.width, element_size);
     a.superposition = std::max<std::int64_t>(
-        1, std::llround(std::sqrt(static_cast<double>(a.elements_along_strike * a.elements_along_dip))));
+        1, std::llround(
+               std::sqrt(static_cast<double>(a.elements_along_strike * a.elements_along_dip))));
     const std::int64_t px = std::clamp(hx, r.x, r.x + r.length);
     const std::int64_t py = std::clamp(hy, r.y, r.y + r.width);
-    const StartPoint placed = move_start_point(placement, from_thousandths(px), W - from_thousandths(py));
+    const StartPoint placed =
+        move_start_point(placement, from_thousandths(px), W - from_thousandths(py));
     a.start_x = from_thousandths(placed.along_strike);
     a.start_y = W - from_thousandths(placed.up_dip);
     a.start_time = std::hypot(from_thousandths(placed.along_strike - hypocentre.along_strike),

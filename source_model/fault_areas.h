@@ -57,11 +57,11 @@ struct FaultArea {
   std::string name;  // "asperity 1", "background 2"
   bool asperity = false;
   Rectangle rectangle;
-  double moment = 0;                      // N·m
+  double moment = 0;  // N·m
   double rupture_velocity = 0, rise_time = 0, start_time = 0;
-  StartPoint start;                       // thousandths; HX, HY from the area's own edges
+  StartPoint start;  // thousandths; HX, HY from the area's own edges
   std::int64_t elements_along_strike = 0, elements_along_dip = 0, superposition = 0;
-  double start_x = 0, start_y = 0;        // the start point on the fault (x, y), km
+  double start_x = 0, start_y = 0;  // the start point on the fault (x, y), km
 };
 
 struct AreaMoments {
@@ -77,7 +77,8 @@ struct AreaMoments {
 // nearest the hypocentre, placed through the run's fault frame (move_start_point), and
 // its start time the distance in the plane from the hypocentre's placed point to it
 // over Vr.
-std::vector<FaultArea> fault_areas(const FaultPlane& fault, const std::vector<Rectangle>& asperities,
+std::vector<FaultArea> fault_areas(const FaultPlane& fault,
+                                   const std::vector<Rectangle>& asperities,
                                    const AreaMoments& moments, double rupture_velocity,
                                    std::int64_t element_size, std::int64_t hx, std::int64_t hy);
 

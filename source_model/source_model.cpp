@@ -216,10 +216,10 @@ SourceModel build_source_model(const SourceModelOptions& options) {
   m.options.length = from_thousandths(m.fault.length);
   m.options.top_depth = m.fault.top_depth;
   m.options.element_size = from_thousandths(to_thousandths(o.element_size));
-  m.areas = fault_areas(m.fault, asperities,
-                        {asperity_moments(m.values.asperity_moment, m.asperity_areas),
-                         m.values.background_moment},
-                        m.values.rupture_velocity, to_thousandths(o.element_size), hx, hy);
+  m.areas = fault_areas(
+      m.fault, asperities,
+      {asperity_moments(m.values.asperity_moment, m.asperity_areas), m.values.background_moment},
+      m.values.rupture_velocity, to_thousandths(o.element_size), hx, hy);
   return m;
 }
 

@@ -17,9 +17,9 @@ namespace velmo {
 struct SourceModel {
   SourceModelOptions options;  // with every default resolved (asperities, shares, places)
   FaultPlane fault;
-  bool moment_from_area = false;       // no magnitude given: M0 from S = L·W
-  bool width_given = false;            // --width, not from the seismogenic layer
-  double layer_width = 0;              // (BOTTOM − top)/sin δ, km; 0 without a layer
+  bool moment_from_area = false;  // no magnitude given: M0 from S = L·W
+  bool width_given = false;       // --width, not from the seismogenic layer
+  double layer_width = 0;         // (BOTTOM − top)/sin δ, km; 0 without a layer
   SourceParameters values;
   std::vector<double> asperity_areas;  // Sa_i of the relation, km²
   std::vector<FaultArea> areas;        // the asperities, then the background

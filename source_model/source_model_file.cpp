@@ -157,25 +157,29 @@ std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
   for (const FaultArea& a : m.areas) asperities += a.asperity ? 1 : 0;
   char mw[16];
   std::snprintf(mw, sizeof mw, "%.2f", v.mw);
-  std::string t = "# A characterized source of Mw " + std::string(mw) + " on a fault of " +
-                  km(m.fault.length) + " km by " + km(m.fault.width) + " km: " +
-                  std::to_string(asperities) + " asperit" + (asperities == 1 ? "y" : "ies") +
-                  " and " + std::to_string(m.areas.size() - asperities) +
-                  " background areas.\n# Written by velmo source-model; its derived values are "
-                  "in source-model.csv.\n";
-  t += "title = " + toml_string("Source model: Mw " + std::string(mw) + ", " + km(m.fault.length) +
-                           " km by " + km(m.fault.width) + " km") + "\n\n";
+  std::string t =
+      "# A characterized source of Mw " + std::string(mw) + " on a fault of " + km(m.fault.length) +
+      " km by " + km(m.fault.width) + " km: " + std::to_string(asperities) + " asperit" +
+      (asperities == 1 ? "y" : "ies") + " and " + std::to_string(m.areas.size() - asperities) +
+      " background areas.\n# Written by velmo source-model; its derived values are "
+      "in source-model.csv.\n";
+  t += "title = " +
+       toml_string("Source model: Mw " + std::string(mw) + ", " + km(m.fault.length) + " km by " +
+                   km(m.fault.width) + " km") +
+       "\n\n";
   t += "sites = " + toml_string(sites.station_table) + "\n\n[medium]\n";
   t += line("density", real(m.options.density), "RHO, g/cm³");
   t += line("shear_velocity", real(m.options.shear_velocity), "BETA, km/s");
   t += line("q0", real(m.options.q0), "Q0, quality factor at 1 Hz");
   t += line("q_exponent", real(m.options.q_exponent), "QN, Q(f) = Q0·f^QN");
-  for (std::size_t i = 0; i < m.areas.size(); ++i) t += "\n" + area_text(m.areas[i], m.fault, i == 0);
+  for (std::size_t i = 0; i < m.areas.size(); ++i)
+    t += "\n" + area_text(m.areas[i], m.fault, i == 0);
   if (sites.copy_output) {
     t += "\n[output]\n";
     if (!sites.formats.empty()) {
       std::string f;
-      for (const std::string& name : sites.formats) f += (f.empty() ? "" : ", ") + toml_string(name);
+      for (const std::string& name : sites.formats)
+        f += (f.empty() ? "" : ", ") + toml_string(name);
       t += "formats = [" + f + "]\n";
     }
     t += std::string("report = ") + (sites.report ? "true" : "false") + "\n";
@@ -183,19 +187,48 @@ std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
   return t + inputs_text(m);
 }
 
+namespace {
+
+// Each area's rows: its area, moment, rise time and start time.
+void area_values(const SourceModel& m, std::vector<DerivedValue>& d) {
+  std::size_t i = 0;
+  for (const FaultArea& a : m.areas) {
+    const std::string n = std::to_string(i + 1);
+    const double drawn = static_cast<double>(a.rectangle.area()) / 1.0e6;
+    if (a.asperity) {
+      d.push_back({a.name + " area", "Sa" + n, m.asperity_areas[i], "km²",
+                   "Sa · its share of --asperity-ratio"});
+      d.push_back({a.name + " area as drawn", "", drawn, "km²",
+                   "side √Sa" + n + " (at most W) on the 0.001 km grid"});
+      d.push_back(
+          {a.name + " moment", "M0a" + n, a.moment, "N·m", "M0a Sa" + n + "^(3/2) / Σ Saj^(3/2)"});
+      d.push_back(
+          {a.name + " rise time", "τ", a.rise_time, "s", "0.5 Wa/Vr, Wa its width (Day 1982)"});
+      ++i;
+    } else {
+      d.push_back({a.name + " area", "", drawn, "km²", "a rectangle of the background"});
+      d.push_back({a.name + " moment", "", a.moment, "N·m", "M0b · its area / the background's"});
+      d.push_back({a.name + " rise time", "τ", a.rise_time, "s", "0.5 W/Vr (Day 1982)"});
+    }
+    d.push_back({a.name + " start time", "", a.start_time, "s",
+                 "distance from the hypocentre to its start point / Vr"});
+  }
+}
+
+}  // namespace
+
 std::vector<DerivedValue> derived_values(const SourceModel& m) {
   const SourceParameters& v = m.values;
   const SourceModelOptions& o = m.options;
   const bool large = v.stage == ScalingStage::Murotani;
-  const char* scaling = v.stage == ScalingStage::Somerville
-                            ? "2.23e-15 (M0·1e7)^(2/3) (Somerville et al. 1999)"
-                        : v.stage == ScalingStage::SecondStage
-                            ? "4.24e-11 (M0·1e7)^(1/2) (the recipe's second stage)"
-                            : "1.0e-17 M0 (Murotani et al. 2015)";
+  const char* scaling =
+      v.stage == ScalingStage::Somerville    ? "2.23e-15 (M0·1e7)^(2/3) (Somerville et al. 1999)"
+      : v.stage == ScalingStage::SecondStage ? "4.24e-11 (M0·1e7)^(1/2) (the recipe's second stage)"
+                                             : "1.0e-17 M0 (Murotani et al. 2015)";
   std::vector<DerivedValue> d = {
       {"fault length", "L", from_thousandths(m.fault.length), "km", "given"},
       {"fault width", "W", from_thousandths(m.fault.width), "km",
-       m.width_given       ? "given"
+       m.width_given        ? "given"
        : m.moment_from_area ? "(BOTTOM − top)/sin δ, rounded down to 0.001 km"
                             : "min(S(M0)/L, (BOTTOM − top)/sin δ), rounded down to 0.001 km"},
       {"fault area", "S", v.area, "km²", "L·W"},
@@ -223,7 +256,8 @@ std::vector<DerivedValue> derived_values(const SourceModel& m) {
                    ? "0.22 S; note: πr² = " + km(to_thousandths(v.asperity_area_from_level)) +
                          " km² is outside 0.1–0.4 S"
                    : "πr²"});
-  d.push_back({"asperity stress drop", "Δσa", v.asperity_stress_drop, "MPa", "(S/Sa) Δσ (Madariaga 1979)"});
+  d.push_back(
+      {"asperity stress drop", "Δσa", v.asperity_stress_drop, "MPa", "(S/Sa) Δσ (Madariaga 1979)"});
   d.push_back({"asperity slip", "Da", v.asperity_slip, "m", "2D (Somerville et al. 1999)"});
   d.push_back({"asperity moment", "M0a", v.asperity_moment, "N·m",
                v.asperity_moment_clipped ? "0.8 M0; note: μ Da Sa is above it" : "μ Da Sa"});
@@ -231,25 +265,7 @@ std::vector<DerivedValue> derived_values(const SourceModel& m) {
   d.push_back({"background moment", "M0b", v.background_moment, "N·m", "M0 − M0a"});
   d.push_back({"background slip", "Db", v.background_slip, "m", "M0b/(μ Sb)"});
   d.push_back({"rupture velocity", "Vr", v.rupture_velocity, "km/s", "0.72 β (Geller 1976)"});
-  std::size_t i = 0;
-  for (const FaultArea& a : m.areas) {
-    const std::string n = std::to_string(i + 1);
-    const double drawn = static_cast<double>(a.rectangle.area()) / 1.0e6;
-    if (a.asperity) {
-      d.push_back({a.name + " area", "Sa" + n, m.asperity_areas[i], "km²", "Sa · its share of --asperity-ratio"});
-      d.push_back({a.name + " area as drawn", "", drawn, "km²",
-                   "side √Sa" + n + " (at most W) on the 0.001 km grid"});
-      d.push_back({a.name + " moment", "M0a" + n, a.moment, "N·m", "M0a Sa" + n + "^(3/2) / Σ Saj^(3/2)"});
-      d.push_back({a.name + " rise time", "τ", a.rise_time, "s", "0.5 Wa/Vr, Wa its width (Day 1982)"});
-      ++i;
-    } else {
-      d.push_back({a.name + " area", "", drawn, "km²", "a rectangle of the background"});
-      d.push_back({a.name + " moment", "", a.moment, "N·m", "M0b · its area / the background's"});
-      d.push_back({a.name + " rise time", "τ", a.rise_time, "s", "0.5 W/Vr (Day 1982)"});
-    }
-    d.push_back({a.name + " start time", "", a.start_time, "s",
-                 "distance from the hypocentre to its start point / Vr"});
-  }
+  area_values(m, d);
   return d;
 }
 
@@ -296,8 +312,8 @@ std::string derived_table(const SourceModel& m, const std::vector<DerivedValue>&
     << padded("NL", 4) << padded("NW", 4) << "NSUP\n";
   for (const FaultArea& a : m.areas) {
     const Rectangle& r = a.rectangle;
-    t << padded(a.name, 14) << padded(km(r.x), 8) << padded(km(r.y), 8)
-      << padded(km(r.length), 8) << padded(km(r.width), 8) << padded(short_real(a.moment), 11)
+    t << padded(a.name, 14) << padded(km(r.x), 8) << padded(km(r.y), 8) << padded(km(r.length), 8)
+      << padded(km(r.width), 8) << padded(short_real(a.moment), 11)
       << padded(short_real(a.rise_time), 7) << padded(short_real(a.start_time), 7)
       << padded(std::to_string(a.elements_along_strike), 4)
       << padded(std::to_string(a.elements_along_dip), 4) << a.superposition << "\n";

@@ -19,10 +19,25 @@ namespace fs = std::filesystem;
 namespace {
 
 // The option names (without "--") that take a value, in the help's order.
-const std::vector<std::string> kValueOptions = {
-    "origin", "strike", "dip", "length", "width", "seismogenic-depth", "top-depth", "mw", "moment",
-    "density", "shear-velocity", "q0", "q-exponent", "asperities", "asperity-ratio", "asperity-at",
-    "hypocentre", "element-size", "sites"};
+const std::vector<std::string> kValueOptions = {"origin",
+                                                "strike",
+                                                "dip",
+                                                "length",
+                                                "width",
+                                                "seismogenic-depth",
+                                                "top-depth",
+                                                "mw",
+                                                "moment",
+                                                "density",
+                                                "shear-velocity",
+                                                "q0",
+                                                "q-exponent",
+                                                "asperities",
+                                                "asperity-ratio",
+                                                "asperity-at",
+                                                "hypocentre",
+                                                "element-size",
+                                                "sites"};
 
 std::string key_of(std::string option) {
   std::replace(option.begin(), option.end(), '-', '_');
@@ -91,7 +106,8 @@ void read_from_file(const std::string& file, GivenValues& given) {
   try {
     root = toml::parse_file(file);
   } catch (const toml::parse_error& e) {
-    const std::string what = fs::exists(file) ? std::string(e.description()) : "cannot read the file";
+    const std::string what =
+        fs::exists(file) ? std::string(e.description()) : "cannot read the file";
     throw UsageError(file + ":" + std::to_string(e.source().begin.line), what, false);
   }
   const toml::table* t = &root;
@@ -111,14 +127,16 @@ void read_from_file(const std::string& file, GivenValues& given) {
     const std::string where = file + ":" + std::to_string(k.source().begin.line) + ": " + key;
     const auto it = std::find(known.begin(), known.end(), key);
     if (it == known.end()) {
-      throw UsageError(where, "unknown key; did you mean \"" + nearest_key(key, known) + "\"?", false);
+      throw UsageError(where, "unknown key; did you mean \"" + nearest_key(key, known) + "\"?",
+                       false);
     }
     const std::string option = kValueOptions[static_cast<std::size_t>(it - known.begin())];
     if (given.count(option)) continue;  // the command line's value wins
     Given g{{}, where, false};
-    if (key == "asperity_at" && v.is_array() && v.as_array()->is_array_of_tables() == false &&
-        !v.as_array()->empty() && v.as_array()->get(0)->is_array()) {
-      for (const toml::node& e : *v.as_array()) g.texts.push_back(toml_text(e, where, ','));
+    const toml::array* places = key == "asperity_at" ? v.as_array() : nullptr;
+    if (places && !places->empty() && places->get(0)->is_array()) {
+      // [[X, Y], ...]: one place per asperity.
+      for (const toml::node& e : *places) g.texts.push_back(toml_text(e, where, ','));
     } else {
       g.texts.push_back(toml_text(v, where, key == "asperity_ratio" ? ':' : ','));
     }

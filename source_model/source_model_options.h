@@ -29,8 +29,8 @@ using Pair = std::array<double, 2>;
 struct SourceModelOptions {
   std::string output;  // -o SCENARIO.toml
   bool force = false;
-  std::string sites;   // --sites: a station table, or a scenario (*.toml)
-  Pair origin{};       // LON, LAT
+  std::string sites;  // --sites: a station table, or a scenario (*.toml)
+  Pair origin{};      // LON, LAT
   double strike = 0, dip = 0, length = 0;
   std::optional<double> width, top_depth;
   std::optional<Pair> seismogenic_depth;  // TOP, BOTTOM

@@ -1,26 +1,26 @@
-// The relations and their sources:
+// The relations and their sources (M0 in N·m, S in km²; docs/source-model.md):
 //
-//   quantity                  relation                                          source
-//   Mw                        (log10 M0 − 9.1)/1.5                              Hanks & Kanamori 1979
-//   S(M0), M0 < 7.5e18        2.23e-15 (M0·1e7)^(2/3)                           Somerville et al. 1999
-//   S(M0), 7.5e18–1.8e20      4.24e-11 (M0·1e7)^(1/2)                           the recipe's second stage
-//   S(M0), M0 ≥ 1.8e20        1.0e-17 M0                                        Murotani et al. 2015
-//   μ                         ρβ²
-//   D                         M0/(μS)
-//   R                         √(S/π)
-//   Δσ, M0 < 1.8e20           (7/16) M0/R³                                      Eshelby 1957
-//   Δσ, M0 ≥ 1.8e20           3.1 MPa                                           Fujii & Matsu'ura 2000
-//   A                         2.46e10 (M0·1e7)^(1/3)                            Dan et al. 2001
-//   r, M0 < 1.8e20            (7π/4) (M0/(A R)) β²                              Boatwright 1988
-//   Sa, M0 < 1.8e20           πr²; 0.22 S where πr² is outside 0.1–0.4 S        Somerville et al. 1999
-//   Sa, M0 ≥ 1.8e20           0.22 S                                            Somerville et al. 1999
-//   Δσa                       (S/Sa) Δσ                                         Madariaga 1979
-//   Da                        2D                                                Somerville et al. 1999
-//   M0a                       μ Da Sa, at most 0.8 M0
-//   M0a_i                     M0a Sa_i^(3/2) / Σ Sa_j^(3/2)
-//   Sb, M0b, Db               S − Sa, M0 − M0a, M0b/(μ Sb)
-//   Vr                        0.72 β                                            Geller 1976
-//   τ                         0.5 W/Vr                                          Day 1982
+// clang-format off
+//   quantity             relation                                    source
+//   Mw                   (log10 M0 − 9.1)/1.5                        Hanks & Kanamori 1979
+//   S(M0), M0 < 7.5e18   2.23e-15 (M0·1e7)^(2/3)                     Somerville et al. 1999
+//   S(M0), to 1.8e20     4.24e-11 (M0·1e7)^(1/2)                     the recipe's second stage
+//   S(M0), M0 ≥ 1.8e20   1.0e-17 M0                                  Murotani et al. 2015
+//   μ, D, R              ρβ², M0/(μS), √(S/π)
+//   Δσ, M0 < 1.8e20      (7/16) M0/R³                                Eshelby 1957
+//   Δσ, M0 ≥ 1.8e20      3.1 MPa                                     Fujii & Matsu'ura 2000
+//   A                    2.46e10 (M0·1e7)^(1/3)                      Dan et al. 2001
+//   r, M0 < 1.8e20       (7π/4) (M0/(A R)) β²                        Boatwright 1988
+//   Sa, M0 < 1.8e20      πr²; 0.22 S where πr² is outside 0.1–0.4 S  Somerville et al. 1999
+//   Sa, M0 ≥ 1.8e20      0.22 S                                      Somerville et al. 1999
+//   Δσa                  (S/Sa) Δσ                                   Madariaga 1979
+//   Da                   2D                                          Somerville et al. 1999
+//   M0a                  μ Da Sa, at most 0.8 M0
+//   M0a_i                M0a Sa_i^(3/2) / Σ Sa_j^(3/2)
+//   Sb, M0b, Db          S − Sa, M0 − M0a, M0b/(μ Sb)
+//   Vr                   0.72 β                                      Geller 1976
+//   τ                    0.5 W/Vr                                    Day 1982
+// clang-format on
 #include "source_model/source_relations.h"
 
 #include <cmath>
@@ -92,7 +92,8 @@ SourceParameters characterize(double moment, double area, double density, double
   if (large) {
     p.asperity_area = kAsperityShare * area;
   } else {
-    const double r_m = (7.0 * kPi / 4.0) * (moment / (p.short_period_level * radius_m)) * (beta * beta);
+    const double r_m =
+        (7.0 * kPi / 4.0) * (moment / (p.short_period_level * radius_m)) * (beta * beta);
     p.asperity_radius = r_m / kKm;
     p.asperity_area_from_level = kPi * p.asperity_radius * p.asperity_radius;
     p.asperity_area = p.asperity_area_from_level;

@@ -31,9 +31,9 @@ SourceModel model_of(const std::vector<std::string>& args) {
 
 std::vector<std::string> fault_args(const std::string& mw, const std::string& out,
                                     std::vector<std::string> more = {}) {
-  std::vector<std::string> a = {"--origin", "135.0,35.0", "--strike", "40", "--dip", "70",
-                                "--length", "40", "--seismogenic-depth", "2,18", "--mw", mw,
-                                "-o", out};
+  std::vector<std::string> a = {
+      "--origin", "135.0,35.0",          "--strike", "40",   "--dip", "70", "--length",
+      "40",       "--seismogenic-depth", "2,18",     "--mw", mw,      "-o", out};
   a.insert(a.end(), more.begin(), more.end());
   return a;
 }
@@ -123,7 +123,8 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
   ScratchDir dir;
   const std::string args =
       "source-model --origin 135.0,35.0 --strike 40 --dip 80 --length 16 --width 10 "
-      "--top-depth 3 --mw 6.5 --element-size 4 --sites '" + example.string() + "' -o m.toml";
+      "--top-depth 3 --mw 6.5 --element-size 4 --sites '" +
+      example.string() + "' -o m.toml";
   Command c = velmo(dir, args);
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.out.find("asperity stress drop"), std::string::npos);
@@ -147,8 +148,9 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
   EXPECT_TRUE(dir.exists("run/records.dat"));
   EXPECT_NE(dir.read("run/run.json").find("\"status\": \"finished\""), std::string::npos);
 
-  c = velmo(dir, "source-model --origin 135,35 --strike 40 --dip 80 --length 16 --width 10 "
-                 "--top-depth 3 --mw 9 --sites m-sites.csv -o n.toml");
+  c = velmo(dir,
+            "source-model --origin 135,35 --strike 40 --dip 80 --length 16 --width 10 "
+            "--top-depth 3 --mw 9 --sites m-sites.csv -o n.toml");
   EXPECT_EQ(c.status, 1);
   EXPECT_EQ(c.err,
             "velmo source-model: --mw: Mw 9.00 is outside 5 to 8.5; see 'velmo source-model "
@@ -158,8 +160,9 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
   // written (source-model.csv, --force or not, as it was).
   const std::string csv = dir.read("source-model.csv");
   dir.write("bad.csv", "name,longitude,latitude,record,amplification\nS1,135,35,no.mseed,1.0\n");
-  c = velmo(dir, "source-model --origin 135,35 --strike 40 --dip 80 --length 16 --width 10 "
-                 "--top-depth 3 --mw 6.2 --sites bad.csv -o n.toml --force");
+  c = velmo(dir,
+            "source-model --origin 135,35 --strike 40 --dip 80 --length 16 --width 10 "
+            "--top-depth 3 --mw 6.2 --sites bad.csv -o n.toml --force");
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.err.find("bad.csv:2: record: cannot be imported: no.mseed"), std::string::npos)
       << c.err;

@@ -10,9 +10,9 @@
 namespace velmo {
 namespace {
 
-const std::vector<std::string> kFault = {"--origin", "135.0,35.0", "--strike", "40", "--dip", "80",
-                                         "--length", "24", "--width", "16", "--top-depth", "2",
-                                         "-o", "m.toml"};
+const std::vector<std::string> kFault = {
+    "--origin", "135.0,35.0", "--strike", "40",          "--dip", "80", "--length",
+    "24",       "--width",    "16",       "--top-depth", "2",     "-o", "m.toml"};
 
 std::vector<std::string> with(std::vector<std::string> more) {
   std::vector<std::string> args = kFault;
@@ -44,17 +44,18 @@ TEST(SourceModelOptions, BadInputIsRefusedNamingTheOption) {
       {with({"--mw", "8.6"}), "--mw: ", "outside 5 to 8.5"},
       {with({"--moment", "1e15"}), "--moment: ", "outside 5 to 8.5"},
       {with({"--mw", "6.5", "--moment", "7e18"}), "--mw: ", "not both"},
-      {with({"--mw", "6.5", "--seismogenic-depth", "2,15"}), "--width: ",
-       "wider than the seismogenic layer allows"},
+      {with({"--mw", "6.5", "--seismogenic-depth", "2,15"}),
+       "--width: ", "wider than the seismogenic layer allows"},
       {with({"--mw", "6.5", "--asperity-ratio", "2:x"}), "--asperity-ratio: ", "\"2:x\""},
       {with({"--mw", "6.5", "--asperity-ratio", "2:0"}), "--asperity-ratio: ", "positive"},
-      {with({"--mw", "6.5", "--asperities", "3", "--asperity-ratio", "2:1"}), "--asperity-ratio: ",
-       "2 shares for 3 asperities"},
+      {with({"--mw", "6.5", "--asperities", "3", "--asperity-ratio", "2:1"}),
+       "--asperity-ratio: ", "2 shares for 3 asperities"},
       {with({"--mw", "6.5", "--asperities", "5"}), "--asperities: ", "from 1 to 4"},
       // Four asperities of Sa/4 = 8.6 km² each, side by side in 10 km, overlap.
       {{"--origin", "135,35", "--strike", "40", "--dip", "80", "--length", "10", "--width", "10",
         "--top-depth", "2", "--mw", "6.1", "--asperities", "4", "-o", "m.toml"},
-       "--asperities: ", "asperities 1 and 2 overlap"},
+       "--asperities: ",
+       "asperities 1 and 2 overlap"},
       {with({"--mw", "6.5", "--asperities", "2", "--asperity-at", "6,5", "--asperity-at", "8,5"}),
        "--asperity-at: ", "overlap"},
       {with({"--mw", "6.5", "--asperity-at", "30,5"}), "--asperity-at: ", "not on the fault"},
@@ -65,7 +66,8 @@ TEST(SourceModelOptions, BadInputIsRefusedNamingTheOption) {
       {with({"--length", "2", "--width", "2"}), "--width: ", "gives Mw"},
       {{"--origin", "135,35", "--strike", "40", "--dip", "80", "--length", "24", "--mw", "6.5",
         "--top-depth", "2", "-o", "m.toml"},
-       "--width: ", "missing"},
+       "--width: ",
+       "missing"},
       {with({"--bogus"}), "", "--bogus"},
   };
   for (const Case& c : cases) {
@@ -105,20 +107,21 @@ TEST(SourceModelOptions, FromFileAndCommandLine) {
     parse_source_model_options({"--from", dir.path("bad.toml").string(), "-o", "m.toml"}, help);
     ADD_FAILURE() << "not refused";
   } catch (const UsageError& e) {
-    EXPECT_EQ(std::string(e.what()), dir.path("bad.toml").string() +
-                                         ":2: shear_velocty: unknown key; did you mean \"shear_velocity\"?");
+    EXPECT_EQ(std::string(e.what()),
+              dir.path("bad.toml").string() +
+                  ":2: shear_velocty: unknown key; did you mean \"shear_velocity\"?");
   }
   dir.write("bad.toml", "strike = 40\nmw = 9.0\nlength = 24\n");
   try {
-    auto bad = parse_source_model_options({"--from", dir.path("bad.toml").string(), "--origin",
-                                           "135,35", "--dip", "80", "--width", "16", "--top-depth",
-                                           "2", "-o", "m.toml"},
-                                          help);
+    auto bad = parse_source_model_options(
+        {"--from", dir.path("bad.toml").string(), "--origin", "135,35", "--dip", "80", "--width",
+         "16", "--top-depth", "2", "-o", "m.toml"},
+        help);
     build_source_model(*bad);
     ADD_FAILURE() << "not refused";
   } catch (const UsageError& e) {
-    EXPECT_EQ(std::string(e.what()), dir.path("bad.toml").string() +
-                                         ":2: mw: Mw 9.00 is outside 5 to 8.5");
+    EXPECT_EQ(std::string(e.what()),
+              dir.path("bad.toml").string() + ":2: mw: Mw 9.00 is outside 5 to 8.5");
     EXPECT_FALSE(e.command_line);
   }
 }

@@ -37,8 +37,7 @@ const Case kCases[] = {{5.5, 8.0, 6.0, 1},    {6.5, 24.0, 16.0, 1}, {6.5, 24.0, 
                        {8.0, 420.0, 30.0, 2}, {8.0, 420.0, 30.0, 3}};
 
 bool overlap(const Rectangle& a, const Rectangle& b) {
-  return a.x < b.x + b.length && b.x < a.x + a.length && a.y < b.y + b.width &&
-         b.y < a.y + a.width;
+  return a.x < b.x + b.length && b.x < a.x + a.length && a.y < b.y + b.width && b.y < a.y + a.width;
 }
 
 TEST(SourceModel, AreasConserveTheMomentAndTileTheFault) {
@@ -77,7 +76,8 @@ TEST(SourceModel, AsperitiesAreAsSquareAsTheWidthAllows) {
     double total = 0.0;
     for (int i = 0; i < c.asperities; ++i) {
       const Rectangle& r = m.areas[static_cast<std::size_t>(i)].rectangle;
-      const double share = c.asperities == 2 ? (i == 0 ? 2.0 / 3.0 : 1.0 / 3.0) : 1.0 / c.asperities;
+      const double share =
+          c.asperities == 2 ? (i == 0 ? 2.0 / 3.0 : 1.0 / 3.0) : 1.0 / c.asperities;
       const double Sa = m.values.asperity_area * share;
       EXPECT_NEAR(m.asperity_areas[static_cast<std::size_t>(i)], Sa, 1e-12 * Sa);
       EXPECT_EQ(r.width, std::min(to_thousandths(std::sqrt(Sa)), m.fault.width));
@@ -165,8 +165,8 @@ TEST(SourceModel, MomentFromTheAreaAndWidthFromTheLayer) {
   // With a magnitude the width is that of the scaling's area over the length, when less.
   o.mw = 6.0;
   m = build_source_model(o);
-  EXPECT_EQ(m.fault.width,
-            static_cast<std::int64_t>(std::floor(scaling_area(moment_from_mw(6.0)) / 30.0 * 1000.0)));
+  EXPECT_EQ(m.fault.width, static_cast<std::int64_t>(
+                               std::floor(scaling_area(moment_from_mw(6.0)) / 30.0 * 1000.0)));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void expect_near_rel(double got, double want, const char* what) {
 TEST(SourceRelations, DerivedValuesFollowTheRelations) {
   struct Case {
     double mw, S, rho, beta;
-  } cases[] = {{5.5, 48.0, 2.7, 3.5},   {6.5, 384.0, 2.7, 3.5}, {6.5, 200.0, 2.6, 3.2},
+  } cases[] = {{5.5, 48.0, 2.7, 3.5},   {6.5, 384.0, 2.7, 3.5},  {6.5, 200.0, 2.6, 3.2},
                {7.0, 1000.0, 2.7, 3.4}, {7.5, 2240.0, 2.8, 3.6}, {8.0, 12600.0, 2.7, 3.5},
                {8.0, 5000.0, 2.7, 3.5}};
   for (const Case& c : cases) {
