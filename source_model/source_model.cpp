@@ -106,10 +106,10 @@ void place_fault(const Checker& c, SourceModel& m, std::optional<double> moment)
 // The asperities' count, shares and places, and their areas Sa_i.
 void lay_out_asperities(const Checker& c, SourceModel& m, AsperityLayout& layout) {
   SourceModelOptions& o = m.options;
-  const int n = o.asperities                ? *o.asperities
-                : !o.asperity_ratio.empty() ? static_cast<int>(o.asperity_ratio.size())
-                : m.values.mw < 7.0         ? 1
-                                            : 2;
+  const int n = o.asperities                         ? *o.asperities
+                : !o.asperity_ratio.empty()          ? static_cast<int>(o.asperity_ratio.size())
+                : (o.mw ? *o.mw : m.values.mw) < 7.0 ? 1
+                                                     : 2;
   o.asperities = n;
   if (o.asperity_ratio.empty()) {
     o.asperity_ratio = n == 2 ? std::vector<double>{2.0, 1.0} : std::vector<double>(n, 1.0);

@@ -149,6 +149,27 @@ TEST(SourceModel, StartPointsAndTimesFollowRuptureFromTheHypocentre) {
   }
 }
 
+// The default count: one asperity below Mw 7, two (areas 2:1) from Mw 7; the count of
+// the shares given.
+TEST(SourceModel, DefaultAsperityCount) {
+  struct {
+    double mw;
+    std::vector<double> shares;
+    int count;
+  } cases[] = {{6.9, {}, 1}, {7.0, {}, 2}, {7.4, {1, 1, 1}, 3}};
+  for (const auto& c : cases) {
+    SourceModelOptions o = fault(c.mw, 60.0, 20.0, 0);
+    o.asperities.reset();
+    o.asperity_ratio = c.shares;
+    const SourceModel m = build_source_model(o);
+    EXPECT_EQ(*m.options.asperities, c.count) << c.mw;
+    EXPECT_EQ(m.asperity_areas.size(), static_cast<std::size_t>(c.count));
+    if (c.count == 2) {
+      EXPECT_NEAR(m.asperity_areas[0], 2.0 * m.asperity_areas[1], 1e-9);
+    }
+  }
+}
+
 // No magnitude: M0 from the fault's area; a width from the seismogenic layer.
 TEST(SourceModel, MomentFromTheAreaAndWidthFromTheLayer) {
   SourceModelOptions o = fault(6.5, 30.0, 0.0, 1);
