@@ -223,8 +223,10 @@ printed). The relations and their sources: docs/source-model.md.
 
 Output:
   -o, --output SCENARIO.toml   the scenario to write (required); an existing file, or
-                               an existing source-model.csv beside it, is refused
-  --force                      replace an existing SCENARIO.toml and source-model.csv
+                               an existing source-model.csv or STEM-sites.csv beside
+                               it, is refused
+  --force                      replace an existing SCENARIO.toml, source-model.csv
+                               and STEM-sites.csv
   --from SOURCE.toml           take the options from a TOML file (names with '_' for
                                '-', e.g. shear_velocity = 3.4; or the [source_model]
                                table of a scenario written by this command, whose
@@ -242,10 +244,10 @@ The fault plane:
   Lengths are taken on the 0.001 km grid (a width from the layer rounded down).
 The size of the event (default: M0 from the fault's area S = L·W):
   --mw MW                      moment magnitude, 5 to 8.5
-  --moment N·M                 seismic moment, N·m
+  --moment N·M                 seismic moment, N·m (its Mw 5 to 8.5)
 The medium:
-  --density G/CM3              default 2.7
-  --shear-velocity KM/S        default 3.5
+  --density G/CM3              g/cm³, default 2.7
+  --shear-velocity KM/S        km/s, default 3.5
   --q0 Q0                      quality factor at 1 Hz, default 100
   --q-exponent QN              Q(f) = Q0·f^QN, default 0.7
 The asperities:
@@ -262,7 +264,10 @@ The rupture:
 The sites:
   --sites FILE                 a station table (CSV), or a scenario (*.toml) whose
                                station table and [output] formats and report are
-                               copied (required)
+                               copied (required); a table's file names are taken
+                               from its own folder (from the scenario's for a
+                               scenario's table); a SCENARIO.toml in another folder
+                               gets a copy of the table, STEM-sites.csv, beside it
   -h, --help                   this text
 
 Example:
