@@ -16,6 +16,7 @@
 #include "formats/commands.h"
 #include "run/driver.h"
 #include "scenario/commands.h"
+#include "source_model/commands.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ constexpr Command kCommands[] = {
     {"scenario-from-legacy", velmo::scenario_from_legacy_main},
     {"vary", velmo::vary_main},
     {"batch", velmo::batch_main},
+    {"source-model", velmo::source_model_main},
 };
 
 int unknown_command(std::string_view name) {

@@ -809,7 +809,8 @@ Scenario Reader::read() {
     problem(static_cast<int>(e.source().begin.line), "", what);
     return s_;
   }
-  unknown_keys(root, "", {"title", "medium", "area", "sites", "site", "output"});
+  // [source_model]: the inputs velmo source-model wrote the areas from; not read here.
+  unknown_keys(root, "", {"title", "medium", "area", "sites", "site", "output", "source_model"});
   if (auto t = string(root, 1, "", "title", false)) s_.title = *t;
   read_medium(root);
 
