@@ -14,6 +14,7 @@
 
 #include "batch/commands.h"
 #include "formats/commands.h"
+#include "gmpe/commands.h"
 #include "run/driver.h"
 #include "scenario/commands.h"
 
@@ -35,6 +36,7 @@ constexpr Command kCommands[] = {
     {"scenario-from-legacy", velmo::scenario_from_legacy_main},
     {"vary", velmo::vary_main},
     {"batch", velmo::batch_main},
+    {"gmpe", velmo::gmpe_main},
 };
 
 int unknown_command(std::string_view name) {

@@ -1,5 +1,6 @@
 #include "gmpe/models.h"
 
+#include <string>
 #include <vector>
 
 #include "gmpe/si_midorikawa1999.h"
@@ -28,7 +29,7 @@ const ModelInfo* model_table() {
   return table;
 }
 
-void require(bool ok, const char* input, const char* what) {
+void require(bool ok, const char* input, const std::string& what) {
   if (!ok) throw InputError(input, what);
 }
 
@@ -63,17 +64,17 @@ void check_case(Model model, const Case& c) {
   require(c.mw > 0.0, "mw", "must be a magnitude above 0");
   require(c.vs30 > 0.0, "vs30", "must be above 0 m/s");
   if (info.uses_rjb) {
-    require(c.rjb.has_value(), "rjb", "needed by bssa14");
+    require(c.rjb.has_value(), "rjb", std::string("needed by ") + info.name);
     require(*c.rjb >= 0.0, "rjb", "must be 0 km or more");
   } else {
-    require(c.rrup.has_value(), "rrup", "needed by zhao2006 and sm99");
+    require(c.rrup.has_value(), "rrup", std::string("needed by ") + info.name);
     require(*c.rrup >= 0.0, "rrup", "must be 0 km or more");
   }
   if (info.needs_depth) {
-    require(c.depth.has_value(), "depth", "needed by zhao2006 and sm99");
+    require(c.depth.has_value(), "depth", std::string("needed by ") + info.name);
     require(*c.depth >= 0.0, "depth", "must be 0 km or more");
   }
-  if (c.rake) require(*c.rake >= -180.0 && *c.rake <= 180.0, "rake", "must be in −180…180 deg");
+  if (c.rake) require(*c.rake >= -180.0 && *c.rake <= 180.0, "rake", "must be -180 to 180 deg");
 }
 
 Prediction predict(Model model, const Case& c, const Measure& m) {
