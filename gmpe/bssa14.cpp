@@ -14,6 +14,7 @@ using B = Bssa14Coefficients;
 
 // imt, period, e0–e6, Mh, c1–c3, Mref, Rref, h, Dc3 (global, China–Turkey,
 // Italy–Japan), c, Vc, Vref, f1, f3–f7, R1, R2, ΔφR, ΔφV, V1, V2, φ1, φ2, τ1, τ2.
+// clang-format off
 constexpr Bssa14Coefficients kTable[] = {
     {Imt::Pgv, -1, 5.037, 5.078, 4.849, 5.033, 1.073, -0.1536, 0.2252, 6.2, -1.243, 0.1489, -0.00344, 4.5, 1, 5.3, 0, 0.004345, -0.00033, -0.84, 1300, 760, 0, 0.1, -0.1, -0.00844, -9.9, -9.9, 105, 272, 0.082, 0.08, 225, 300, 0.644, 0.552, 0.401, 0.346},
     {Imt::Pga, 0, 0.4473, 0.4856, 0.2459, 0.4539, 1.431, 0.05053, -0.1662, 5.5, -1.134, 0.1917, -0.008088, 4.5, 1, 4.5, 0, 0.002858, -0.00255, -0.6, 1500, 760, 0, 0.1, -0.15, -0.00701, -9.9, -9.9, 110, 270, 0.1, 0.07, 225, 300, 0.695, 0.495, 0.398, 0.348},
@@ -123,6 +124,7 @@ constexpr Bssa14Coefficients kTable[] = {
     {Imt::Psa, 9.5, -2.9769, -2.8634, -3.2785, -3.076, 1.9189, -0.14364, 1.0567, 6.2, -1.313, 0.14781, 0, 4.5, 1, 9.66, 0, 0.00289, 0.00131, -0.6785, 771.55, 760, 0, 0.1, -0.00006, -0.00136, 1.2179, 0.72925, 130.26, 220.02, 0.06, 0, 225, 300, 0.509, 0.604, 0.492, 0.239},
     {Imt::Psa, 10, -3.0702, -2.9537, -3.3776, -3.1726, 1.8837, -0.15096, 1.0651, 6.2, -1.3253, 0.15183, 0, 4.5, 1, 9.66, 0, 0.00303, 0.00149, -0.65575, 775, 760, 0, 0.1, 0, -0.00136, 1.1829, 0.703, 130, 210, 0.06, 0, 225, 300, 0.51, 0.604, 0.487, 0.239},
 };
+// clang-format on
 
 constexpr std::size_t kPgv = 0, kPga = 1, kFirstPsa = 2;
 
@@ -137,7 +139,7 @@ Mechanism mechanism_of(const std::optional<double>& rake) {
 
 // F_E (eq. 2).
 double source_term(const B& k, double mw, Mechanism mech) {
-  const double e = mech == Mechanism::Unspecified ? k.e0
+  const double e = mech == Mechanism::Unspecified  ? k.e0
                    : mech == Mechanism::StrikeSlip ? k.e1
                    : mech == Mechanism::Normal     ? k.e2
                                                    : k.e3;
@@ -200,7 +202,9 @@ std::vector<double> psa_periods() {
 
 }  // namespace
 
-std::span<const Bssa14Coefficients> bssa14_coefficients() { return kTable; }
+std::span<const Bssa14Coefficients> bssa14_coefficients() {
+  return kTable;
+}
 
 const std::array<Bssa14Column, 37> kBssa14Columns = {
     Bssa14Column{"period", &B::period},

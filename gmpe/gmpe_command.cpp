@@ -1,7 +1,6 @@
 // velmo gmpe: the median and sigma of a ground-motion model for one case or a file of
 // cases, as CSV on standard output (nothing is written when an input is refused).
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -57,8 +56,7 @@ void add_options(CLI::App& app, Options& o) {
                  "italy-japan; default global")
       ->type_name("NAME");
   app.add_option("--mw", o.mw, "moment magnitude; no default")->type_name("M");
-  app.add_option("--rjb", o.rjb, "Joyner-Boore distance, km (bssa14); no default")
-      ->type_name("KM");
+  app.add_option("--rjb", o.rjb, "Joyner-Boore distance, km (bssa14); no default")->type_name("KM");
   app.add_option("--rrup", o.rrup, "rupture distance, km (zhao2006, sm99); no default")
       ->type_name("KM");
   app.add_option("--vs30", o.vs30, "Vs30, m/s; no default")->type_name("M/S");
@@ -71,14 +69,10 @@ void add_options(CLI::App& app, Options& o) {
                  "0.1,0.3,1,3")
       ->delimiter(',')
       ->type_name("S,...");
-  app.add_option("--input", o.input, "file of cases, one output row per case and measure")
+  app.add_option(
+         "--input", o.input,
+         "file of cases (columns as the options), one output row per case and measure; no default")
       ->type_name("CASES.csv");
-}
-
-std::string number_text(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", x);
-  return text;
 }
 
 std::optional<double> option_number(const std::string& name, const std::string& text) {
@@ -99,16 +93,17 @@ CaseValues option_values(const Options& o) {
   if (!o.region.empty()) {
     v.region = region_named(o.region);
     if (!v.region)
-      throw Refusal{"--region \"" + o.region + "\": not global, california, china-turkey or "
-                                               "italy-japan",
+      throw Refusal{"--region \"" + o.region +
+                        "\": not global, california, china-turkey or "
+                        "italy-japan",
                     true};
   }
   return v;
 }
 
 std::vector<double> periods_of(const Options& o, const ModelInfo& info) {
-  if (o.periods.empty()) return info.periods.empty() ? std::vector<double>{}
-                                                     : std::vector<double>{0.1, 0.3, 1.0, 3.0};
+  if (o.periods.empty())
+    return info.periods.empty() ? std::vector<double>{} : std::vector<double>{0.1, 0.3, 1.0, 3.0};
   if (info.periods.empty())
     throw Refusal{"--periods: " + std::string(info.name) + " has no PSA", true};
   if (o.periods.size() == 1 && o.periods[0] == "all")
@@ -124,8 +119,8 @@ std::vector<double> periods_of(const Options& o, const ModelInfo& info) {
 
 // Where the value of input `name` of a case came from, for messages.
 struct CaseOrigin {
-  std::string where;        // FILE:LINE, or "" for the command line
-  const CaseValues* row;    // the row's own values, or nullptr
+  std::string where;      // FILE:LINE, or "" for the command line
+  const CaseValues* row;  // the row's own values, or nullptr
 };
 
 const std::optional<double>* value_slot(const CaseValues& v, const std::string& name) {
@@ -141,7 +136,7 @@ const std::optional<double>* value_slot(const CaseValues& v, const std::string& 
 Refusal refusal_of(const InputError& e, const CaseValues& merged, const CaseOrigin& origin) {
   const std::optional<double>* value = value_slot(merged, e.input);
   const std::string shown =
-      value && value->has_value() ? " " + number_text(**value) : std::string();
+      value && value->has_value() ? " " + short_number(**value) : std::string();
   const std::optional<double>* own = origin.row ? value_slot(*origin.row, e.input) : nullptr;
   if (own && own->has_value())
     return {origin.where + ": " + e.input + shown + ": " + e.what(), false};
@@ -157,9 +152,9 @@ Case case_of(const CaseValues& v) {
 
 CaseValues merged(const CaseValues& row, const CaseValues& options) {
   auto pick = [](const auto& a, const auto& b) { return a ? a : b; };
-  return {pick(row.mw, options.mw),     pick(row.rjb, options.rjb),
-          pick(row.rrup, options.rrup), pick(row.vs30, options.vs30),
-          pick(row.rake, options.rake), pick(row.depth, options.depth),
+  return {pick(row.mw, options.mw),        pick(row.rjb, options.rjb),
+          pick(row.rrup, options.rrup),    pick(row.vs30, options.vs30),
+          pick(row.rake, options.rake),    pick(row.depth, options.depth),
           pick(row.region, options.region)};
 }
 
@@ -177,11 +172,11 @@ std::string case_rows(int number, Model model, const CaseValues& values,
         p = predict(model, c, m);
       } catch (const InputError& e) {
         if (e.input != "period") throw;
-        throw Refusal{"--periods " + number_text(m.period) + ": " + e.what(), true};
+        throw Refusal{"--periods " + short_number(m.period) + ": " + e.what(), true};
       }
       char line[256];
       std::snprintf(line, sizeof line, "%d,%s,%s,%s,%.6g,%.6g,%s,%s\n", number, info.name,
-                    imt_name(m.imt), m.imt == Imt::Psa ? number_text(m.period).c_str() : "",
+                    imt_name(m.imt), m.imt == Imt::Psa ? short_number(m.period).c_str() : "",
                     p.median(), p.sigma, imt_unit(m.imt), component_name(info.component));
       rows += line;
     }
@@ -195,8 +190,7 @@ std::string output_of(const Options& o) {
   const std::optional<Model> model = model_named(o.model);
   if (o.model.empty()) throw Refusal{"--model: needed (bssa14, zhao2006 or sm99)", true};
   if (!model) throw Refusal{"--model \"" + o.model + "\": not bssa14, zhao2006 or sm99", true};
-  const std::vector<Measure> measures =
-      model_measures(*model, periods_of(o, model_info(*model)));
+  const std::vector<Measure> measures = model_measures(*model, periods_of(o, model_info(*model)));
   const CaseValues options = option_values(o);
   std::string out = "case,model,imt,period_s,median,sigma,unit,component\n";
   if (o.input.empty()) return out + case_rows(1, *model, options, measures, {"", nullptr});

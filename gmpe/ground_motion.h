@@ -48,6 +48,9 @@ struct InputError : std::runtime_error {
       : std::runtime_error(what), input(std::move(input_name)) {}
 };
 
+// A number for messages and tables, to 9 significant digits in %g's shortest form ("0.2", "1e-05").
+std::string short_number(double x);
+
 // Standard gravity, cm/s² per g, for models written in cm/s².
 inline constexpr double kStandardGravity = 980.665;
 

@@ -35,7 +35,9 @@ void require(bool ok, const char* input, const std::string& what) {
 
 }  // namespace
 
-const ModelInfo& model_info(Model model) { return model_table()[static_cast<int>(model)]; }
+const ModelInfo& model_info(Model model) {
+  return model_table()[static_cast<int>(model)];
+}
 
 std::optional<Model> model_named(std::string_view name) {
   for (Model m : {Model::Bssa14, Model::Zhao2006, Model::SiMidorikawa1999})
@@ -80,9 +82,12 @@ void check_case(Model model, const Case& c) {
 Prediction predict(Model model, const Case& c, const Measure& m) {
   check_case(model, c);
   switch (model) {
-    case Model::Bssa14: return bssa14({c.mw, *c.rjb, c.vs30, c.rake, c.region}, m);
-    case Model::Zhao2006: return zhao2006({c.mw, *c.rrup, *c.depth, c.vs30, c.rake}, m);
-    case Model::SiMidorikawa1999: return si_midorikawa1999({c.mw, *c.rrup, *c.depth, c.vs30}, m);
+    case Model::Bssa14:
+      return bssa14({c.mw, *c.rjb, c.vs30, c.rake, c.region}, m);
+    case Model::Zhao2006:
+      return zhao2006({c.mw, *c.rrup, *c.depth, c.vs30, c.rake}, m);
+    case Model::SiMidorikawa1999:
+      return si_midorikawa1999({c.mw, *c.rrup, *c.depth, c.vs30}, m);
   }
   return {};
 }

@@ -21,9 +21,9 @@ enum class Model { Bssa14, Zhao2006, SiMidorikawa1999 };
 
 struct ModelInfo {
   Model model;
-  const char* name;      // "bssa14", "zhao2006", "sm99"
-  Component component;   // the horizontal component it predicts
-  bool uses_rjb;         // Rjb (BSSA14) or Rrup (the others)
+  const char* name;     // "bssa14", "zhao2006", "sm99"
+  Component component;  // the horizontal component it predicts
+  bool uses_rjb;        // Rjb (BSSA14) or Rrup (the others)
   bool needs_depth;
   bool has_pgv;
   std::span<const double> periods;  // PSA periods of its table; empty: no PSA

@@ -2,22 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace velmo::gmpe {
 
-namespace {
-
-std::string number_text(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", x);
-  return text;
-}
-
-}  // namespace
-
 std::string period_range_text(std::span<const double> periods) {
-  return number_text(periods.front()) + "–" + number_text(periods.back()) + " s";
+  return short_number(periods.front()) + " to " + short_number(periods.back()) + " s";
 }
 
 Prediction at_period(std::span<const double> periods, double period,

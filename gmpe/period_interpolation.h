@@ -19,7 +19,7 @@ namespace velmo::gmpe {
 Prediction at_period(std::span<const double> periods, double period,
                      const std::function<Prediction(std::size_t)>& at);
 
-// "0.01–10 s" for messages.
+// "0.01 to 10 s" for messages.
 std::string period_range_text(std::span<const double> periods);
 
 }  // namespace velmo::gmpe

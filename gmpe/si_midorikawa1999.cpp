@@ -12,10 +12,12 @@ using S = SiMidorikawa1999Coefficients;
 
 // imt, a, h, d (crustal, interplate, intraslab), e, c, k, Mw cap, sigma (log10) near
 // and far, X1, X2 (km), site factors at 400 and 800 m/s.
+// clang-format off
 constexpr SiMidorikawa1999Coefficients kTable[] = {
     {Imt::Pga, 0.50, 0.0043, 0, 0.01, 0.22, 0.61, 0.0055, 0.003, 8.3, 0.23, 0.20, 20, 30, 1.41, 1.25},
     {Imt::Pgv, 0.58, 0.0038, 0, -0.02, 0.12, -1.29, 0.0028, 0.002, 8.3, 0.23, 0.20, 20, 30, 1.41, 1.25},
 };
+// clang-format on
 
 // The multiplicative site factor (log10) for Vs30 400, 600 or 800 m/s.
 double log10_site_factor(const S& k, double vs30) {
@@ -28,13 +30,15 @@ double log10_site_factor(const S& k, double vs30) {
 double log10_sigma(const S& k, double x) {
   if (x <= k.X1) return k.sigma_log10_near;
   if (x >= k.X2) return k.sigma_log10_far;
-  return k.sigma_log10_near - (k.sigma_log10_near - k.sigma_log10_far) * std::log10(x / k.X1) /
-                                  std::log10(k.X2 / k.X1);
+  return k.sigma_log10_near -
+         (k.sigma_log10_near - k.sigma_log10_far) * std::log10(x / k.X1) / std::log10(k.X2 / k.X1);
 }
 
 }  // namespace
 
-std::span<const SiMidorikawa1999Coefficients> si_midorikawa1999_coefficients() { return kTable; }
+std::span<const SiMidorikawa1999Coefficients> si_midorikawa1999_coefficients() {
+  return kTable;
+}
 
 const std::array<SiMidorikawa1999Column, 15> kSiMidorikawa1999Columns = {
     SiMidorikawa1999Column{"a", &S::a},

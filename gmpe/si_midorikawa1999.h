@@ -32,8 +32,7 @@ struct SiMidorikawa1999Coefficients {
 };
 
 std::span<const SiMidorikawa1999Coefficients> si_midorikawa1999_coefficients();
-using SiMidorikawa1999Column =
-    std::pair<std::string_view, double SiMidorikawa1999Coefficients::*>;
+using SiMidorikawa1999Column = std::pair<std::string_view, double SiMidorikawa1999Coefficients::*>;
 extern const std::array<SiMidorikawa1999Column, 15> kSiMidorikawa1999Columns;
 
 inline constexpr Component kSiMidorikawa1999Component = Component::LargerHorizontal;

@@ -13,6 +13,7 @@ namespace {
 using Z = Zhao2006Coefficients;
 
 // imt, period, a, b, c, d, e, FR, CH, C1–C4, σ, QC, WC, τC.
+// clang-format off
 constexpr Zhao2006Coefficients kTable[] = {
     {Imt::Pga, 0, 1.101, -0.00564, 0.0055, 1.08, 0.01412, 0.251, 0.293, 1.111, 1.344, 1.355, 1.42, 0.604, 0, 0, 0.303},
     {Imt::Psa, 0.05, 1.076, -0.00671, 0.0075, 1.06, 0.01463, 0.251, 0.939, 1.684, 1.793, 1.747, 1.814, 0.64, 0, 0, 0.326},
@@ -36,19 +37,25 @@ constexpr Zhao2006Coefficients kTable[] = {
     {Imt::Psa, 4, 1.826, -0.00195, 0.004, 1.044, 0.0059, 0.353, -6.598, -6.181, -5.882, -5.698, -5.588, 0.647, -0.2445, 0.1088, 0.273},
     {Imt::Psa, 5, 1.825, -0.00237, 0.005, 1.065, 0.0051, 0.248, -6.752, -6.347, -6.051, -5.873, -5.798, 0.643, -0.2694, 0.1193, 0.275},
 };
+// clang-format on
 
 constexpr std::size_t kPga = 0, kFirstPsa = 1;
-constexpr double kHc = 15.0;        // km
+constexpr double kHc = 15.0;         // km
 constexpr double kMaxDepth = 125.0;  // km
 constexpr double kMc = 6.3;
 
 double site_coefficient(const Z& k, double vs30) {
   switch (zhao2006_site_class(vs30)) {
-    case Zhao2006SiteClass::HardRock: return k.CH;
-    case Zhao2006SiteClass::I: return k.C1;
-    case Zhao2006SiteClass::II: return k.C2;
-    case Zhao2006SiteClass::III: return k.C3;
-    case Zhao2006SiteClass::IV: return k.C4;
+    case Zhao2006SiteClass::HardRock:
+      return k.CH;
+    case Zhao2006SiteClass::I:
+      return k.C1;
+    case Zhao2006SiteClass::II:
+      return k.C2;
+    case Zhao2006SiteClass::III:
+      return k.C3;
+    case Zhao2006SiteClass::IV:
+      return k.C4;
   }
   return k.CH;
 }
@@ -81,25 +88,19 @@ Zhao2006SiteClass zhao2006_site_class(double vs30) {
   return Zhao2006SiteClass::IV;
 }
 
-std::span<const Zhao2006Coefficients> zhao2006_coefficients() { return kTable; }
+std::span<const Zhao2006Coefficients> zhao2006_coefficients() {
+  return kTable;
+}
 
 const std::array<Zhao2006Column, 16> kZhao2006Columns = {
-    Zhao2006Column{"period", &Z::period},
-    Zhao2006Column{"a", &Z::a},
-    Zhao2006Column{"b", &Z::b},
-    Zhao2006Column{"c", &Z::c},
-    Zhao2006Column{"d", &Z::d},
-    Zhao2006Column{"e", &Z::e},
-    Zhao2006Column{"FR", &Z::FR},
-    Zhao2006Column{"CH", &Z::CH},
-    Zhao2006Column{"C1", &Z::C1},
-    Zhao2006Column{"C2", &Z::C2},
-    Zhao2006Column{"C3", &Z::C3},
-    Zhao2006Column{"C4", &Z::C4},
-    Zhao2006Column{"sigma", &Z::sigma},
-    Zhao2006Column{"QC", &Z::QC},
-    Zhao2006Column{"WC", &Z::WC},
-    Zhao2006Column{"tauC", &Z::tauC},
+    Zhao2006Column{"period", &Z::period}, Zhao2006Column{"a", &Z::a},
+    Zhao2006Column{"b", &Z::b},           Zhao2006Column{"c", &Z::c},
+    Zhao2006Column{"d", &Z::d},           Zhao2006Column{"e", &Z::e},
+    Zhao2006Column{"FR", &Z::FR},         Zhao2006Column{"CH", &Z::CH},
+    Zhao2006Column{"C1", &Z::C1},         Zhao2006Column{"C2", &Z::C2},
+    Zhao2006Column{"C3", &Z::C3},         Zhao2006Column{"C4", &Z::C4},
+    Zhao2006Column{"sigma", &Z::sigma},   Zhao2006Column{"QC", &Z::QC},
+    Zhao2006Column{"WC", &Z::WC},         Zhao2006Column{"tauC", &Z::tauC},
 };
 
 Prediction zhao2006(const Zhao2006Input& in, const Measure& m) {

@@ -23,9 +23,13 @@ Point site_in_frame(const FaultArea& a, double dip, double longitude, double lat
   return p;
 }
 
-double radians(double deg) { return deg * (std::numbers::pi / 180.0); }
+double radians(double deg) {
+  return deg * (std::numbers::pi / 180.0);
+}
 
-double top_up_dip(const FaultArea& a) { return a.width - a.up_dip; }
+double top_up_dip(const FaultArea& a) {
+  return a.width - a.up_dip;
+}
 
 // Distance from the site to the area's rectangle, in the area's frame.
 double rupture_distance(const FaultArea& a, const Point& s) {
@@ -67,8 +71,12 @@ void along_strike_ends(std::span<const FaultArea> areas, double& first, double& 
 
 }  // namespace
 
-double newton_metre_from_dyne_cm(double moment) { return moment / 1e7; }
-double dyne_cm_from_newton_metre(double moment) { return moment * 1e7; }
+double newton_metre_from_dyne_cm(double moment) {
+  return moment / 1e7;
+}
+double dyne_cm_from_newton_metre(double moment) {
+  return moment * 1e7;
+}
 
 double moment_magnitude(double moment_newton_metre) {
   return (std::log10(moment_newton_metre) - 9.1) / 1.5;
@@ -99,8 +107,7 @@ double top_of_rupture_depth(std::span<const FaultArea> areas) {
   return top;
 }
 
-SiteDistances site_distances(std::span<const FaultArea> areas, double longitude,
-                             double latitude) {
+SiteDistances site_distances(std::span<const FaultArea> areas, double longitude, double latitude) {
   SiteDistances d;
   d.rrup = d.rjb = std::numeric_limits<double>::infinity();
   for (const FaultArea& a : areas) {

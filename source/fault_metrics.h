@@ -73,7 +73,6 @@ struct SiteDistances {
   double rrup = 0, rjb = 0, rx = 0, ry0 = 0, rhypo = 0, repi = 0;
 };
 // The distances of the site at (longitude, latitude) on the surface; areas not empty.
-SiteDistances site_distances(std::span<const FaultArea> areas, double longitude,
-                             double latitude);
+SiteDistances site_distances(std::span<const FaultArea> areas, double longitude, double latitude);
 
 }  // namespace velmo

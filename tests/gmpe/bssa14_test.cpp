@@ -24,7 +24,8 @@ struct Verification {
   double sigma_pga, sigma_pgv, sigma_1;
 };
 const Verification kGlobal[] = {
-    {3, -90, 0, 200, 0.0122054, 0.219327, 0.0144677, 0.000543518, 5.60736e-05, 0.741, 0.692, 0.7294},
+    {3, -90, 0, 200, 0.0122054, 0.219327, 0.0144677, 0.000543518, 5.60736e-05, 0.741, 0.692,
+     0.7294},
     {5, -90, 0, 600, 0.146535, 4.79267, 0.241491, 0.0265675, 0.00280284, 0.7022, 0.7051, 0.7109},
     {6, -90, 50, 400, 0.0411265, 2.68088, 0.113574, 0.0279608, 0.00544863, 0.6051, 0.6515, 0.6924},
     {6, 0, 20, 760, 0.0990773, 5.47571, 0.258547, 0.046683, 0.00790159, 0.6051, 0.6515, 0.6924},
@@ -37,8 +38,8 @@ const Verification kGlobal[] = {
 TEST(Bssa14, VerificationValuesGlobal) {
   for (const Verification& v : kGlobal) {
     const Bssa14Input in{v.mw, v.rjb, v.vs30, v.rake, Bssa14Region::Global};
-    SCOPED_TRACE(::testing::Message() << "M " << v.mw << " rake " << v.rake << " Rjb " << v.rjb
-                                    << " Vs30 " << v.vs30);
+    SCOPED_TRACE(::testing::Message()
+                 << "M " << v.mw << " rake " << v.rake << " Rjb " << v.rjb << " Vs30 " << v.vs30);
     expect_median(bssa14(in, {Imt::Pga}), v.pga, "PGA");
     expect_median(bssa14(in, {Imt::Pgv}), v.pgv, "PGV");
     expect_median(bssa14(in, {Imt::Psa, 0.2}), v.psa02, "PSA 0.2 s");
@@ -64,8 +65,8 @@ TEST(Bssa14, VerificationValuesRegionalUnspecifiedMechanism) {
   };
   for (const Regional& r : cases) {
     const Bssa14Input in{r.mw, r.rjb, r.vs30, std::nullopt, r.region};
-    SCOPED_TRACE(::testing::Message() << "M " << r.mw << " Rjb " << r.rjb << " region "
-                                    << static_cast<int>(r.region));
+    SCOPED_TRACE(::testing::Message()
+                 << "M " << r.mw << " Rjb " << r.rjb << " region " << static_cast<int>(r.region));
     expect_median(bssa14(in, {Imt::Pga}), r.pga, "PGA");
     expect_median(bssa14(in, {Imt::Pgv}), r.pgv, "PGV");
     expect_median(bssa14(in, {Imt::Psa, 1.0}), r.psa1, "PSA 1 s");

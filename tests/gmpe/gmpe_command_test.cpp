@@ -1,6 +1,4 @@
 // velmo gmpe as a user runs it: the built velmo with arguments.
-#include "gmpe/commands.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gmpe/commands.h"
 #include "tests/support/velmo_runner.h"
 
 namespace velmo {
@@ -49,8 +48,9 @@ const std::string kHeader = "case,model,imt,period_s,median,sigma,unit,component
 // One case of the verification values (M 7, rake 90, Rjb 20 km, Vs30 250 m/s).
 TEST(GmpeCommand, OneCaseAsCsv) {
   ScratchDir dir;
-  const Outcome r = velmo_gmpe(dir, "--model bssa14 --mw 7 --rjb 20 --vs30 250 --rake 90 "
-                                    "--periods 0.2,1");
+  const Outcome r = velmo_gmpe(dir,
+                               "--model bssa14 --mw 7 --rjb 20 --vs30 250 --rake 90 "
+                               "--periods 0.2,1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const auto rows = csv_rows(r.out);
@@ -91,8 +91,9 @@ TEST(GmpeCommand, CasesFromAFile) {
   const Outcome r =
       velmo_gmpe(dir, "--model zhao2006 --input cases.csv --vs30 400 --depth 10 --periods 1");
   ASSERT_EQ(r.status, 0) << r.err;
-  const Outcome one = velmo_gmpe(dir, "--model zhao2006 --mw 6 --rrup 20 --depth 10 --rake 90 "
-                                      "--vs30 400 --periods 1");
+  const Outcome one = velmo_gmpe(dir,
+                                 "--model zhao2006 --mw 6 --rrup 20 --depth 10 --rake 90 "
+                                 "--vs30 400 --periods 1");
   const Outcome two =
       velmo_gmpe(dir, "--model zhao2006 --mw 7.5 --rrup 60 --depth 15 --vs30 400 --periods 1");
   ASSERT_EQ(one.status, 0) << one.err;
@@ -125,7 +126,7 @@ TEST(GmpeCommand, BadInputRefused) {
       {"--model bssa14 --mw 6 --rjb 1 --vs30 400 --region mars",
        "--region \"mars\": not global, california, china-turkey or italy-japan" + see},
       {"--model bssa14 --mw 6 --rjb 1 --vs30 400 --periods 0.5,12",
-       "--periods 12: outside the model's periods, 0.01–10 s" + see},
+       "--periods 12: outside the model's periods, 0.01 to 10 s" + see},
       {"--model zhao2006 --mw 6 --rrup 1 --vs30 400", "--depth: needed by zhao2006" + see},
       {"--model sm99 --mw 6 --rrup 1 --depth 5 --vs30 500",
        "--vs30 500: sm99 takes only 400, 600 or 800 m/s" + see},

@@ -31,8 +31,10 @@ TEST(SiMidorikawa1999, VerificationValues) {
 
 // Sigma by distance, PGA and PGV alike; Mw capped at 8.3.
 TEST(SiMidorikawa1999, SigmaByDistanceAndMagnitudeCap) {
-  const std::pair<double, double> sigmas[] = {{5, 0.529594571389},  {20, 0.529594571389},
-                                              {25, 0.491578450797}, {30, 0.460517018599},
+  const std::pair<double, double> sigmas[] = {{5, 0.529594571389},
+                                              {20, 0.529594571389},
+                                              {25, 0.491578450797},
+                                              {30, 0.460517018599},
                                               {150, 0.460517018599}};
   for (const auto& [x, sigma] : sigmas)
     for (Imt imt : {Imt::Pga, Imt::Pgv})
@@ -56,8 +58,8 @@ TEST(SiMidorikawa1999, RefusesOtherVs30AndPsa) {
 TEST(SiMidorikawa1999, CoefficientTableIsTheSharedOne) {
   const auto file = test_support::shared_gmpe_file("si_midorikawa1999.csv");
   if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is absent";
-  test_support::expect_table_equals_csv(si_midorikawa1999_coefficients(),
-                                        kSiMidorikawa1999Columns, file);
+  test_support::expect_table_equals_csv(si_midorikawa1999_coefficients(), kSiMidorikawa1999Columns,
+                                        file);
 }
 
 }  // namespace

@@ -47,15 +47,18 @@ TEST(Zhao2006, SiteClassesFromVs30) {
   struct Site {
     double vs30, pga, psa1;
   };
-  const Site sites[] = {{1200, 0.12253, 0.13745}, {700, 0.27773, 0.18542}, {400, 0.3506, 0.27006},
-                        {250, 0.35448, 0.3478},   {150, 0.37829, 0.53949}};
+  const Site sites[] = {{1200, 0.12253, 0.13745},
+                        {700, 0.27773, 0.18542},
+                        {400, 0.3506, 0.27006},
+                        {250, 0.35448, 0.3478},
+                        {150, 0.37829, 0.53949}};
   for (const Site& s : sites) {
     const Zhao2006Input in{7, 20, 20, s.vs30, 90.0};
     EXPECT_NEAR(zhao2006(in, {Imt::Pga}).median() / s.pga, 1.0, 1e-3) << s.vs30;
     EXPECT_NEAR(zhao2006(in, {Imt::Psa, 1.0}).median() / s.psa1, 1.0, 1e-3) << s.vs30;
   }
   using C = Zhao2006SiteClass;
-  const std::pair<double, C> limits[] = {{1100.5, C::HardRock}, {1100, C::I}, {600.5, C::I},
+  const std::pair<double, C> limits[] = {{1100.5, C::HardRock}, {1100, C::I},   {600.5, C::I},
                                          {600, C::II},          {300.5, C::II}, {300, C::III},
                                          {200.5, C::III},       {200, C::IV}};
   for (const auto& [vs30, cls] : limits) EXPECT_EQ(zhao2006_site_class(vs30), cls) << vs30;

@@ -16,7 +16,9 @@ namespace {
 constexpr double kRadius = 6365.0;
 constexpr double kHorizontal = 1e-3, kSlant = 2e-2;  // km
 
-double degrees(double km) { return km / kRadius * (180.0 / std::numbers::pi); }
+double degrees(double km) {
+  return km / kRadius * (180.0 / std::numbers::pi);
+}
 
 SiteDistances at(const std::vector<FaultArea>& areas, double east, double north) {
   return site_distances(areas, degrees(east), degrees(north));
@@ -59,8 +61,8 @@ TEST(FaultMetrics, DippingFaultHangingAndFootWall) {
       // Hanging wall: the nearest point is inside the plane, (8 + 10)·sin 45° away.
       {"hanging wall", 8.0, 0.0, 18.0 * s, 8.0 - top_west, 8.0 + top_west, 0.0},
       // Footwall: the nearest point is on the top edge.
-      {"footwall", -8.0, 0.0, std::hypot(8.0 - top_west, top_depth), 8.0 - top_west,
-       top_west - 8.0, 0.0},
+      {"footwall", -8.0, 0.0, std::hypot(8.0 - top_west, top_depth), 8.0 - top_west, top_west - 8.0,
+       0.0},
       // Beyond the northern end, on the hanging wall.
       {"beyond the end", 2.0, 13.0, std::hypot(3.0, (2.0 + 10.0) * s), 3.0, 2.0 + top_west, 3.0},
   };
