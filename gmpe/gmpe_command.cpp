@@ -93,10 +93,9 @@ CaseValues option_values(const Options& o) {
   if (!o.region.empty()) {
     v.region = region_named(o.region);
     if (!v.region)
-      throw Refusal{"--region \"" + o.region +
-                        "\": not global, california, china-turkey or "
-                        "italy-japan",
-                    true};
+      throw Refusal{
+          "--region \"" + o.region + "\": not global, california, china-turkey or italy-japan",
+          true};
   }
   return v;
 }

@@ -105,6 +105,29 @@ TEST(GmpeCommand, CasesFromAFile) {
   EXPECT_EQ(csv_rows(r.out)[1][7], "geometric_mean");
 }
 
+// Without --periods: PSA at 0.1, 0.3, 1 and 3 s; "all": every period of the model's table;
+// a model without PSA prints PGA and PGV only.
+TEST(GmpeCommand, MeasuresOfEachModel) {
+  ScratchDir dir;
+  const std::string zhao = "--model zhao2006 --mw 6 --rrup 20 --depth 10 --vs30 500";
+  const Outcome standard = velmo_gmpe(dir, zhao);
+  ASSERT_EQ(standard.status, 0) << standard.err;
+  std::string periods;
+  for (const auto& row : csv_rows(standard.out)) periods += row[2] + ":" + row[3] + " ";
+  EXPECT_EQ(periods, "imt:period_s pga: psa:0.1 psa:0.3 psa:1 psa:3 ");
+  const Outcome all = velmo_gmpe(dir, zhao + " --periods all");
+  ASSERT_EQ(all.status, 0) << all.err;
+  const auto rows = csv_rows(all.out);
+  ASSERT_EQ(rows.size(), 22u);
+  EXPECT_EQ(rows[2][3], "0.05");
+  EXPECT_EQ(rows[21][3], "5");
+  const Outcome sm99 = velmo_gmpe(dir, "--model sm99 --mw 6 --rrup 20 --depth 10 --vs30 600");
+  ASSERT_EQ(sm99.status, 0) << sm99.err;
+  periods.clear();
+  for (const auto& row : csv_rows(sm99.out)) periods += row[2] + ":" + row[6] + " ";
+  EXPECT_EQ(periods, "imt:unit pga:g pgv:cm/s ");
+}
+
 // Every refusal: one line on standard error naming the option or FILE:LINE and the
 // value, status 1, nothing on standard output.
 TEST(GmpeCommand, BadInputRefused) {
