@@ -87,6 +87,34 @@ TEST(Bssa14, MechanismFromRakeLimits) {
   EXPECT_EQ(pga(-149.5), ns);
 }
 
+// The linear site term stops at Vc (1500 m/s for PGA, 1300 m/s for PGV); the nonlinear
+// one vanishes from 760 m/s.
+TEST(Bssa14, SiteTermLimits) {
+  auto ln_y = [](double vs30, Imt imt) {
+    return bssa14({6.5, 10, vs30, 0.0, {}}, {imt}).ln_median;
+  };
+  EXPECT_EQ(ln_y(2000, Imt::Pga), ln_y(1500, Imt::Pga));
+  EXPECT_LT(ln_y(1500, Imt::Pga), ln_y(1400, Imt::Pga));
+  EXPECT_EQ(ln_y(1400, Imt::Pgv), ln_y(1300, Imt::Pgv));
+  const Bssa14Coefficients& pga = bssa14_coefficients()[1];
+  EXPECT_NEAR(ln_y(1000, Imt::Pga) - ln_y(760, Imt::Pga), pga.c * std::log(1000.0 / 760.0), 1e-12);
+}
+
+// The tapers of φ are linear in ln Rjb between R1 and R2 and in ln Vs30 between V1 and
+// V2: at the geometric midpoints φ takes half of ΔφR and half of ΔφV (M ≥ 5.5: φ2, τ2).
+TEST(Bssa14, SigmaTapersInLogDistanceAndLogVs30) {
+  for (const Bssa14Coefficients& k : bssa14_coefficients()) {
+    const Measure m{k.imt, k.period};
+    const double rjb = std::sqrt(k.R1 * k.R2), vs30 = std::sqrt(k.V1 * k.V2);
+    const double phi = k.phi2 + k.DphiR / 2 - k.DphiV / 2;
+    EXPECT_NEAR(bssa14({6.5, rjb, vs30, {}, {}}, m).sigma, std::hypot(phi, k.tau2), 1e-9)
+        << k.period;
+    const double far = k.phi2 + k.DphiR - k.DphiV;
+    EXPECT_NEAR(bssa14({6.5, k.R2 + 1, k.V1, {}, {}}, m).sigma, std::hypot(far, k.tau2), 1e-9)
+        << k.period;
+  }
+}
+
 // Between tabulated periods ln Y and sigma are linear in ln T; outside the table
 // nothing is extrapolated.
 TEST(Bssa14, PeriodsBetweenTableRowsAndOutside) {
