@@ -65,6 +65,7 @@ void set_value(CaseValues& v, std::size_t column, std::string_view text, const s
 }  // namespace
 
 std::optional<double> number_from_text(std::string_view text) {
+  text = trimmed(text);
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   double x = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), x);

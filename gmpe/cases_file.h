@@ -35,8 +35,8 @@ struct CasesError : std::runtime_error {
 
 std::vector<CaseRow> read_cases_file(const std::string& file);
 
-// A number as a whole text ("6.5", "+90", "-1e-3"); nothing for anything else,
-// infinities and NaN included.
+// A number as a whole text, spaces around it aside ("6.5", " +90", "-1e-3"); nothing
+// for anything else, infinities and NaN included.
 std::optional<double> number_from_text(std::string_view text);
 
 }  // namespace velmo::gmpe

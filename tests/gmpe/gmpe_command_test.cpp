@@ -50,7 +50,7 @@ TEST(GmpeCommand, OneCaseAsCsv) {
   ScratchDir dir;
   const Outcome r = velmo_gmpe(dir,
                                "--model bssa14 --mw 7 --rjb 20 --vs30 250 --rake 90 "
-                               "--periods 0.2,1");
+                               "--periods '0.2, 1'");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const auto rows = csv_rows(r.out);
