@@ -14,6 +14,7 @@
 
 #include "batch/commands.h"
 #include "formats/commands.h"
+#include "gmpe/commands.h"
 #include "run/driver.h"
 #include "scenario/commands.h"
 #include "source_model/commands.h"
@@ -37,6 +38,7 @@ constexpr Command kCommands[] = {
     {"vary", velmo::vary_main},
     {"batch", velmo::batch_main},
     {"source-model", velmo::source_model_main},
+    {"gmpe", velmo::gmpe_main},
 };
 
 int unknown_command(std::string_view name) {
