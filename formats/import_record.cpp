@@ -13,7 +13,7 @@
 #include "formats/text_lines.h"
 #include "formats/units.h"
 #include "formats/utc_time.h"
-#include "records/fields.h"
+#include "records/waveform_layout.h"
 #include "records/stream.h"
 
 namespace velmo {
@@ -185,24 +185,13 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
 }
 
 std::string waveform_record_text(const ImportedRecord& record) {
-  static const Layout kHeader("(4I8,F15.8)");
-  static const Layout kTitle("(20A4)");
-  static const Layout kInts("(10I8)");
-  static const Layout kValues("(5F15.8)");
-  Title title;
-  title.fill(' ');
-  std::copy_n(record.title.begin(), std::min<std::size_t>(80, record.title.size()), title.begin());
   const std::int32_t ihd1 = 0;
   const auto ndata = static_cast<std::int32_t>(record.samples.size());
-  const double dtrec = kGridDt;
   Stream s(2, "fort.2");
   s.attach_text({});
-  write_fields(s, kHeader,
-               {value(ihd1), value(record.IHD2), value(ndata), value(record.IHD4), value(dtrec)});
-  write_fields(s, kTitle, {text_values(title.data(), 20, 4)});
-  write_fields(s, kInts, {values(std::span<const std::int32_t>(record.IHEAD))});
-  write_fields(s, kValues, {values(std::span<const double>(record.RHEAD))});
-  write_fields(s, kValues, {values(std::span<const double>(record.samples))});
+  write_waveform_header(s, ihd1, record.IHD2, ndata, record.IHD4, kGridDt, title_of(record.title),
+                        record.IHEAD, record.RHEAD, DtrecColumns::F15_8);
+  format_value_lines(s, record.samples);
   return s.output();
 }
 
