@@ -209,7 +209,8 @@ RawRecord read_mseed(const std::string& file, std::string_view content,
     const RecordPtr msr = parse_record(file, buf, offset);
     const double rate = msr_samprate(msr.get());
     if (msr->numsamples > 0) {
-      if (!(rate > 0.0 && std::isfinite(rate))) fail(file, offset, "expected a positive sample rate");
+      if (!(rate > 0.0 && std::isfinite(rate)))
+        fail(file, offset, "expected a positive sample rate");
       append_samples(file, offset, *msr, rate, channel_of(channels, *msr, rate));
     }
     offset += msr->reclen;
@@ -266,6 +267,12 @@ std::string mseed_file(const MseedWrite& h, const std::vector<double>& samples) 
   if (records < 0 || packed != static_cast<std::int64_t>(samples.size()))
     throw std::runtime_error("miniSEED: packing failed");
   return out;
+}
+
+std::string export_mseed_file(const SeedId& id, std::int64_t start_us, double rate,
+                              const std::vector<double>& samples) {
+  check_seed_id(id);
+  return mseed_file({id.network, id.station, id.location, id.channel, start_us, rate}, samples);
 }
 
 }  // namespace velmo

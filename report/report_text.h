@@ -15,8 +15,8 @@ namespace velmo {
 std::string format_value(double v);
 // A time to the resolution of the sampling (2 decimals at 0.01 s), "–" when undefined.
 std::string format_time(double t, double dt);
-std::string period_text(double t);         // "0.1", "3"
-std::string percent_text(double damping);  // 0.05 → "5"
+std::string period_text(double t);             // "0.1", "3"
+std::string percent_text(double damping);      // 0.05 → "5"
 std::string site_title(const SiteSummary& s);  // the record's title, else "(no title)"
 std::string two_digits(int n);
 // "N", or "N+M" for the two records of a pair starting at record N.

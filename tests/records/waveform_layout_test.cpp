@@ -54,8 +54,9 @@ TEST(WaveformLayout, HeaderLineWithDtrecInEightOrFifteenColumns) {
     DtrecColumns columns;
     const char* line;
   };
-  for (const Case& c : {Case{DtrecColumns::F8_3, "       0       7       3       5   0.010"},
-                        Case{DtrecColumns::F15_8, "       0       7       3       5     0.01000000"}}) {
+  const Case cases[] = {{DtrecColumns::F8_3, "       0       7       3       5   0.010"},
+                        {DtrecColumns::F15_8, "       0       7       3       5     0.01000000"}};
+  for (const Case& c : cases) {
     Stream out(2, "fort.2");
     out.attach_text("");
     write_waveform_header(out, 0, 7, 3, 5, 0.01, TITLE, IHEAD, RHEAD, c.columns);
