@@ -577,8 +577,18 @@ void read_site(RunFiles& f, const std::vector<SiteParameters>* given, int ISITE,
     read_site_parameters(f.fort4, in.site);
   }
   read_spectrum_record(f.fort1, in.TITLE, in.DFSP, in.NFSP, in.SITAMP, in.status1);
-  read_waveform_record(f.fort2, in.TITLE, in.DTOBS, in.IHD2, in.NDATA, in.IHD4, in.IHEAD, in.RHEAD,
-                       in.OBS, in.status2);
+  WaveformRecord w = read_waveform_record(f.fort2);
+  in.status2 = w.ISTAT;
+  if (w.ISTAT != 0) return;  // the run stops on it at the site's check
+  in.TITLE = w.TITLE;
+  in.DTOBS = w.DTREC;
+  in.IHD2 = w.IHD2;
+  in.NDATA = w.NDATA;
+  in.IHD4 = w.IHD4;
+  in.IHEAD = w.IHEAD;
+  in.RHEAD = w.RHEAD;
+  in.OBS.fill(0.0);
+  std::copy(w.WAVE.begin(), w.WAVE.end(), in.OBS.begin());
 }
 
 SiteInput& ReadAhead::take(RunFiles& files, int ISITE) {
