@@ -1,6 +1,7 @@
 // Which format a content is in, from the content alone.
 #include <cctype>
 
+#include "formats/fortran_blocks.h"
 #include "formats/mseed_file.h"
 #include "formats/readers.h"
 #include "formats/sac_file.h"
@@ -52,6 +53,19 @@ bool columns_of_numbers(const std::vector<std::string_view>& lines) {
   return rows > 0;
 }
 
+// The older strong-motion text formats, in the order that tells the look-alikes
+// apart (COSMOS is tested before them).
+std::string older_text_format(const std::vector<std::string_view>& lines) {
+  const std::string_view l1 = lines[0];
+  const std::string_view l2 = lines.size() > 1 ? lines[1] : std::string_view();
+  if ((starts_with_nocase(l1, "Corrected accelerogram") &&
+       starts_with_nocase(l2, "Uncorrected accelerogram data")) ||
+      starts_with_nocase(l1, "Uncorrected accelerogram data") ||
+      starts_with_nocase(l1, "Response and Fourier amplitude spectra"))
+    return "csmip";
+  return "";
+}
+
 }  // namespace
 
 std::string detect_format(std::string_view content) {
@@ -62,6 +76,7 @@ std::string detect_format(std::string_view content) {
   if (lines.empty()) return "";
   if (lines[0].starts_with("Origin Time")) return "knet";
   if (lines[0].find("(Format v") != std::string_view::npos) return "cosmos";
+  if (const std::string older = older_text_format(lines); !older.empty()) return older;
   if (lines.size() >= 4 && lines[3].find("NPTS") != std::string_view::npos &&
       lines[3].find("DT") != std::string_view::npos)
     return "at2";

@@ -37,8 +37,9 @@ RawRecord read_raw(const std::string& file, const std::string& content, const st
   if (format == "mseed") return read_mseed(file, content, o.channel);
   if (format == "columns") return read_columns(file, content, o.dt);
   if (format == "velmo") return read_velmo(file, content, o.index);
+  if (format == "csmip") return read_csmip(file, content, o.channel);
   throw FormatError(file + ": unknown format \"" + format +
-                    "\" (auto, knet, cosmos, at2, esm, sac, mseed, columns, velmo)");
+                    "\" (auto, knet, cosmos, at2, esm, sac, mseed, columns, velmo, csmip)");
 }
 
 std::string built_title(const RawRecord& r, const std::string& file) {
@@ -121,6 +122,7 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
   if (r.start_us) *r.start_us += std::llround(skip * r.dt * 1e6);
 
   ImportedRecord out;
+  out.warnings = r.notes;  // what the reader had to say about the file
   const double needed = (kNfft * kGridDt + kResampleMarginS) / r.dt;
   std::size_t surplus = 0;  // source samples dropped before resampling
   if (static_cast<double>(r.samples.size()) > needed) {

@@ -31,9 +31,13 @@ RawRecord read_columns(const std::string& file, std::string_view content, std::o
 // blocks come along in `carried`.
 RawRecord read_velmo(const std::string& file, std::string_view content, int index);
 
+// CSMIP / DMG volume 1 or 2: every channel of a station in one file; `channel` is
+// a channel's number in file order (1 = first) or its code (HNN, HNE, HNZ, HN1, ...).
+RawRecord read_csmip(const std::string& file, std::string_view content, const std::string& channel);
+
 // The format a content is in, or "" when none matches (tried in the order of
 // kFormatsTried).
 std::string detect_format(std::string_view content);
-inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, at2, esm, velmo, columns";
+inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, csmip, at2, esm, velmo, columns";
 
 }  // namespace velmo

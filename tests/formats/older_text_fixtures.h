@@ -1,0 +1,209 @@
+// Small files in the older strong-motion text formats (CSMIP, GeoNet, SMC, ...),
+// written by the tests from the formats' layouts, and the table check their
+// readers share: a file read to the expected samples, or refused with one line
+// "FILE:LINE: ..." holding an expected fragment.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/import_record.h"
+#include "formats/raw_record.h"
+#include "tests/formats/format_fixtures.h"
+
+namespace velmo::test {
+
+// `values` printed with `format` (one field each), `per_line` a line; CR LF ends.
+inline std::string value_lines(const std::vector<double>& values, const char* format,
+                               std::size_t per_line) {
+  std::string s;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    s += fixed(format, values[k]);
+    if (k % per_line == per_line - 1 || k + 1 == values.size()) s += "\r\n";
+  }
+  return s;
+}
+
+inline std::string int_lines(const std::vector<long>& values, int width, std::size_t per_line) {
+  std::string s;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%*ld", width, values[k]);
+    s += b;
+    if (k % per_line == per_line - 1 || k + 1 == values.size()) s += "\r\n";
+  }
+  return s;
+}
+
+// `text` placed from column `col` (1-based) of `line`, blanks before it.
+inline std::string at_column(std::string line, std::size_t col, const std::string& text) {
+  if (line.size() < col - 1) line.resize(col - 1, ' ');
+  return line.substr(0, col - 1) + text;
+}
+
+inline std::string text_line(const std::string& s) {
+  return s + "\r\n";
+}
+
+// One channel of a CSMIP file.
+struct CsmipChannel {
+  std::vector<double> accel;
+  double dt = 0.02;
+  long orientation = 360;  // Int(27)
+  std::string id = "14403-S3492-94021.02";
+  std::string time = "Start time:  3/29/14, 04:09:34.0 UTC (GPS)";
+  std::string station = "Station No. 14403   33.929N, 118.260W     SMA-1  S/N 3492";
+  std::string format = "(8f10.6)";
+  const char* value_format = "%10.6f";
+  bool film = false;  // volume 1: time-value pairs in g/10 (else single values in g)
+};
+
+// A volume 2 channel: 25 text lines, 100 integers (16I5), 100 reals (8F10), the
+// acceleration, velocity and displacement blocks, "/&".
+inline std::string csmip_v2(const CsmipChannel& c, int number = 1) {
+  const std::size_t n = c.accel.size();
+  const std::string chan = "Chan  " + std::to_string(number) + ": " +
+                           std::to_string(c.orientation) + " Deg";
+  std::string s = text_line(at_column("Corrected accelerogram", 26, c.id + "  " + chan));
+  s += text_line("Uncorrected accelerogram data processed by the tests");
+  s += text_line("Test event of the layout") + text_line("");
+  s += text_line(c.time) + text_line(c.station) + text_line("TEST STATION, CALIFORNIA");
+  s += text_line(chan);
+  for (int k = 9; k <= 15; ++k) s += text_line("text line " + std::to_string(k));
+  s += text_line(std::to_string(n) + " points");
+  s += text_line("At equally-spaced intervals of " + fixed("%8.3f", c.dt) + "  sec.");
+  s += text_line("Peak acceleration =    1.000    cm/sec/sec  at   1.000   sec.");
+  for (int k = 19; k <= 25; ++k) s += text_line("text line " + std::to_string(k));
+  std::vector<long> ints(100, -999);
+  ints[26] = c.orientation;
+  ints[52] = ints[63] = ints[65] = static_cast<long>(n);
+  s += int_lines(ints, 5, 16);
+  std::vector<double> reals(100, -999.0);
+  reals[28] = 33.9290;
+  reals[29] = -118.2600;
+  reals[60] = c.dt;
+  reals[61] = c.dt * static_cast<double>(n);
+  s += value_lines(reals, "%10.4f", 8);
+  const char* kinds[] = {"accel", "veloc", "displ"};
+  const char* units[] = {"cm/sec2", "cm/sec", "cm"};
+  for (int b = 0; b < 3; ++b) {
+    char head[160];
+    std::snprintf(head, sizeof head, "%6zu points of %s data equally spaced at %6.3f sec, in %s. %s",
+                  n, kinds[b], c.dt, units[b], c.format.c_str());
+    s += text_line(head);
+    std::vector<double> v = c.accel;
+    for (double& x : v) x *= 1.0 + 0.5 * b;
+    s += value_lines(v, c.value_format, 8);
+  }
+  s += text_line("/&  ----------  End of data for channel  " + std::to_string(number) +
+                 "  ----------");
+  return s;
+}
+
+// A volume 1 channel: 13 text lines, 100 integers, 50 reals, then single values
+// in g (8F9.6) after their header line, or time-value pairs in g/10 (10F7.3).
+inline std::string csmip_v1(const CsmipChannel& c, const std::vector<double>& times = {}) {
+  const std::size_t n = c.accel.size();
+  std::string s = text_line("Uncorrected accelerogram data  " + c.id);
+  s += text_line("Test event of the layout") + text_line("");
+  s += text_line(c.time) + text_line(c.station) + text_line("TEST STATION, CALIFORNIA");
+  s += text_line("Chan  1: " + std::to_string(c.orientation) + " Deg");
+  for (int k = 8; k <= 10; ++k) s += text_line("text line " + std::to_string(k));
+  s += text_line("No. of Points = " + std::to_string(n) + "  Record Length = 1.000 sec");
+  s += text_line(c.film ? "Units of uncor data are sec and G/10" : "Units of uncor data are sec and g");
+  s += text_line("text line 13");
+  std::vector<long> ints(100, -999);
+  ints[26] = c.orientation;
+  ints[27] = static_cast<long>(n);
+  ints[32] = c.film ? 0 : static_cast<long>(n);
+  s += int_lines(ints, 5, 16);
+  s += value_lines(std::vector<double>(50, -999.0), "%10.4f", 8);
+  if (!c.film) {
+    char head[160];
+    std::snprintf(head, sizeof head,
+                  "%6zu Accelerogram points at %d pts/sec in units of g .      Format: (8f9.6)", n,
+                  static_cast<int>(std::lround(1.0 / c.dt)));
+    s += text_line(head) + value_lines(c.accel, "%9.6f", 8);
+  } else {
+    std::vector<double> pairs;
+    for (std::size_t k = 0; k < n; ++k) {
+      pairs.push_back(times.empty() ? static_cast<double>(k) * c.dt : times[k]);
+      pairs.push_back(c.accel[k]);
+    }
+    s += value_lines(pairs, "%7.3f", 10);
+  }
+  s += text_line("/&");
+  return s;
+}
+
+// One case of a reader's table: `read` gives the record; with `fragment` empty the
+// samples must be `samples` (to `tolerance`), otherwise the error must begin
+// "FILE:`where`" and hold `fragment`.
+struct ReaderCase {
+  std::string name;
+  std::string content;
+  std::vector<double> samples;
+  std::string where, fragment;
+  std::string channel;
+  double tolerance = 0.0;
+};
+
+inline void PrintTo(const ReaderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+inline ReaderCase read_case(std::string name, std::string content, std::vector<double> samples,
+                            double tolerance = 0.0, std::string channel = "") {
+  ReaderCase c;
+  c.name = std::move(name);
+  c.content = std::move(content);
+  c.samples = std::move(samples);
+  c.tolerance = tolerance;
+  c.channel = std::move(channel);
+  return c;
+}
+
+inline ReaderCase refused_case(std::string name, std::string content, std::string where,
+                               std::string fragment, std::string channel = "") {
+  ReaderCase c;
+  c.name = std::move(name);
+  c.content = std::move(content);
+  c.where = std::move(where);
+  c.fragment = std::move(fragment);
+  c.channel = std::move(channel);
+  return c;
+}
+
+using ReaderCall = std::function<RawRecord(const std::string& file, const std::string& content,
+                                           const std::string& channel)>;
+
+inline void check_case(const ReaderCase& c, const std::string& file, const ReaderCall& read) {
+  if (c.fragment.empty()) {
+    const RawRecord r = read(file, c.content, c.channel);
+    ASSERT_EQ(r.samples.size(), c.samples.size());
+    for (std::size_t k = 0; k < c.samples.size(); ++k)
+      EXPECT_NEAR(r.samples[k], c.samples[k], c.tolerance) << "sample " << k;
+    return;
+  }
+  try {
+    read(file, c.content, c.channel);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormatError& e) {
+    const std::string what = e.what();
+    EXPECT_TRUE(what.starts_with(file + ":" + c.where)) << what;
+    EXPECT_NE(what.find(c.fragment), std::string::npos) << what;
+    EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+  }
+}
+
+inline std::vector<double> scaled(std::vector<double> v, double factor) {
+  for (double& x : v) x *= factor;
+  return v;
+}
+
+}  // namespace velmo::test
