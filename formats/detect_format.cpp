@@ -58,6 +58,9 @@ bool columns_of_numbers(const std::vector<std::string_view>& lines) {
 std::string older_text_format(const std::vector<std::string_view>& lines) {
   const std::string_view l1 = lines[0];
   const std::string_view l2 = lines.size() > 1 ? lines[1] : std::string_view();
+  if (contains_nocase(l1, "GNS Science") && (contains_nocase(l1, "Corrected accelerogram") ||
+                                             contains_nocase(l1, "Uncorrected accelerogram")))
+    return "geonet";
   if ((starts_with_nocase(l1, "Corrected accelerogram") &&
        starts_with_nocase(l2, "Uncorrected accelerogram data")) ||
       starts_with_nocase(l1, "Uncorrected accelerogram data") ||

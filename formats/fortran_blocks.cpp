@@ -158,6 +158,22 @@ double normalized_azimuth(double degrees) {
   return a;
 }
 
+std::optional<CompassDirection> parse_compass(std::string_view word) {
+  word = trim(word);
+  if (starts_with_nocase(word, "up") && word.size() == 2) return CompassDirection{true, 0.0};
+  if (starts_with_nocase(word, "down") && word.size() == 4) return CompassDirection{true, 0.0};
+  if (word == "V" || word == "Z" || word == "v" || word == "z") return CompassDirection{true, 0.0};
+  if (word.size() < 3) return std::nullopt;
+  const char from = static_cast<char>(word.front() & ~0x20), to = static_cast<char>(word.back() & ~0x20);
+  double angle = 0;
+  if ((from != 'N' && from != 'S') || (to != 'E' && to != 'W') ||
+      !parse_fortran_real(word.substr(1, word.size() - 2), angle) || angle < 0.0 || angle > 90.0)
+    return std::nullopt;
+  const double a = from == 'N' ? (to == 'E' ? angle : 360.0 - angle)
+                               : (to == 'E' ? 180.0 - angle : 180.0 + angle);
+  return CompassDirection{false, normalized_azimuth(a)};
+}
+
 std::string channel_code(double rate, bool vertical, std::optional<double> azimuth,
                          char orientation) {
   std::string code = rate >= 80.0 ? "H" : rate >= 10.0 ? "B" : "M";

@@ -95,6 +95,14 @@ std::string channel_code(double rate, bool vertical, std::optional<double> azimu
 // An azimuth in [0, 360) (360 is north).
 double normalized_azimuth(double degrees);
 
+// A compass word: "N28W" 332, "S62W" 242, "S74E" 106, "N10E" 10, "S90E" 90, "N00E" 0;
+// "Up", "Down", "V", "Z" (any case) a vertical. nullopt for anything else.
+struct CompassDirection {
+  bool vertical = false;
+  double azimuth = 0.0;
+};
+std::optional<CompassDirection> parse_compass(std::string_view word);
+
 // A record sampled at uneven times, as film digitisations are, put onto an even
 // grid: linear interpolation at the mean interval (t_last − t_first)/(n − 1).
 // Times even to within the writing's resolution keep their values and take the

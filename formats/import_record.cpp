@@ -38,8 +38,9 @@ RawRecord read_raw(const std::string& file, const std::string& content, const st
   if (format == "columns") return read_columns(file, content, o.dt);
   if (format == "velmo") return read_velmo(file, content, o.index);
   if (format == "csmip") return read_csmip(file, content, o.channel);
+  if (format == "geonet") return read_geonet(file, content, o.channel);
   throw FormatError(file + ": unknown format \"" + format +
-                    "\" (auto, knet, cosmos, at2, esm, sac, mseed, columns, velmo, csmip)");
+                    "\" (auto, knet, cosmos, at2, esm, sac, mseed, columns, velmo, csmip, geonet)");
 }
 
 std::string built_title(const RawRecord& r, const std::string& file) {

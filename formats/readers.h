@@ -34,10 +34,12 @@ RawRecord read_velmo(const std::string& file, std::string_view content, int inde
 // CSMIP / DMG volume 1 or 2: every channel of a station in one file; `channel` is
 // a channel's number in file order (1 = first) or its code (HNN, HNE, HNZ, HN1, ...).
 RawRecord read_csmip(const std::string& file, std::string_view content, const std::string& channel);
+// GeoNet New Zealand V1A/V2A: three channels a file; `channel` as for read_csmip.
+RawRecord read_geonet(const std::string& file, std::string_view content, const std::string& channel);
 
 // The format a content is in, or "" when none matches (tried in the order of
 // kFormatsTried).
 std::string detect_format(std::string_view content);
-inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, csmip, at2, esm, velmo, columns";
+inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, geonet, csmip, at2, esm, velmo, columns";
 
 }  // namespace velmo

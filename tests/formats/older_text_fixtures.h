@@ -40,6 +40,11 @@ inline std::string int_lines(const std::vector<long>& values, int width, std::si
   return s;
 }
 
+inline std::vector<double> scaled(std::vector<double> v, double factor) {
+  for (double& x : v) x *= factor;
+  return v;
+}
+
 // `text` placed from column `col` (1-based) of `line`, blanks before it.
 inline std::string at_column(std::string line, std::size_t col, const std::string& text) {
   if (line.size() < col - 1) line.resize(col - 1, ' ');
@@ -141,6 +146,48 @@ inline std::string csmip_v1(const CsmipChannel& c, const std::vector<double>& ti
   return s;
 }
 
+// One channel of a GeoNet file (values in mm/s²).
+struct GeonetChannel {
+  std::vector<double> accel;
+  double dt = 0.02;
+  std::string component = "N10E";
+  long direction = 10;  // Int(28)
+  bool corrected = true;  // V2A (velocity and displacement blocks follow)
+};
+
+// 16 text lines, 40 integers (10I8), 60 reals (10F8), the blocks (10F8).
+inline std::string geonet(const GeonetChannel& c) {
+  const std::size_t n = c.accel.size();
+  std::string s = text_line(std::string("GNS Science  ") +
+                            (c.corrected ? "Corrected" : "Uncorrected") +
+                            " accelerogram  made by the tests");
+  s += text_line("Site HSES      42 31 24S  172 49 50E") + text_line("Hanmer Springs");
+  for (int k = 4; k <= 9; ++k) s += text_line("text line " + std::to_string(k));
+  s += text_line("Number of points  " + std::to_string(n) + "    Duration " +
+                 fixed("%.2f", c.dt * static_cast<double>(n)) + " sec");
+  s += text_line(c.corrected ? "Instrument corrected data at " + fixed("%.3f", c.dt) +
+                                   " sec intervals"
+                             : "Raw readings in units of 1.00 mm/s/s  at intervals of " +
+                                   fixed("%.3f", c.dt) + " s");
+  s += text_line("text line 12");
+  s += text_line("Component " + c.component + "  Longitudinal Accelerometer Axis");
+  s += text_line("Peak acceleration 1.0 mm/s/s") + text_line("text line 15") +
+       text_line("text line 16");
+  std::vector<long> ints(40, 0);
+  ints[8] = 2016, ints[9] = 11, ints[18] = 13, ints[19] = 11, ints[38] = 2, ints[39] = 56000;
+  ints[20] = 42, ints[21] = 31, ints[22] = 24, ints[23] = 172, ints[24] = 49, ints[25] = 50;
+  ints[26] = 10, ints[27] = c.direction, ints[31] = c.corrected ? 250 : 0;
+  ints[33] = static_cast<long>(n);
+  ints[34] = ints[35] = c.corrected ? static_cast<long>(n) : 0;
+  s += int_lines(ints, 8, 10);
+  std::vector<double> reals(60, 0.0);
+  reals[0] = 1.0, reals[10] = 42.5233, reals[11] = 172.8306, reals[24] = 0.005, reals[25] = c.dt;
+  s += value_lines(reals, "%8.4f", 10);
+  s += value_lines(c.accel, "%8.3f", 10);
+  if (c.corrected) s += value_lines(scaled(c.accel, 0.5), "%8.3f", 10) + value_lines(c.accel, "%8.3f", 10);
+  return s;
+}
+
 // One case of a reader's table: `read` gives the record; with `fragment` empty the
 // samples must be `samples` (to `tolerance`), otherwise the error must begin
 // "FILE:`where`" and hold `fragment`.
@@ -199,11 +246,6 @@ inline void check_case(const ReaderCase& c, const std::string& file, const Reade
     EXPECT_NE(what.find(c.fragment), std::string::npos) << what;
     EXPECT_EQ(what.find('\n'), std::string::npos) << what;
   }
-}
-
-inline std::vector<double> scaled(std::vector<double> v, double factor) {
-  for (double& x : v) x *= factor;
-  return v;
 }
 
 }  // namespace velmo::test
