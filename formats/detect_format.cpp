@@ -66,6 +66,8 @@ std::string older_text_format(const std::vector<std::string_view>& lines) {
       starts_with_nocase(l1, "Uncorrected accelerogram data") ||
       starts_with_nocase(l1, "Response and Fourier amplitude spectra"))
     return "csmip";
+  if (trim(l1) == "1 UNCORRECTED ACCELEROGRAM" || trim(l1) == "2 CORRECTED ACCELEROGRAM")
+    return "smc";
   return "";
 }
 

@@ -36,10 +36,12 @@ RawRecord read_velmo(const std::string& file, std::string_view content, int inde
 RawRecord read_csmip(const std::string& file, std::string_view content, const std::string& channel);
 // GeoNet New Zealand V1A/V2A: three channels a file; `channel` as for read_csmip.
 RawRecord read_geonet(const std::string& file, std::string_view content, const std::string& channel);
+// USGS SMC: one component a file.
+RawRecord read_smc(const std::string& file, std::string_view content);
 
 // The format a content is in, or "" when none matches (tried in the order of
 // kFormatsTried).
 std::string detect_format(std::string_view content);
-inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, geonet, csmip, at2, esm, velmo, columns";
+inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, geonet, csmip, smc, at2, esm, velmo, columns";
 
 }  // namespace velmo

@@ -188,6 +188,63 @@ inline std::string geonet(const GeonetChannel& c) {
   return s;
 }
 
+// A number as Fortran's E format writes it with a one-digit exponent when it can
+// ("-2.2223E+0", 10 columns for 4 decimals), right-aligned in `width`.
+inline std::string fortran_e(double v, int decimals, int width) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.*E", decimals, v);
+  std::string s = b;
+  const std::size_t e = s.find('E');
+  if (s.size() - e == 4 && s[e + 2] == '0') s.erase(e + 2, 1);
+  return std::string(s.size() < static_cast<std::size_t>(width) ? width - s.size() : 0, ' ') + s;
+}
+
+// A USGS SMC file: 11 text lines, 48 integers (8I10), 50 reals (5E15.7), one
+// comment line, the values 8 a line (8E10.4). `pair_times` given: an uncorrected
+// film record of time-value pairs with Real(2) "none".
+struct SmcFile {
+  std::vector<double> accel;
+  double rate = 200.0;
+  long vertical = 90;  // Int(13)
+  long azimuth = 360;  // Int(14)
+  std::vector<double> pair_times;
+};
+
+inline std::string smc(const SmcFile& f) {
+  const bool pairs = !f.pair_times.empty();
+  std::string s = text_line(pairs ? "1 UNCORRECTED ACCELEROGRAM" : "2 CORRECTED ACCELEROGRAM");
+  s += text_line("*") + text_line("SAF0A") + text_line("1989  10  18    0004 Loma Prieta, CA");
+  s += text_line("*") + text_line("station = San Francisco, 1295 Shafter, F component=    360");
+  s += text_line("*") + text_line("inst type=SMA-1      data source = USGS");
+  s += text_line("*") + text_line("*") + text_line("*");
+  const long none = -32768;
+  std::vector<long> ints(48, none);
+  ints[0] = none, ints[1] = 1989, ints[2] = 291, ints[3] = 0, ints[4] = 4, ints[5] = 15;
+  ints[6] = 250, ints[8] = 1, ints[12] = f.vertical, ints[13] = f.azimuth, ints[14] = 101;
+  ints[15] = 1;
+  ints[16] = static_cast<long>(f.accel.size() * (pairs ? 2 : 1));
+  ints[17] = 0;
+  s += int_lines(ints, 10, 8);
+  std::vector<double> reals(50, 1.7e38);
+  if (!pairs) reals[1] = f.rate;
+  reals[10] = 37.79, reals[11] = -122.43, reals[12] = 50.0;
+  for (std::size_t k = 0; k < reals.size(); ++k) {
+    s += fortran_e(reals[k], 7, 15);
+    if (k % 5 == 4) s += "\r\n";
+  }
+  s += text_line("| made by the tests");
+  std::vector<double> values;
+  for (std::size_t k = 0; k < f.accel.size(); ++k) {
+    if (pairs) values.push_back(f.pair_times[k]);
+    values.push_back(f.accel[k]);
+  }
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    s += fortran_e(values[k], 4, 10);
+    if (k % 8 == 7 || k + 1 == values.size()) s += "\r\n";
+  }
+  return s;
+}
+
 // One case of a reader's table: `read` gives the record; with `fragment` empty the
 // samples must be `samples` (to `tolerance`), otherwise the error must begin
 // "FILE:`where`" and hold `fragment`.
