@@ -68,6 +68,8 @@ std::string older_text_format(const std::vector<std::string_view>& lines) {
     return "csmip";
   if (trim(l1) == "1 UNCORRECTED ACCELEROGRAM" || trim(l1) == "2 CORRECTED ACCELEROGRAM")
     return "smc";
+  if (trim(l1) == "#Earthquake Information") return "cwa";
+  if (trim(l1) == "STRONG GROUND MOTION RECORDS OF TURKIYE") return "afad";
   return "";
 }
 

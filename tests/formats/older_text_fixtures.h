@@ -245,6 +245,61 @@ inline std::string smc(const SmcFile& f) {
   return s;
 }
 
+// A Taiwan CWA file: 22 header lines "#Key: value" (line 7 empty), then rows of
+// time, U, N, E (4F10.3).
+inline std::string cwa(const std::vector<double>& u, const std::vector<double>& n,
+                       const std::vector<double>& e, double rate = 50.0) {
+  std::string s = text_line("#Earthquake Information") +
+                  text_line("#Origin Time(GMT+08): 2018/02/06-23:50:42.6") +
+                  text_line("#EpicenterLongitude(E): 121.73") +
+                  text_line("#EpicenterLatitude(N): 24.10") + text_line("#Depth(km): 6.3") +
+                  text_line("#Magnitude(ML): 6.2") + text_line("") +
+                  text_line("#Station Information") + text_line("#StationCode: EAS") +
+                  text_line("#StationName: Taitung") +
+                  text_line("#StationLongitude(E): 120.857") +
+                  text_line("#StationLatitude(N): 22.381") + text_line("#InstrumentKind: FBA") +
+                  text_line("#StartTime(GMT+08): 2018/02/06-23:50:29.000") +
+                  text_line("#RecordLength(sec): " +
+                            fixed("%.2f", static_cast<double>(u.size()) / rate)) +
+                  text_line("#SampleRate(Hz): " + fixed("%g", rate)) +
+                  text_line("#AmplitudeUnit:  gal. DCoffset(corr)") +
+                  text_line("#AmplitudeMAX. U:    0.658~   -0.837") +
+                  text_line("#AmplitudeMAX. N:    0.658~   -0.837") +
+                  text_line("#AmplitudeMAX. E:    0.658~   -0.837") +
+                  text_line("#DataSequence: Time U(+); N(+); E(+)") + text_line("#Data: 4F10.3");
+  for (std::size_t k = 0; k < u.size(); ++k)
+    s += fixed("%10.3f", static_cast<double>(k) / rate) + fixed("%10.3f", u[k]) +
+         fixed("%10.3f", n[k]) + fixed("%10.3f", e[k]) + "\r\n";
+  return s;
+}
+
+// A Turkish AFAD file: 18 header lines (label in columns 1-24, ':' in 25), then
+// rows N-S, E-W, U-D separated by blanks.
+inline std::string afad(const std::vector<double>& ns, const std::vector<double>& ew,
+                        const std::vector<double>& ud, double dt = 0.01) {
+  auto l = [](const char* label, const std::string& value) {
+    std::string s = label;
+    s.resize(24, ' ');
+    return text_line(s + ": " + value);
+  };
+  std::string s = text_line("STRONG GROUND MOTION RECORDS OF TURKIYE") +
+                  l("PLACE", "K\xdcTAHYA SIMAV") +
+                  l("EARTHQUAKE DATE", "2017/07/20 22:31:09 (GMT)") +
+                  l("EPICENTER COORDINATES", "36.96N-27.41E") + l("EARTHQUAKE DEPTH (km)", "7") +
+                  l("MAGNITUDE", "6.6 (Mw)") + l("STATION ID", "4304") +
+                  l("STATION COORDINATES", "38.99478N-29.40040E") +
+                  l("STATION ALTITUDE (m)", "735") + l("RECORDER TYPE", "CMG-5TD") +
+                  l("RECORDER SERIAL NO", "T1234") +
+                  l("RECORD TIME", "20/07/2017 22:31:14.000000 (GMT)") +
+                  l("NUMBER OF DATA", std::to_string(ns.size())) +
+                  l("SAMPLING INTERVAL (sec)", fixed("%g", dt)) +
+                  l("RAW PGA VALUES (gal)", "(N-S) 1.0 (E-W) 1.0 (U-D) 1.0") + text_line("") +
+                  text_line("") + text_line("        N-S          E-W          U-D");
+  for (std::size_t k = 0; k < ns.size(); ++k)
+    s += fixed("%13.6f", ns[k]) + fixed("%13.6f", ew[k]) + fixed("%13.6f", ud[k]) + "\r\n";
+  return s;
+}
+
 // One case of a reader's table: `read` gives the record; with `fragment` empty the
 // samples must be `samples` (to `tolerance`), otherwise the error must begin
 // "FILE:`where`" and hold `fragment`.
