@@ -245,15 +245,7 @@ std::size_t read_v1_data(const TextLines& t, std::size_t n, const HeaderBlock& i
     if (!c || *c == 0.0) c = ints.get(28, kNone);
     if (!c || !(*c > 1.0) || *c > 1e8)
       t.fail(ints.line_of(33), "expected the count of time-value pairs in Int(33) or Int(28)");
-    std::vector<double> pairs;
-    n = read_data_values(t, n, 2 * static_cast<std::size_t>(*c), kPairs, pairs, "time-value");
-    std::vector<double> times, accel;
-    for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
-      times.push_back(pairs[k]);
-      accel.push_back(pairs[k + 1]);
-    }
-    if (!even_from_pairs(t.file(), times, accel, r))
-      t.fail(n - 1, "expected increasing times in the time-value pairs");
+    n = read_time_value_pairs(t, n, static_cast<std::size_t>(*c), kPairs, r);
     r.unit = "g";
   }
   if (tenths) {
@@ -265,14 +257,12 @@ std::size_t read_v1_data(const TextLines& t, std::size_t n, const HeaderBlock& i
 }
 
 std::size_t read_v1_channel(const TextLines& t, std::size_t n, RawRecord& r) {
-  t.line(n + 12, "the 13 text lines of a volume 1 channel");
-  read_start_time(t, n + 3, r);
-  read_station_line(t, n + 4, r);
+  const V1Skeleton v1 = read_v1_skeleton(t, n);
+  read_start_time(t, v1.text(4), r);
+  read_station_line(t, v1.text(5), r);
   r.network = network_of(t.line(n, ""));
-  const HeaderBlock ints(t, n + 13, 100, kInts, "Int");
-  const HeaderBlock reals(t, ints.end(), 50, kReals, "Real");
-  const std::size_t end = read_v1_data(t, reals.end(), ints, t.line(n + 11, ""), r);
-  read_orientation(t, ints, r);
+  const std::size_t end = read_v1_data(t, v1.data(), v1.ints, t.line(v1.text(12), ""), r);
+  read_orientation(t, v1.ints, r);
   return end;
 }
 

@@ -61,6 +61,7 @@ std::string older_text_format(const std::vector<std::string_view>& lines) {
   if (contains_nocase(l1, "GNS Science") && (contains_nocase(l1, "Corrected accelerogram") ||
                                              contains_nocase(l1, "Uncorrected accelerogram")))
     return "geonet";
+  if (lines.size() >= 8 && trim(lines[7]) == "UNIVERSIDAD DE CHILE - RENADIC") return "renadic";
   if ((starts_with_nocase(l1, "Corrected accelerogram") &&
        starts_with_nocase(l2, "Uncorrected accelerogram data")) ||
       starts_with_nocase(l1, "Uncorrected accelerogram data") ||

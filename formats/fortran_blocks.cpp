@@ -220,6 +220,31 @@ bool even_from_pairs(const std::string& file, const std::vector<double>& times,
   return true;
 }
 
+std::size_t read_time_value_pairs(const TextLines& t, std::size_t n, std::size_t count,
+                                  const FieldLayout& layout, RawRecord& r) {
+  std::vector<double> pairs;
+  const std::size_t end = read_data_values(t, n, 2 * count, layout, pairs, "time-value");
+  std::vector<double> times, values;
+  times.reserve(count);
+  values.reserve(count);
+  for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
+    times.push_back(pairs[k]);
+    values.push_back(pairs[k + 1]);
+  }
+  if (!even_from_pairs(t.file(), times, values, r))
+    t.fail(end - 1, "expected increasing times in the time-value pairs");
+  return end;
+}
+
+V1Skeleton read_v1_skeleton(const TextLines& t, std::size_t first) {
+  t.line(first + 12, "the 13 text lines of a channel");
+  V1Skeleton s;
+  s.first = first;
+  s.ints = HeaderBlock(t, first + 13, 100, FieldLayout{16, 5}, "Int");
+  s.reals = HeaderBlock(t, s.ints.end(), 50, FieldLayout{8, 10}, "Real");
+  return s;
+}
+
 RawRecord pick_channel(const std::string& file, std::vector<RawRecord> channels,
                        const std::string& wanted) {
   if (channels.empty()) throw FormatError(file + ": holds no acceleration channel");

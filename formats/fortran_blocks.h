@@ -111,6 +111,23 @@ std::optional<CompassDirection> parse_compass(std::string_view word);
 bool even_from_pairs(const std::string& file, const std::vector<double>& times,
                      const std::vector<double>& values, RawRecord& r);
 
+// `count` time-value pairs (2·count values) from line `n` on, in `layout`, put onto
+// an even grid by even_from_pairs; returns the line after them.
+std::size_t read_time_value_pairs(const TextLines& t, std::size_t n, std::size_t count,
+                                  const FieldLayout& layout, RawRecord& r);
+
+// The skeleton of a volume 1 channel of the accelerogram tape formats (CSMIP V1,
+// RENADIC, USC): 13 text lines from line `first`, 100 integers (16I5, 7 lines), 50
+// reals (8F10, 7 lines); the values follow.
+struct V1Skeleton {
+  std::size_t first = 0;
+  HeaderBlock ints, reals;
+  // The file's line number of text line k (1-13) of the channel.
+  std::size_t text(std::size_t k) const { return first + k - 1; }
+  std::size_t data() const { return reals.end(); }
+};
+V1Skeleton read_v1_skeleton(const TextLines& t, std::size_t first);
+
 // Picks the channel a user named (its number in file order, 1 for the first, or
 // its code) among a file's channels; "" takes the only one, and several with none
 // named is an error naming them.

@@ -300,6 +300,40 @@ inline std::string afad(const std::vector<double>& ns, const std::vector<double>
   return s;
 }
 
+// One RENADIC channel: the volume 1 skeleton, time-value pairs in g/10 at even
+// times, the end line.
+struct RenadicChannel {
+  std::vector<double> accel;
+  std::string word = "EW";
+  double dt = 0.01;
+  std::string trigger = "TRIGGER TIME: 2/27/2010 3:35:22.000 GMT";
+  std::string station = "STATION NO.          0.000N    0.000E  QDR       S/N  0   (3  CHNS OF 3  AT STA)";
+};
+
+inline std::string renadic(const RenadicChannel& c, int number = 1) {
+  const std::size_t n = c.accel.size();
+  std::string s = text_line("UNCORRECTED ACCELEROGRAM DATA") + text_line("MAULE EARTHQUAKE") +
+                  text_line("") + text_line(c.trigger) + text_line(c.station) +
+                  text_line("VALLENAR S/N 123") +
+                  text_line("CHAN  " + std::to_string(number) + ": " + c.word) +
+                  text_line("UNIVERSIDAD DE CHILE - RENADIC") + text_line("") + text_line("");
+  char points[80];
+  std::snprintf(points, sizeof points, "NO. OF POINTS = %6zu  RECORD LENGTH = %6.3f SEC", n,
+                c.dt * static_cast<double>(n));
+  s += text_line(points) + text_line("UNITS OF UNCOR ACCEL ARE SEC AND G/10.") + text_line("");
+  std::vector<long> ints(100, 0);
+  ints[27] = static_cast<long>(n);
+  s += int_lines(ints, 5, 16) + value_lines(std::vector<double>(50, 0.0), "%10.4f", 8);
+  std::vector<double> pairs;
+  for (std::size_t k = 0; k < n; ++k) {
+    pairs.push_back(static_cast<double>(k) * c.dt);
+    pairs.push_back(c.accel[k]);
+  }
+  s += value_lines(pairs, "%7.3f", 10);
+  return s + text_line("/&  ----------  END OF DATA FOR CHANNEL " + std::to_string(number) +
+                       "  ----------");
+}
+
 // One case of a reader's table: `read` gives the record; with `fragment` empty the
 // samples must be `samples` (to `tolerance`), otherwise the error must begin
 // "FILE:`where`" and hold `fragment`.
