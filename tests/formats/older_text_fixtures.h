@@ -334,6 +334,58 @@ inline std::string renadic(const RenadicChannel& c, int number = 1) {
                        "  ----------");
 }
 
+// A UNAM file: 6 title lines, line 7 "ARCHIVO ESTANDAR DE ACELERACION", labelled
+// lines (':' in column 40), then the data titles and rows of one value a channel
+// (3F10.4). `orientations` such as {"V", "N00E", "N90E"}, one column each.
+struct UnamFile {
+  std::vector<std::vector<double>> columns;
+  std::vector<std::string> orientations = {"V", "N00E", "N90E"};
+  double dt = 0.01;
+  std::string origin = "18:14:40";
+  std::string first_sample = "18:14:03.284";
+};
+
+inline std::string unam(const UnamFile& f) {
+  auto l = [](const char* label, const std::string& value) {
+    std::string s = label;
+    s.resize(39, ' ');
+    return text_line(s + ": " + value);
+  };
+  auto list = [&](auto value) {
+    std::string s;
+    for (std::size_t k = 0; k < f.columns.size(); ++k) s += "/" + value(k);
+    return s;
+  };
+  const std::size_t n = f.columns.at(0).size();
+  std::string s = text_line("INSTITUTO DE INGENIERIA, UNAM") + text_line("") +
+                  text_line("RED ACELEROGRAFICA") + text_line("") + text_line("") + text_line("");
+  s += text_line("ARCHIVO ESTANDAR DE ACELERACION") + text_line("");
+  s += l("NOMBRE DE LA ESTACION", "PUEBLA, PUE.") + l("CLAVE DE LA ESTACION", "PZPU");
+  s += l("COORDENADAS DE LA ESTACION", "19.055379 LAT. N") + l("", "98.227092 LONG. W");
+  s += l("ALTITUD (msnm)", "2206") + l("TIPO DE SUELO", "ROCA");
+  s += l("ORIENTACION C1-C6 (rumbo;orientacion)", list([&](std::size_t k) { return f.orientations[k]; }));
+  s += l("INTERVALO DE MUESTREO, C1-C6 (s)", list([&](std::size_t) { return fixed("%g", f.dt); }));
+  s += l("FECHA DEL SISMO [GMT]", "2017/09/19") + l("HORA EPICENTRO (GMT)", f.origin);
+  s += l("HORA DE LA PRIMERA MUESTRA (GMT)", f.first_sample);
+  s += l("NUM. TOTAL DE MUESTRAS, C1-C6", list([&](std::size_t) { return std::to_string(n); }));
+  s += l("ACEL. MAX.(Gal), C1-C6", list([&](std::size_t) { return std::string("1.0"); }));
+  s += l("UNIDADES DE LOS DATOS", "Gal (cm/s/s)");
+  s += l("FORMATO DATOS (FORTRAN,10 campos/dato)", std::to_string(f.columns.size()) + "F10.4");
+  s += text_line("DATOS DE ACELERACION:") + text_line("----------+---------+---------+");
+  std::string titles, words;
+  for (std::size_t k = 0; k < f.columns.size(); ++k) {
+    const std::string title = "CANAL-" + std::to_string(k + 1);
+    titles += std::string(10 - title.size(), ' ') + title;
+    words += std::string(10 - f.orientations[k].size(), ' ') + f.orientations[k];
+  }
+  s += text_line(titles) + text_line(words) + text_line("----------+---------+---------+");
+  for (std::size_t r = 0; r < n; ++r) {
+    for (const auto& c : f.columns) s += fixed("%10.4f", c[r]);
+    s += "\r\n";
+  }
+  return s;
+}
+
 // One case of a reader's table: `read` gives the record; with `fragment` empty the
 // samples must be `samples` (to `tolerance`), otherwise the error must begin
 // "FILE:`where`" and hold `fragment`.
