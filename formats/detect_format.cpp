@@ -72,6 +72,7 @@ std::string older_text_format(const std::vector<std::string_view>& lines) {
   if (trim(l1) == "#Earthquake Information") return "cwa";
   if (trim(l1) == "STRONG GROUND MOTION RECORDS OF TURKIYE") return "afad";
   if (lines.size() >= 7 && lines[6].starts_with("ARCHIVO ESTANDAR DE ACELERACION")) return "unam";
+  if (lines.size() >= 7 && l1.starts_with("* VOL") && lines[6].starts_with("COMP")) return "bhrc";
   return "";
 }
 

@@ -386,6 +386,37 @@ inline std::string unam(const UnamFile& f) {
   return s;
 }
 
+// One BHRC channel: 13 text lines, 7 integer lines (14I5), 7 real lines (fields
+// of 13, the sixth cut at column 70), the values 10 a line (E13.6) in g/10, "/&".
+struct BhrcChannel {
+  std::vector<double> accel;
+  char component = 'L';
+  double dt = 0.005;
+};
+
+inline std::string bhrc(const BhrcChannel& c) {
+  const std::size_t n = c.accel.size();
+  std::string s = text_line("* VOL1DS FILE:  5520/01") + text_line("Inst Type = SSA-2") +
+                  text_line("Origin Time : 2012/08/11   12:23:16") + text_line("") +
+                  text_line(std::string(1, c.component)) + text_line("") +
+                  text_line(std::string("COMP ") + c.component + "1") +
+                  text_line("Ahar                      Station   38.474 N 47.059 E   Altitude "
+                            "1360m   Azimuth L 352   T 82") +
+                  text_line("") + text_line("");
+  char points[80];
+  std::snprintf(points, sizeof points, "NO. OF POINTS = %6zu      DURATION = %7.3f", n,
+                c.dt * static_cast<double>(n));
+  s += text_line(points) + text_line("UNITS ARE SECONDS AND G/10") + text_line("");
+  for (int k = 0; k < 7; ++k) s += int_lines(std::vector<long>(14, k), 5, 14);
+  for (int k = 0; k < 7; ++k) s += text_line(std::string(5 * 13, ' ') + "    1.23");
+  std::vector<double> v = c.accel;
+  for (std::size_t k = 0; k < n; ++k) {
+    s += fortran_e(v[k], 6, 13);
+    if (k % 10 == 9 || k + 1 == n) s += "\r\n";
+  }
+  return s + text_line("/&");
+}
+
 // One case of a reader's table: `read` gives the record; with `fragment` empty the
 // samples must be `samples` (to `tolerance`), otherwise the error must begin
 // "FILE:`where`" and hold `fragment`.
