@@ -53,6 +53,23 @@ bool columns_of_numbers(const std::vector<std::string_view>& lines) {
   return rows > 0;
 }
 
+// USC volume 1: line 1 "... OF UNCORRECTED ACCELEROGRAM DATA OF ..." (or line 2,
+// under a line 1 "CORRECTED ACCELEROGRAM"), and columns 73-74 of text lines 2-13
+// numbers (the length of the text on the line).
+bool usc_text(const std::vector<std::string_view>& lines) {
+  constexpr std::string_view kV1 = "OF UNCORRECTED ACCELEROGRAM DATA OF";
+  if (lines.size() < 13) return false;
+  const bool v1 = lines[0].find(kV1) != std::string_view::npos;
+  const bool corrected = lines[1].find(kV1) != std::string_view::npos &&
+                         lines[0].find("CORRECTED ACCELEROGRAM") != std::string_view::npos;
+  if (!v1 && !corrected) return false;
+  for (std::size_t k = 1; k < 13; ++k) {
+    std::int64_t length = 0;
+    if (lines[k].size() < 74 || !parse_int(lines[k].substr(72, 2), length)) return false;
+  }
+  return true;
+}
+
 // The older strong-motion text formats, in the order that tells the look-alikes
 // apart (COSMOS is tested before them).
 std::string older_text_format(const std::vector<std::string_view>& lines) {
@@ -61,6 +78,7 @@ std::string older_text_format(const std::vector<std::string_view>& lines) {
   if (contains_nocase(l1, "GNS Science") && (contains_nocase(l1, "Corrected accelerogram") ||
                                              contains_nocase(l1, "Uncorrected accelerogram")))
     return "geonet";
+  if (usc_text(lines)) return "usc";
   if (lines.size() >= 8 && trim(lines[7]) == "UNIVERSIDAD DE CHILE - RENADIC") return "renadic";
   if ((starts_with_nocase(l1, "Corrected accelerogram") &&
        starts_with_nocase(l2, "Uncorrected accelerogram data")) ||

@@ -49,10 +49,12 @@ RawRecord read_renadic(const std::string& file, std::string_view content, const 
 RawRecord read_unam(const std::string& file, std::string_view content, const std::string& channel);
 // Iran BHRC (.V1): three channels (L, V, T) a file; `channel` as for read_csmip.
 RawRecord read_bhrc(const std::string& file, std::string_view content, const std::string& channel);
+// USC volume 1: channels of time-value pairs at uneven times; `channel` as for read_csmip.
+RawRecord read_usc(const std::string& file, std::string_view content, const std::string& channel);
 
 // The format a content is in, or "" when none matches (tried in the order of
 // kFormatsTried).
 std::string detect_format(std::string_view content);
-inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, geonet, renadic, csmip, smc, cwa, afad, unam, bhrc, at2, esm, velmo, columns";
+inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, geonet, usc, renadic, csmip, smc, cwa, afad, unam, bhrc, at2, esm, velmo, columns";
 
 }  // namespace velmo

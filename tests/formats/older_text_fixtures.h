@@ -417,6 +417,46 @@ inline std::string bhrc(const BhrcChannel& c) {
   return s + text_line("/&");
 }
 
+// One USC volume 1 channel: 13 text lines (columns 73-74 the text's length), the
+// integers and reals of the volume 1 skeleton, time-value pairs in g/10 (the
+// first time in 8 columns, then 9 fields of 7).
+struct UscChannel {
+  std::vector<double> times, accel;
+  long orientation = 500;  // Int(27)
+};
+
+inline std::string usc(const UscChannel& c) {
+  const std::size_t n = c.accel.size();
+  auto numbered = [](const std::string& text) {
+    std::string s = text;
+    s.resize(72, ' ');
+    char b[8];
+    std::snprintf(b, sizeof b, "%2zu", text.size());
+    return text_line(s + b);
+  };
+  std::string s = numbered("FILE     0 OF UNCORRECTED ACCELEROGRAM DATA OF VOLUME I:");
+  s += numbered("NORTHRIDGE EARTHQUAKE") + numbered("") + numbered("JAN 17, 1994 1230 GMT");
+  s += numbered("STATION USC# 0016   34 05 22N, 118 26 05N") + numbered("LOS ANGELES");
+  s += numbered("COMP  UP") + numbered("") + numbered("") + numbered("");
+  char points[80];
+  std::snprintf(points, sizeof points, "NO. OF POINTS = %6zu      DURATION = %7.3f SEC", n,
+                c.times.empty() ? 0.0 : c.times.back() - c.times.front());
+  s += numbered(points) + numbered("UNITS ARE SEC AND G/10") + numbered("");
+  std::vector<long> ints(100, 0);
+  ints[8] = 16, ints[9] = 34, ints[10] = 5, ints[11] = 22, ints[12] = 118, ints[13] = 26;
+  ints[14] = 5, ints[21] = 1, ints[22] = 17, ints[23] = 94, ints[24] = 1230;
+  ints[26] = c.orientation, ints[27] = static_cast<long>(n);
+  s += int_lines(ints, 5, 16);
+  std::vector<double> reals(50, 0.0);
+  reals[4] = 0.1;
+  s += value_lines(reals, "%10.4f", 8);
+  for (std::size_t k = 0; k < n; ++k) {
+    s += fixed(k % 5 == 0 ? "%8.3f" : "%7.3f", c.times[k]) + fixed("%7.3f", c.accel[k]);
+    if (k % 5 == 4 || k + 1 == n) s += "\r\n";
+  }
+  return s + text_line("/&");
+}
+
 // One case of a reader's table: `read` gives the record; with `fragment` empty the
 // samples must be `samples` (to `tolerance`), otherwise the error must begin
 // "FILE:`where`" and hold `fragment`.

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (format == "esm") return velmo::read_esm(f, bytes);
     if (format == "columns") return velmo::read_columns(f, bytes, 0.01);
     if (format == "csmip") return velmo::read_csmip(f, bytes, "1");
+    if (format == "usc") return velmo::read_usc(f, bytes, "1");
     if (format == "bhrc") return velmo::read_bhrc(f, bytes, "3");
     if (format == "unam") return velmo::read_unam(f, bytes, "2");
     if (format == "renadic") return velmo::read_renadic(f, bytes, "1");
