@@ -43,12 +43,13 @@ const std::pair<std::string, std::size_t>& label(const TextLines& t, const Label
 void read_coordinates(const TextLines& t, const Labels& l, RawRecord& r) {
   const auto& [text, n] = label(t, l, "STATION COORDINATES");
   const std::size_t ns = text.find_first_of("NS");
-  const auto lat = ns == std::string::npos ? std::nullopt
-                                           : parse_hemisphere(text.substr(0, ns + 1), true);
+  const auto lat =
+      ns == std::string::npos ? std::nullopt : parse_hemisphere(text.substr(0, ns + 1), true);
   std::string rest = ns == std::string::npos ? std::string() : text.substr(ns + 1);
   if (!rest.empty() && rest[0] == '-') rest.erase(0, 1);
   const auto lon = parse_hemisphere(rest, false);
-  if (!lat || !lon) t.fail(n, "expected coordinates such as 38.99478N-29.40040E, found \"" + text + "\"");
+  if (!lat || !lon)
+    t.fail(n, "expected coordinates such as 38.99478N-29.40040E, found \"" + text + "\"");
   r.latitude = lat;
   r.longitude = lon;
 }
@@ -58,8 +59,8 @@ std::int64_t record_time(const TextLines& t, const Labels& l) {
   const auto& [text, n] = label(t, l, "RECORD TIME");
   CalendarTime c;
   double sec = 0;
-  if (std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%lf", &c.day, &c.month, &c.year, &c.hour,
-                  &c.minute, &sec) != 6 ||
+  if (std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%lf", &c.day, &c.month, &c.year, &c.hour, &c.minute,
+                  &sec) != 6 ||
       !(sec >= 0.0 && sec < 61.0))
     t.fail(n, "expected a record time DD/MM/YYYY HH:MM:SS.SSSSSS, found \"" + text + "\"");
   c.second = static_cast<int>(sec);
@@ -109,7 +110,8 @@ RawRecord read_afad(const std::string& file, std::string_view content, const std
     const std::string_view line = t.line(n, "");
     if (ends_file(line)) continue;
     const auto f = split_fields(line);
-    if (f.size() != 3) t.fail(n, "expected three values (N-S, E-W, U-D), found " + std::to_string(f.size()));
+    if (f.size() != 3)
+      t.fail(n, "expected three values (N-S, E-W, U-D), found " + std::to_string(f.size()));
     for (std::size_t k = 0; k < 3; ++k) {
       double v = 0;
       if (!parse_fortran_real(f[k], v))

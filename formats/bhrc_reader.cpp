@@ -18,7 +18,8 @@ constexpr FieldLayout kValues{10, 13};
 constexpr std::size_t kTextLines = 13, kHeaderLines = 14;
 
 bool begins_channel(const TextLines& t, std::size_t n) {
-  return t.has(n + 6) && t.line(n, "").starts_with("* VOL") && t.line(n + 6, "").starts_with("COMP");
+  return t.has(n + 6) && t.line(n, "").starts_with("* VOL") &&
+         t.line(n + 6, "").starts_with("COMP");
 }
 
 // Line 8: "Ahar    Station   38.474 N 47.059 E   Altitude 1360m   Azimuth L 352   T 82".
@@ -93,7 +94,8 @@ std::size_t read_channel(const TextLines& t, std::size_t n, RawRecord& r) {
     r.channel = channel_code(1.0 / r.dt, true, std::nullopt);
   } else if (letter == 'L' || letter == 'T') {
     r.azimuth = letter == 'L' ? s.azimuth_l : s.azimuth_t;
-    r.channel = channel_code(1.0 / r.dt, false, r.azimuth, r.azimuth ? 0 : (letter == 'L' ? '1' : '2'));
+    r.channel =
+        channel_code(1.0 / r.dt, false, r.azimuth, r.azimuth ? 0 : (letter == 'L' ? '1' : '2'));
   } else {
     t.fail(n + 6, "expected \"COMP L\", \"COMP V\" or \"COMP T\"");
   }
@@ -119,8 +121,9 @@ RawRecord read_bhrc(const std::string& file, std::string_view content, const std
   }
   if (channels.empty()) t.fail(1, "expected line 1 \"* VOL...\" and line 7 \"COMP ...\"");
   RawRecord r = pick_channel(file, std::move(channels), channel);
-  r.notes.push_back(file + ": the file gives the earthquake's origin time, not the record's start: "
-                           "no start time");
+  r.notes.push_back(file +
+                    ": the file gives the earthquake's origin time, not the record's start: "
+                    "no start time");
   return r;
 }
 

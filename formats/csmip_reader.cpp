@@ -23,9 +23,9 @@ namespace {
 constexpr double kNone = -999.0;
 constexpr FieldLayout kInts{16, 5};
 constexpr FieldLayout kReals{8, 10};
-constexpr FieldLayout kValues{8, 10};      // V2 data without a format on its header line
-constexpr FieldLayout kV1Values{8, 9};     // V1 single values
-constexpr FieldLayout kPairs{10, 7};       // V1 film: 5 time-value pairs a line
+constexpr FieldLayout kValues{8, 10};   // V2 data without a format on its header line
+constexpr FieldLayout kV1Values{8, 9};  // V1 single values
+constexpr FieldLayout kPairs{10, 7};    // V1 film: 5 time-value pairs a line
 constexpr std::int64_t kHourUs = 3600LL * 1000000;
 
 bool is_v2_start(std::string_view line) {
@@ -61,8 +61,8 @@ void read_start_time(const TextLines& t, std::size_t n, RawRecord& r) {
   else if (z == "PST")
     offset = 8 * kHourUs;
   else if (z != "UTC" && z != "GMT")
-    t.fail(n, "expected the time zone UTC, GMT, PDT or PST after the start time, found \"" + z +
-                  "\"");
+    t.fail(n,
+           "expected the time zone UTC, GMT, PDT or PST after the start time, found \"" + z + "\"");
   CalendarTime c;
   c.year = full_year(year);
   c.month = month;
@@ -119,10 +119,10 @@ void read_orientation(const TextLines& t, const HeaderBlock& ints, RawRecord& r)
   } else if (code && (*code == 1100.0 || *code == 1200.0)) {
     r.channel = channel_code(rate, false, std::nullopt, *code == 1100.0 ? '1' : '2');
   } else {
-    t.fail(ints.line_of(27), "expected the orientation code in Int(27) (0-360, 500, 600, 1100 "
-                             "or 1200), found \"" +
-                                 (code ? std::to_string(static_cast<long long>(*code)) : "") +
-                                 "\"");
+    t.fail(ints.line_of(27),
+           "expected the orientation code in Int(27) (0-360, 500, 600, 1100 "
+           "or 1200), found \"" +
+               (code ? std::to_string(static_cast<long long>(*code)) : "") + "\"");
   }
 }
 

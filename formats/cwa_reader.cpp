@@ -41,7 +41,8 @@ Header read_header(const TextLines& t) {
 const std::pair<std::string, std::size_t>& key(const TextLines& t, const Header& h,
                                                const char* name) {
   const auto it = h.keys.find(name);
-  if (it == h.keys.end()) t.fail(h.end - 1, std::string("expected the header line \"#") + name + ": ...\"");
+  if (it == h.keys.end())
+    t.fail(h.end - 1, std::string("expected the header line \"#") + name + ": ...\"");
   return it->second;
 }
 
@@ -106,11 +107,12 @@ RawRecord read_cwa(const std::string& file, std::string_view content, const std:
       if (!parse_fortran_real(f, v))
         t.fail(n, "expected " + std::string(k == 0 ? "the time" : "a value") + " in columns " +
                       std::to_string(k * layout.width + 1) + "-" +
-                      std::to_string((k + 1) * layout.width) + ", found \"" +
-                      std::string(trim(f)) + "\"");
+                      std::to_string((k + 1) * layout.width) + ", found \"" + std::string(trim(f)) +
+                      "\"");
       columns[k].push_back(v);
     }
-    const double expected = columns[0].front() + static_cast<double>(columns[0].size() - 1) * base.dt;
+    const double expected =
+        columns[0].front() + static_cast<double>(columns[0].size() - 1) * base.dt;
     if (std::fabs(columns[0].back() - expected) > kTimeTolerance)
       t.fail(n, "expected the time " + std::to_string(expected) + " s (#SampleRate(Hz) " +
                     std::to_string(rate) + "), found " + std::to_string(columns[0].back()));

@@ -105,8 +105,8 @@ std::size_t read_data_values(const TextLines& t, std::size_t n, std::size_t coun
       double v = 0;
       if (!parse_fortran_real(field, v))
         t.fail(n, "expected " + std::string(what) + " value " + std::to_string(out.size() + 1) +
-                      " of " + std::to_string(count) + " in " + columns_text(f, k) +
-                      ", found \"" + std::string(trim(field)) + "\"");
+                      " of " + std::to_string(count) + " in " + columns_text(f, k) + ", found \"" +
+                      std::string(trim(field)) + "\"");
       out.push_back(v);
     }
     if (here < f.per_line && !trim(fixed_field(line, f, here)).empty())
@@ -164,7 +164,8 @@ std::optional<CompassDirection> parse_compass(std::string_view word) {
   if (starts_with_nocase(word, "down") && word.size() == 4) return CompassDirection{true, 0.0};
   if (word == "V" || word == "Z" || word == "v" || word == "z") return CompassDirection{true, 0.0};
   if (word.size() < 3) return std::nullopt;
-  const char from = static_cast<char>(word.front() & ~0x20), to = static_cast<char>(word.back() & ~0x20);
+  const char from = static_cast<char>(word.front() & ~0x20),
+             to = static_cast<char>(word.back() & ~0x20);
   double angle = 0;
   if ((from != 'N' && from != 'S') || (to != 'E' && to != 'W') ||
       !parse_fortran_real(word.substr(1, word.size() - 2), angle) || angle < 0.0 || angle > 90.0)
@@ -214,8 +215,7 @@ bool even_from_pairs(const std::string& file, const std::vector<double>& times,
   char line[160];
   std::snprintf(line, sizeof line,
                 "%s: uneven sample times (%zu samples in %.3f s) interpolated linearly to %.6f s",
-                file.c_str(), n,
-                times.back() - times.front(), dt);
+                file.c_str(), n, times.back() - times.front(), dt);
   r.notes.emplace_back(line);
   return true;
 }
@@ -266,7 +266,8 @@ RawRecord pick_channel(const std::string& file, std::vector<RawRecord> channels,
                           "); pick one by its number with --channel");
       by_code = k;
     }
-  if (!by_code) throw FormatError(file + ": no channel \"" + wanted + "\" (it holds " + names + ")");
+  if (!by_code)
+    throw FormatError(file + ": no channel \"" + wanted + "\" (it holds " + names + ")");
   return std::move(channels[*by_code]);
 }
 

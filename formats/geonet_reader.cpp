@@ -42,8 +42,9 @@ std::int64_t buffer_start(const TextLines& t, const HeaderBlock& ints) {
   const int ms = whole(t, ints, 40);
   const auto us = utc_microseconds(c);
   if (!us || ms < 0 || ms >= 61000)
-    t.fail(ints.line_of(9), "expected the buffer start in Int(9), Int(10), Int(19), Int(20), "
-                            "Int(39) and Int(40)");
+    t.fail(ints.line_of(9),
+           "expected the buffer start in Int(9), Int(10), Int(19), Int(20), "
+           "Int(39) and Int(40)");
   return *us + static_cast<std::int64_t>(ms) * 1000;
 }
 
@@ -73,8 +74,7 @@ void read_sampling(const TextLines& t, std::size_t n, const HeaderBlock& reals, 
 void read_component(const TextLines& t, std::size_t n, RawRecord& r) {
   const auto f = split_fields(t.line(n + 12, ""));
   const auto dir = f.size() >= 2 ? parse_compass(f[1]) : std::nullopt;
-  if (!dir)
-    t.fail(n + 12, "expected \"Component\" and a direction such as N10E, S62W or Up");
+  if (!dir) t.fail(n + 12, "expected \"Component\" and a direction such as N10E, S62W or Up");
   if (!dir->vertical) r.azimuth = dir->azimuth;
   r.channel = channel_code(1.0 / r.dt, dir->vertical, r.azimuth);
 }
@@ -149,13 +149,15 @@ RawRecord read_geonet(const std::string& file, std::string_view content,
     channels.push_back(std::move(r));
   }
   if (channels.empty())
-    t.fail(1, "expected a first line with \"GNS Science\" and \"Corrected accelerogram\" or "
-              "\"Uncorrected accelerogram\"");
+    t.fail(1,
+           "expected a first line with \"GNS Science\" and \"Corrected accelerogram\" or "
+           "\"Uncorrected accelerogram\"");
   // Values where the next channel or the end should be: the count was short.
   double v = 0;
   if (t.has(n) && parse_fortran_real(fixed_field(t.line(n, ""), kValues, 0), v))
-    t.fail(n, "expected the next channel's first line (\"GNS Science ...\") or the end of the "
-              "file, found values (a wrong count?)");
+    t.fail(n,
+           "expected the next channel's first line (\"GNS Science ...\") or the end of the "
+           "file, found values (a wrong count?)");
   return pick_channel(file, std::move(channels), channel);
 }
 

@@ -35,7 +35,8 @@ RawRecord read_velmo(const std::string& file, std::string_view content, int inde
 // a channel's number in file order (1 = first) or its code (HNN, HNE, HNZ, HN1, ...).
 RawRecord read_csmip(const std::string& file, std::string_view content, const std::string& channel);
 // GeoNet New Zealand V1A/V2A: three channels a file; `channel` as for read_csmip.
-RawRecord read_geonet(const std::string& file, std::string_view content, const std::string& channel);
+RawRecord read_geonet(const std::string& file, std::string_view content,
+                      const std::string& channel);
 // USGS SMC: one component a file.
 RawRecord read_smc(const std::string& file, std::string_view content);
 // Taiwan CWA (CWB) ASCII: three channels in columns (1 U, 2 N, 3 E).
@@ -43,7 +44,8 @@ RawRecord read_cwa(const std::string& file, std::string_view content, const std:
 // Turkey AFAD (NSMN) ASCII: three channels in columns (1 N-S, 2 E-W, 3 U-D).
 RawRecord read_afad(const std::string& file, std::string_view content, const std::string& channel);
 // Chile RENADIC (.v1): channels of time-value pairs; `channel` as for read_csmip.
-RawRecord read_renadic(const std::string& file, std::string_view content, const std::string& channel);
+RawRecord read_renadic(const std::string& file, std::string_view content,
+                       const std::string& channel);
 // Mexico UNAM "archivo estandar de aceleracion": channels in columns, mapped by
 // their orientation words; `channel` as for read_csmip.
 RawRecord read_unam(const std::string& file, std::string_view content, const std::string& channel);
@@ -55,6 +57,8 @@ RawRecord read_usc(const std::string& file, std::string_view content, const std:
 // The format a content is in, or "" when none matches (tried in the order of
 // kFormatsTried).
 std::string detect_format(std::string_view content);
-inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, geonet, usc, renadic, csmip, smc, cwa, afad, unam, bhrc, at2, esm, velmo, columns";
+inline constexpr const char* kFormatsTried =
+    "sac, mseed, knet, cosmos, geonet, usc, renadic, csmip, smc, cwa, afad, unam, bhrc, at2, esm, "
+    "velmo, columns";
 
 }  // namespace velmo

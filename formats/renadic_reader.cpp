@@ -80,8 +80,9 @@ bool read_channel_word(const TextLines& t, std::size_t n, RawRecord& r) {
   } else if (word == "L" || word == "T") {
     r.channel = channel_code(rate, false, std::nullopt, word == "L" ? '1' : '2');
   } else {
-    t.fail(n, "expected a channel word EW, NS, NZ, V, Z, L, T or INTC after \"CHAN  n:\", found \"" +
-                  word + "\"");
+    t.fail(n,
+           "expected a channel word EW, NS, NZ, V, Z, L, T or INTC after \"CHAN  n:\", found \"" +
+               word + "\"");
   }
   return true;
 }

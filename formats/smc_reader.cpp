@@ -41,12 +41,14 @@ void read_start(const TextLines& t, const HeaderBlock& ints, double none, RawRec
   const auto ms = whole(ints, 7, none);
   const auto us = utc_microseconds_doy(*year, *doy, *hour, *minute, second, ms.value_or(0) * 1000);
   if (!us || ms.value_or(0) < 0 || ms.value_or(0) > 999)
-    t.fail(ints.line_of(2), "expected a start time in Int(2)-Int(7) (year, day of year, hour, "
-                            "minute, second, millisecond)");
+    t.fail(ints.line_of(2),
+           "expected a start time in Int(2)-Int(7) (year, day of year, hour, "
+           "minute, second, millisecond)");
   r.start_us = *us;
   if (!ms)
-    r.notes.push_back(t.file() + ": the start time has no milliseconds (in film records it is "
-                                 "the event's minute): not to be trusted to a second");
+    r.notes.push_back(t.file() +
+                      ": the start time has no milliseconds (in film records it is "
+                      "the event's minute): not to be trusted to a second");
 }
 
 // Int(13): 0 up, 180 down, 90 horizontal with its azimuth in Int(14).
@@ -60,8 +62,9 @@ void read_orientation(const TextLines& t, const HeaderBlock& ints, double none, 
     r.azimuth = normalized_azimuth(*azimuth);
     r.channel = channel_code(rate, false, r.azimuth);
   } else {
-    t.fail(ints.line_of(13), "expected Int(13) 0 or 180 (vertical), or an azimuth 0-360 in "
-                             "Int(14)");
+    t.fail(ints.line_of(13),
+           "expected Int(13) 0 or 180 (vertical), or an azimuth 0-360 in "
+           "Int(14)");
   }
 }
 
@@ -75,8 +78,7 @@ std::size_t skip_comments(const TextLines& t, std::size_t n, int comments) {
   return n;
 }
 
-void read_values(const TextLines& t, std::size_t n, std::size_t count, bool pairs,
-                 RawRecord& r) {
+void read_values(const TextLines& t, std::size_t n, std::size_t count, bool pairs, RawRecord& r) {
   std::vector<double> values;
   const std::size_t end = read_data_values(t, n, count, kValues, values, "data");
   if (t.has(end) && !ends_file(t.line(end, "")))
@@ -101,8 +103,9 @@ void read_values(const TextLines& t, std::size_t n, std::size_t count, bool pair
 RawRecord read_smc(const std::string& file, std::string_view content) {
   const TextLines t(file, content);
   if (!is_smc_first_line(t.line(1, "an SMC file")))
-    t.fail(1, "expected line 1 \"1 UNCORRECTED ACCELEROGRAM\" or \"2 CORRECTED ACCELEROGRAM\" "
-              "(velocity, displacement and spectra files are not records)");
+    t.fail(1,
+           "expected line 1 \"1 UNCORRECTED ACCELEROGRAM\" or \"2 CORRECTED ACCELEROGRAM\" "
+           "(velocity, displacement and spectra files are not records)");
   t.line(11, "the 11 text lines");
   RawRecord r;
   r.format = "smc";

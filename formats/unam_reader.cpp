@@ -89,8 +89,8 @@ void read_coordinates(const Header& h, RawRecord& r) {
 double seconds_of_day(const TextLines& t, std::size_t n, const std::string& text) {
   int hour = 0, minute = 0;
   double sec = 0;
-  if (std::sscanf(text.c_str(), "%d:%d:%lf", &hour, &minute, &sec) != 3 || hour < 0 ||
-      hour > 23 || minute < 0 || minute > 59 || !(sec >= 0.0 && sec < 61.0))
+  if (std::sscanf(text.c_str(), "%d:%d:%lf", &hour, &minute, &sec) != 3 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || !(sec >= 0.0 && sec < 61.0))
     t.fail(n, "expected a time of day HH:MM:SS.SSS, found \"" + text + "\"");
   return hour * 3600.0 + minute * 60.0 + sec;
 }
@@ -98,8 +98,7 @@ double seconds_of_day(const TextLines& t, std::size_t n, const std::string& text
 std::int64_t first_sample_time(const TextLines& t, const Header& h) {
   const auto& [date, date_line] = label(t, h, "FECHA DEL SISMO [GMT]");
   CalendarTime c;
-  if (std::sscanf(date.c_str(), "%d/%d/%d", &c.year, &c.month, &c.day) != 3 ||
-      !utc_microseconds(c))
+  if (std::sscanf(date.c_str(), "%d/%d/%d", &c.year, &c.month, &c.day) != 3 || !utc_microseconds(c))
     t.fail(date_line, "expected the earthquake's date YYYY/MM/DD, found \"" + date + "\"");
   const auto& [first, first_line] = label(t, h, "HORA DE LA PRIMERA MUESTRA (GMT)");
   const double at = seconds_of_day(t, first_line, first);
@@ -124,8 +123,8 @@ std::vector<std::vector<double>> read_rows(const TextLines& t, std::size_t n, st
       if (!parse_fortran_real(f, v))
         t.fail(n, "expected the value of channel " + std::to_string(k + 1) + " in columns " +
                       std::to_string(k * layout.width + 1) + "-" +
-                      std::to_string((k + 1) * layout.width) + ", found \"" +
-                      std::string(trim(f)) + "\"");
+                      std::to_string((k + 1) * layout.width) + ", found \"" + std::string(trim(f)) +
+                      "\"");
       columns[k].push_back(v);
     }
   }
@@ -136,7 +135,8 @@ std::vector<std::vector<double>> read_rows(const TextLines& t, std::size_t n, st
 
 RawRecord read_unam(const std::string& file, std::string_view content, const std::string& channel) {
   const TextLines t(file, content);
-  if (!trim(t.line(7, "line 7 \"ARCHIVO ESTANDAR DE ACELERACION\"")).starts_with("ARCHIVO ESTANDAR DE ACELERACION"))
+  if (!trim(t.line(7, "line 7 \"ARCHIVO ESTANDAR DE ACELERACION\""))
+           .starts_with("ARCHIVO ESTANDAR DE ACELERACION"))
     t.fail(7, "expected line 7 \"ARCHIVO ESTANDAR DE ACELERACION\"");
   const Header h = read_header(t);
   RawRecord base;
@@ -144,7 +144,8 @@ RawRecord read_unam(const std::string& file, std::string_view content, const std
   base.network = "MG";
   base.unit = "gal";
   base.station = label(t, h, "CLAVE DE LA ESTACION").first;
-  if (base.station.empty()) t.fail(label(t, h, "CLAVE DE LA ESTACION").second, "expected a station code");
+  if (base.station.empty())
+    t.fail(label(t, h, "CLAVE DE LA ESTACION").second, "expected a station code");
   read_coordinates(h, base);
   if (const auto it = h.labels.find("ALTITUD (msnm)"); it != h.labels.end()) {
     double v = 0;

@@ -59,8 +59,9 @@ void read_event_minute(const TextLines& t, const HeaderBlock& ints, RawRecord& r
   if (!us)
     t.fail(ints.line_of(22), "expected the event's month, day, year and hhmm in Int(22)-Int(25)");
   r.start_us = us;
-  r.notes.push_back(t.file() + ": the start time is the event's minute (Int(22)-Int(25)), not "
-                               "the record's trigger");
+  r.notes.push_back(t.file() +
+                    ": the start time is the event's minute (Int(22)-Int(25)), not "
+                    "the record's trigger");
 }
 
 // Int(27): an azimuth 0-360, 400/500/600 vertical (up, down), 700 longitudinal,
@@ -76,8 +77,9 @@ void read_orientation(const TextLines& t, const HeaderBlock& ints, RawRecord& r)
   } else if (code && (*code == 700 || *code == 800)) {
     r.channel = channel_code(rate, false, std::nullopt, *code == 700 ? '1' : '2');
   } else {
-    t.fail(ints.line_of(27), "expected the orientation in Int(27) (0-360, 400, 500, 600, 700 or "
-                             "800)");
+    t.fail(ints.line_of(27),
+           "expected the orientation in Int(27) (0-360, 400, 500, 600, 700 or "
+           "800)");
   }
 }
 
@@ -103,7 +105,9 @@ std::size_t read_channel(const TextLines& t, std::size_t n, RawRecord& r) {
       read_time_value_pairs(t, v1.data(), static_cast<std::size_t>(*count), kPairs, r);
   // Real(5): the unit of the values as a fraction of g (0.1 for g/10).
   const auto unit = v1.reals.get(5, kNone);
-  const double fraction = unit && *unit > 0.0 ? *unit : contains_nocase(t.line(v1.text(12), ""), "G/10") ? 0.1 : 1.0;
+  const double fraction = unit && *unit > 0.0                                ? *unit
+                          : contains_nocase(t.line(v1.text(12), ""), "G/10") ? 0.1
+                                                                             : 1.0;
   if (fraction != 1.0) {
     for (double& v : r.samples) v *= fraction;
     r.scale = fraction;

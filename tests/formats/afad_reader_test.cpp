@@ -27,40 +27,39 @@ std::vector<ReaderCase> cases() {
   t.push_back(read_case("vertical_blank_end", a + "\r\n\r\n", ud, 1e-12, "3"));
   t.push_back(refused_case("three_channels", a, " holds 3 channels",
                            "(1 HNN, 2 HNE, 3 HNZ); pick one with --channel"));
-  t.push_back(refused_case("not_afad", with_line(a, 1, "STRONG MOTION"), "1:",
-                           "expected the line \"STRONG GROUND MOTION RECORDS OF TURKIYE\""));
-  t.push_back(refused_case("truncated_header", a.substr(0, a.find("RECORD TIME")), "12:",
-                           "file ends; expected the 18 header lines"));
+  t.push_back(refused_case("not_afad", with_line(a, 1, "STRONG MOTION"),
+                           "1:", "expected the line \"STRONG GROUND MOTION RECORDS OF TURKIYE\""));
+  t.push_back(refused_case("truncated_header", a.substr(0, a.find("RECORD TIME")),
+                           "12:", "file ends; expected the 18 header lines"));
   t.push_back(refused_case("missing_interval", with_line(a, 14, ""), "18:",
                            "expected the header line \"SAMPLING INTERVAL (sec) : ...\"", "1"));
   t.push_back(refused_case("wrong_sampling",
-                           with_line(a, 14, label_line("SAMPLING INTERVAL (sec)", "-0.01")), "14:",
-                           "expected a sampling interval in s", "1"));
+                           with_line(a, 14, label_line("SAMPLING INTERVAL (sec)", "-0.01")),
+                           "14:", "expected a sampling interval in s", "1"));
   t.push_back(refused_case("wrong_count", with_line(a, 13, label_line("NUMBER OF DATA", "13")),
                            "30:", "expected 13 rows (NUMBER OF DATA), found 12", "1"));
-  t.push_back(refused_case("value_not_a_number", with_line(a, 20, "  0.1  0.2  0,3"), "20:",
-                           "expected a number, found \"0,3\"", "1"));
-  t.push_back(refused_case("short_row", with_line(a, 21, "  0.1  0.2"), "21:",
-                           "expected three values (N-S, E-W, U-D), found 2", "1"));
+  t.push_back(refused_case("value_not_a_number", with_line(a, 20, "  0.1  0.2  0,3"),
+                           "20:", "expected a number, found \"0,3\"", "1"));
+  t.push_back(refused_case("short_row", with_line(a, 21, "  0.1  0.2"),
+                           "21:", "expected three values (N-S, E-W, U-D), found 2", "1"));
   // The '-' between the coordinates is not a minus sign; a missing one is refused.
-  t.push_back(refused_case(
-      "bad_coordinates", with_line(a, 8, label_line("STATION COORDINATES", "38.99478-29.40040")),
-      "8:", "expected coordinates such as 38.99478N-29.40040E", "1"));
+  t.push_back(refused_case("bad_coordinates",
+                           with_line(a, 8, label_line("STATION COORDINATES", "38.99478-29.40040")),
+                           "8:", "expected coordinates such as 38.99478N-29.40040E", "1"));
   // Day/month/year: month 20 is not one.
-  t.push_back(refused_case(
-      "record_time_year_first",
-      with_line(a, 12, label_line("RECORD TIME", "2017/07/20 22:31:14.000000 (GMT)")), "12:",
-      "expected a valid record time", "1"));
+  t.push_back(
+      refused_case("record_time_year_first",
+                   with_line(a, 12, label_line("RECORD TIME", "2017/07/20 22:31:14.000000 (GMT)")),
+                   "12:", "expected a valid record time", "1"));
   return t;
 }
 
 class Afad : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(Afad, ReadOrRefuse) {
-  check_case(GetParam(), "20170720223109_4304.txt",
-             [](const auto& file, const auto& text, const auto& ch) {
-               return read_afad(file, text, ch);
-             });
+  check_case(
+      GetParam(), "20170720223109_4304.txt",
+      [](const auto& file, const auto& text, const auto& ch) { return read_afad(file, text, ch); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Afad, ::testing::ValuesIn(cases()),

@@ -28,30 +28,30 @@ std::vector<ReaderCase> cases() {
   t.push_back(refused_case("three_channels", three, " holds 3 channels",
                            "(1 HN1, 2 HNZ, 3 HN2); pick one with --channel"));
   t.push_back(read_case("channel_by_number", three, scaled(ramp(12, 2.4), 0.1), 1e-15, "3"));
-  t.push_back(refused_case("not_bhrc", with_line(b, 7, "CHANNEL L1"), "1:",
-                           "expected line 1 \"* VOL...\" and line 7 \"COMP ...\""));
-  t.push_back(refused_case("truncated_header", b.substr(0, b.find("    1.23")), "27:",
-                           "file ends; expected the 13 text lines and 14 header lines"));
-  t.push_back(refused_case(
-      "wrong_count", with_line(b, 11, "NO. OF POINTS =     13      DURATION =   0.065"), "29:",
-      "data value 13 of 13 in columns 27-39, found \"\""));
-  t.push_back(refused_case(
-      "count_too_small", with_line(b, 11, "NO. OF POINTS =     11      DURATION =   0.055"),
-      "29:", "the line holds more values (a wrong count?)"));
+  t.push_back(refused_case("not_bhrc", with_line(b, 7, "CHANNEL L1"),
+                           "1:", "expected line 1 \"* VOL...\" and line 7 \"COMP ...\""));
+  t.push_back(refused_case("truncated_header", b.substr(0, b.find("    1.23")),
+                           "27:", "file ends; expected the 13 text lines and 14 header lines"));
+  t.push_back(refused_case("wrong_count",
+                           with_line(b, 11, "NO. OF POINTS =     13      DURATION =   0.065"),
+                           "29:", "data value 13 of 13 in columns 27-39, found \"\""));
+  t.push_back(refused_case("count_too_small",
+                           with_line(b, 11, "NO. OF POINTS =     11      DURATION =   0.055"),
+                           "29:", "the line holds more values (a wrong count?)"));
   t.push_back(refused_case("value_not_a_number", with_line(b, 28, " -8.000000E-1 -7.0O0000E-1"),
                            "28:", "data value 2 of 12 in columns 14-26, found \"-7.0O0000E-1\""));
-  t.push_back(refused_case("no_end_line", without_line(b, 30), "30:",
-                           "file ends; expected the line \"/&\" ending the channel"));
-  t.push_back(refused_case(
-      "wrong_sampling", with_line(b, 11, "NO. OF POINTS =     12      DURATION =   0.000"), "11:",
-      "expected \"NO. OF POINTS = N  DURATION = S\""));
-  t.push_back(refused_case("not_g_tenths", with_line(b, 12, "UNITS ARE SECONDS AND CM/S2"), "12:",
-                           "expected \"UNITS ARE SECONDS AND G/10\""));
-  t.push_back(refused_case(
-      "no_coordinates", with_line(b, 8, "Ahar                      Station   Altitude 1360m"),
-      "8:", "expected the station's coordinates"));
-  t.push_back(refused_case("bad_component", bhrc(channel(a, 'X')), "7:",
-                           "expected \"COMP L\", \"COMP V\" or \"COMP T\""));
+  t.push_back(refused_case("no_end_line", without_line(b, 30),
+                           "30:", "file ends; expected the line \"/&\" ending the channel"));
+  t.push_back(refused_case("wrong_sampling",
+                           with_line(b, 11, "NO. OF POINTS =     12      DURATION =   0.000"),
+                           "11:", "expected \"NO. OF POINTS = N  DURATION = S\""));
+  t.push_back(refused_case("not_g_tenths", with_line(b, 12, "UNITS ARE SECONDS AND CM/S2"),
+                           "12:", "expected \"UNITS ARE SECONDS AND G/10\""));
+  t.push_back(refused_case("no_coordinates",
+                           with_line(b, 8, "Ahar                      Station   Altitude 1360m"),
+                           "8:", "expected the station's coordinates"));
+  t.push_back(refused_case("bad_component", bhrc(channel(a, 'X')),
+                           "7:", "expected \"COMP L\", \"COMP V\" or \"COMP T\""));
   return t;
 }
 

@@ -33,16 +33,16 @@ std::vector<ReaderCase> cases() {
   const std::string v2 = csmip_v2(channel(a));
   // Lines: 1-25 text, 26-32 Int, 33-45 Real, 46 accel header, 47-48 values.
   t.push_back(read_case("v2_normal", v2, a));
-  t.push_back(
-      read_case("v2_mixed_line_ends_ctrl_z_and_blanks", with_line(v2, 3, "x") + "\x1a\x1a\r\n\r\n\r\n", a));
+  t.push_back(read_case("v2_mixed_line_ends_ctrl_z_and_blanks",
+                        with_line(v2, 3, "x") + "\x1a\x1a\r\n\r\n\r\n", a));
   {
     CsmipChannel c = channel({-123.45678, 456.5, -289.125, 1.0, 2.0});
     c.format = "(8f10.5)";
     c.value_format = "%10.5f";  // fields touch: "-123.45678"
     t.push_back(read_case("v2_touching_fields", csmip_v2(c), c.accel));
   }
-  t.push_back(refused_case("v2_truncated_header", first_lines(v2, 40), "41:",
-                           "file ends; expected 100 Real values (13 lines)"));
+  t.push_back(refused_case("v2_truncated_header", first_lines(v2, 40),
+                           "41:", "file ends; expected 100 Real values (13 lines)"));
   t.push_back(refused_case(
       "v2_int_not_a_number",
       with_line(v2, 27, " -999  abc -999 -999 -999 -999 -999 -999 -999 -999 -999 -999"),
@@ -51,13 +51,13 @@ std::vector<ReaderCase> cases() {
     return "    " + std::to_string(n) +
            " points of accel data equally spaced at  0.020 sec, in cm/sec2. (8f10.6)";
   };
-  t.push_back(refused_case("v2_count_too_large", with_line(v2, 46, accel_header(13)), "48:",
-                           "acceleration value 13 of 13 in columns 41-50, found \"\""));
-  t.push_back(refused_case("v2_count_too_small", with_line(v2, 46, accel_header(11)), "48:",
-                           "the line holds more values (a wrong count?)"));
-  t.push_back(refused_case("v2_value_not_a_number",
-                           with_line(v2, 47, " -1.000000  0.0x0000"), "47:",
-                           "acceleration value 2 of 12 in columns 11-20, found \"0.0x0000\""));
+  t.push_back(refused_case("v2_count_too_large", with_line(v2, 46, accel_header(13)),
+                           "48:", "acceleration value 13 of 13 in columns 41-50, found \"\""));
+  t.push_back(refused_case("v2_count_too_small", with_line(v2, 46, accel_header(11)),
+                           "48:", "the line holds more values (a wrong count?)"));
+  t.push_back(
+      refused_case("v2_value_not_a_number", with_line(v2, 47, " -1.000000  0.0x0000"),
+                   "47:", "acceleration value 2 of 12 in columns 11-20, found \"0.0x0000\""));
   {
     CsmipChannel c = channel(a);
     c.dt = 0.01;  // Real(61) 0.01 s, the data header line's 0.020 s
@@ -68,24 +68,23 @@ std::vector<ReaderCase> cases() {
   {
     std::string bad = v2;
     bad.replace(bad.find("    0.0200"), 10, " -999.0000");
-    t.push_back(refused_case("v2_no_sampling_interval", bad, "40:",
-                             "expected the sampling interval (s) in Real(61)"));
+    t.push_back(refused_case("v2_no_sampling_interval", bad,
+                             "40:", "expected the sampling interval (s) in Real(61)"));
   }
   t.push_back(refused_case("v2_no_end_line", first_lines(v2, static_cast<int>(46 + 3 * 3 - 1)),
                            "55:", "expected the line \"/&\" ending the channel"));
-  t.push_back(refused_case("v2_wrong_orientation", csmip_v2(channel(a, 777)), "27:",
-                           "orientation code in Int(27)"));
+  t.push_back(refused_case("v2_wrong_orientation", csmip_v2(channel(a, 777)),
+                           "27:", "orientation code in Int(27)"));
   t.push_back(refused_case("v2_unknown_zone",
-                           with_line(v2, 5, "Start time:  3/29/14, 04:09:34.0 EST"), "5:",
-                           "time zone UTC, GMT, PDT or PST"));
-  t.push_back(refused_case("v2_no_station_code", with_line(v2, 6, "Station No."), "6:",
-                           "station code in columns 13-17"));
-  t.push_back(refused_case("v3_spectra", "Response and Fourier amplitude spectra\r\n", "1:",
-                           "volume 3 file holds spectra"));
+                           with_line(v2, 5, "Start time:  3/29/14, 04:09:34.0 EST"),
+                           "5:", "time zone UTC, GMT, PDT or PST"));
+  t.push_back(refused_case("v2_no_station_code", with_line(v2, 6, "Station No."),
+                           "6:", "station code in columns 13-17"));
+  t.push_back(refused_case("v3_spectra", "Response and Fourier amplitude spectra\r\n",
+                           "1:", "volume 3 file holds spectra"));
 
   // Three channels of one station; the velocity and displacement blocks are passed.
-  const std::string three = csmip_v2(channel(a, 360), 1) +
-                            csmip_v2(channel(ramp(10, 5.0), 90), 2) +
+  const std::string three = csmip_v2(channel(a, 360), 1) + csmip_v2(channel(ramp(10, 5.0), 90), 2) +
                             csmip_v2(channel(ramp(9, 7.0), 500), 3);
   t.push_back(refused_case("several_channels", three, " holds 3 channels",
                            "(1 BNN, 2 BNE, 3 BNZ); pick one with --channel"));
@@ -107,10 +106,10 @@ std::vector<ReaderCase> cases() {
   const std::string film = csmip_v1(f);
   // Lines: 28-30 the 12 pairs, 31 "/&".
   t.push_back(read_case("v1_film_even", film, scaled(f.accel, 0.1), 1e-15));
-  t.push_back(refused_case("v1_film_not_a_number", with_line(film, 29, "  0.100  1.2x0"), "29:",
-                           "time-value value 12 of 24 in columns 8-14, found \"1.2x0\""));
-  t.push_back(refused_case("v1_film_truncated", first_lines(film, 29), "30:",
-                           "file ends; expected 24 time-value values"));
+  t.push_back(refused_case("v1_film_not_a_number", with_line(film, 29, "  0.100  1.2x0"),
+                           "29:", "time-value value 12 of 24 in columns 8-14, found \"1.2x0\""));
+  t.push_back(refused_case("v1_film_truncated", first_lines(film, 29),
+                           "30:", "file ends; expected 24 time-value values"));
   // Uneven times (0, 0.004, 0.010, ...) of a value growing as 100 t: linear
   // interpolation onto the mean interval gives 100 t exactly.
   {
@@ -123,8 +122,8 @@ std::vector<ReaderCase> cases() {
     t.push_back(read_case("v1_film_uneven", csmip_v1(u, times), expected, 1e-12));
     std::vector<double> back = times;
     back[3] = 0.008;
-    t.push_back(refused_case("v1_film_times_go_back", csmip_v1(u, back), "29:",
-                             "expected increasing times"));
+    t.push_back(refused_case("v1_film_times_go_back", csmip_v1(u, back),
+                             "29:", "expected increasing times"));
   }
   return t;
 }

@@ -21,26 +21,26 @@ std::vector<ReaderCase> cases() {
   t.push_back(read_case("east_ctrl_z_end", c + "\x1a\r\n", e, 1e-12, "3"));
   t.push_back(refused_case("three_channels", c, " holds 3 channels",
                            "(1 BNZ, 2 BNN, 3 BNE); pick one with --channel"));
-  t.push_back(refused_case("not_cwa", with_line(c, 1, "#Earthquake"), "1:",
-                           "expected the line \"#Earthquake Information\""));
-  t.push_back(refused_case("missing_rate", without_line(c, 16), "21:",
-                           "expected the header line \"#SampleRate(Hz): ...\"", "1"));
-  t.push_back(refused_case("rate_not_a_number", with_line(c, 16, "#SampleRate(Hz): fifty"), "16:",
-                           "expected a number for #SampleRate(Hz), found \"fifty\"", "1"));
+  t.push_back(refused_case("not_cwa", with_line(c, 1, "#Earthquake"),
+                           "1:", "expected the line \"#Earthquake Information\""));
+  t.push_back(refused_case("missing_rate", without_line(c, 16),
+                           "21:", "expected the header line \"#SampleRate(Hz): ...\"", "1"));
+  t.push_back(refused_case("rate_not_a_number", with_line(c, 16, "#SampleRate(Hz): fifty"),
+                           "16:", "expected a number for #SampleRate(Hz), found \"fifty\"", "1"));
   t.push_back(refused_case("value_not_a_number",
-                           with_line(c, 25, "     0.040    -0.600    -1.x00    -1.800"), "25:",
-                           "expected a value in columns 21-30, found \"-1.x00\"", "1"));
-  t.push_back(refused_case("wrong_sampling", with_line(c, 16, "#SampleRate(Hz): 100"), "24:",
-                           "expected the time 0.010000 s (#SampleRate(Hz) 100.000000), found 0.02",
-                           "1"));
-  t.push_back(refused_case("wrong_count", with_line(c, 15, "#RecordLength(sec): 0.30"), "34:",
-                           "expected 15 rows (#RecordLength(sec) x #SampleRate(Hz)), found 12",
-                           "1"));
-  t.push_back(refused_case("truncated_row", with_line(c, 26, "     0.060    -0.500"), "26:",
-                           "expected a value in columns 21-30, found \"\"", "1"));
+                           with_line(c, 25, "     0.040    -0.600    -1.x00    -1.800"),
+                           "25:", "expected a value in columns 21-30, found \"-1.x00\"", "1"));
+  t.push_back(refused_case(
+      "wrong_sampling", with_line(c, 16, "#SampleRate(Hz): 100"),
+      "24:", "expected the time 0.010000 s (#SampleRate(Hz) 100.000000), found 0.02", "1"));
+  t.push_back(refused_case(
+      "wrong_count", with_line(c, 15, "#RecordLength(sec): 0.30"),
+      "34:", "expected 15 rows (#RecordLength(sec) x #SampleRate(Hz)), found 12", "1"));
+  t.push_back(refused_case("truncated_row", with_line(c, 26, "     0.060    -0.500"),
+                           "26:", "expected a value in columns 21-30, found \"\"", "1"));
   t.push_back(refused_case("bad_start_time",
-                           with_line(c, 14, "#StartTime(GMT+08): 2018/02/06 23:50:29"), "14:",
-                           "expected a start time YYYY/MM/DD-HH:MM:SS.SSS", "1"));
+                           with_line(c, 14, "#StartTime(GMT+08): 2018/02/06 23:50:29"),
+                           "14:", "expected a start time YYYY/MM/DD-HH:MM:SS.SSS", "1"));
   return t;
 }
 

@@ -46,38 +46,38 @@ std::vector<ReaderCase> cases() {
                            "(1 BN1, 2 BN2, 3 BNZ); pick one with --channel"));
   t.push_back(read_case("channel_by_code", three, scaled(ramp(12, 7.0), 0.1), 1e-12, "BNZ"));
   t.push_back(read_case("channel_by_number", three, scaled(ramp(12, 5.0), 0.1), 1e-12, "2"));
-  t.push_back(refused_case("truncated_header", first_lines(v2, 19), "20:",
-                           "file ends; expected 40 Int values (4 lines)"));
-  t.push_back(refused_case("real_not_a_number", with_line(v2, 21, "  1.0000  0.0O00"), "21:",
-                           "expected Real(2), a number in columns 9-16, found \"0.0O00\""));
-  t.push_back(refused_case("value_not_a_number", with_line(v2, 27, "  -3.000  -2,625"), "27:",
-                           "acceleration value 2 of 12 in columns 9-16, found \"-2,625\""));
+  t.push_back(refused_case("truncated_header", first_lines(v2, 19),
+                           "20:", "file ends; expected 40 Int values (4 lines)"));
+  t.push_back(refused_case("real_not_a_number", with_line(v2, 21, "  1.0000  0.0O00"),
+                           "21:", "expected Real(2), a number in columns 9-16, found \"0.0O00\""));
+  t.push_back(refused_case("value_not_a_number", with_line(v2, 27, "  -3.000  -2,625"),
+                           "27:", "acceleration value 2 of 12 in columns 9-16, found \"-2,625\""));
   {
     // Int(34) 11 against the 12 of line 10.
     const std::string bad = with_line(v2, 20, ints({0, 250, 0, 11, 12, 12, 0, 0, 2, 56000}));
-    t.push_back(refused_case("wrong_count_in_text", bad, "10:",
-                             "expected the count of Int(34), 11, found 12"));
+    t.push_back(refused_case("wrong_count_in_text", bad,
+                             "10:", "expected the count of Int(34), 11, found 12"));
     // Int(34) 13 and no count on line 10: the 13th value is missing.
     const std::string more = with_line(
         with_line(v2, 20, ints({0, 250, 0, 13, 12, 12, 0, 0, 2, 56000})), 10, "text line 10");
-    t.push_back(refused_case("count_too_large", more, "28:",
-                             "acceleration value 13 of 13 in columns 17-24, found \"\""));
+    t.push_back(refused_case("count_too_large", more,
+                             "28:", "acceleration value 13 of 13 in columns 17-24, found \"\""));
     // V1A with Int(34) 10: the two values left where the end should be.
-    const std::string fewer = with_line(
-        with_line(v1, 20, ints({0, 0, 0, 10, 0, 0, 0, 0, 2, 56000})), 10, "text line 10");
+    const std::string fewer =
+        with_line(with_line(v1, 20, ints({0, 0, 0, 10, 0, 0, 0, 0, 2, 56000})), 10, "text line 10");
     t.push_back(refused_case("count_too_small", fewer, "28:", "found values (a wrong count?)"));
   }
-  t.push_back(refused_case("wrong_sampling",
-                           with_line(v2, 11, "Instrument corrected data at 0.010 sec intervals"),
-                           "11:", "expected the interval of Real(26), 0.020000 s, found 0.010000 s"));
+  t.push_back(refused_case(
+      "wrong_sampling", with_line(v2, 11, "Instrument corrected data at 0.010 sec intervals"),
+      "11:", "expected the interval of Real(26), 0.020000 s, found 0.010000 s"));
   {
     std::string bad = v2;
     bad.replace(bad.find("  0.0050  0.0200"), 16, "  0.0050  0.0000");
-    t.push_back(refused_case("no_interval", bad, "23:",
-                             "expected this file's sampling interval in Real(26)"));
+    t.push_back(refused_case("no_interval", bad,
+                             "23:", "expected this file's sampling interval in Real(26)"));
   }
-  t.push_back(refused_case("bad_component", geonet(channel(a, true, "X10Y")), "13:",
-                           "expected \"Component\" and a direction"));
+  t.push_back(refused_case("bad_component", geonet(channel(a, true, "X10Y")),
+                           "13:", "expected \"Component\" and a direction"));
   t.push_back(refused_case("not_geonet", "GNS Science\r\n", "1:", "\"GNS Science\" and"));
   return t;
 }
@@ -111,9 +111,14 @@ TEST(Geonet, HeaderFields) {
   const RawRecord v1 = read_geonet("f", geonet(c), "");
   EXPECT_EQ(iso8601(*v1.start_us), "2016-11-13T11:02:56.000Z");
   EXPECT_EQ(v1.channel, "HN1");
-  for (const auto& [word, azimuth, code] : std::vector<std::tuple<std::string, double, std::string>>{
-           {"N28W", 332, "HN1"}, {"S62W", 242, "HN2"}, {"S20W", 200, "HN1"}, {"S74E", 106, "HN2"},
-           {"S90E", 90, "HNE"}, {"N00E", 0, "HNN"}, {"Down", -1, "HNZ"}}) {
+  for (const auto& [word, azimuth, code] :
+       std::vector<std::tuple<std::string, double, std::string>>{{"N28W", 332, "HN1"},
+                                                                 {"S62W", 242, "HN2"},
+                                                                 {"S20W", 200, "HN1"},
+                                                                 {"S74E", 106, "HN2"},
+                                                                 {"S90E", 90, "HNE"},
+                                                                 {"N00E", 0, "HNN"},
+                                                                 {"Down", -1, "HNZ"}}) {
     c.component = word;
     const RawRecord r = read_geonet("f", geonet(c), "");
     EXPECT_EQ(r.channel, code) << word;

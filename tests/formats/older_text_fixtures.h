@@ -72,8 +72,8 @@ struct CsmipChannel {
 // acceleration, velocity and displacement blocks, "/&".
 inline std::string csmip_v2(const CsmipChannel& c, int number = 1) {
   const std::size_t n = c.accel.size();
-  const std::string chan = "Chan  " + std::to_string(number) + ": " +
-                           std::to_string(c.orientation) + " Deg";
+  const std::string chan =
+      "Chan  " + std::to_string(number) + ": " + std::to_string(c.orientation) + " Deg";
   std::string s = text_line(at_column("Corrected accelerogram", 26, c.id + "  " + chan));
   s += text_line("Uncorrected accelerogram data processed by the tests");
   s += text_line("Test event of the layout") + text_line("");
@@ -98,8 +98,9 @@ inline std::string csmip_v2(const CsmipChannel& c, int number = 1) {
   const char* units[] = {"cm/sec2", "cm/sec", "cm"};
   for (int b = 0; b < 3; ++b) {
     char head[160];
-    std::snprintf(head, sizeof head, "%6zu points of %s data equally spaced at %6.3f sec, in %s. %s",
-                  n, kinds[b], c.dt, units[b], c.format.c_str());
+    std::snprintf(head, sizeof head,
+                  "%6zu points of %s data equally spaced at %6.3f sec, in %s. %s", n, kinds[b],
+                  c.dt, units[b], c.format.c_str());
     s += text_line(head);
     std::vector<double> v = c.accel;
     for (double& x : v) x *= 1.0 + 0.5 * b;
@@ -120,7 +121,8 @@ inline std::string csmip_v1(const CsmipChannel& c, const std::vector<double>& ti
   s += text_line("Chan  1: " + std::to_string(c.orientation) + " Deg");
   for (int k = 8; k <= 10; ++k) s += text_line("text line " + std::to_string(k));
   s += text_line("No. of Points = " + std::to_string(n) + "  Record Length = 1.000 sec");
-  s += text_line(c.film ? "Units of uncor data are sec and G/10" : "Units of uncor data are sec and g");
+  s += text_line(c.film ? "Units of uncor data are sec and G/10"
+                        : "Units of uncor data are sec and g");
   s += text_line("text line 13");
   std::vector<long> ints(100, -999);
   ints[26] = c.orientation;
@@ -151,24 +153,24 @@ struct GeonetChannel {
   std::vector<double> accel;
   double dt = 0.02;
   std::string component = "N10E";
-  long direction = 10;  // Int(28)
+  long direction = 10;    // Int(28)
   bool corrected = true;  // V2A (velocity and displacement blocks follow)
 };
 
 // 16 text lines, 40 integers (10I8), 60 reals (10F8), the blocks (10F8).
 inline std::string geonet(const GeonetChannel& c) {
   const std::size_t n = c.accel.size();
-  std::string s = text_line(std::string("GNS Science  ") +
-                            (c.corrected ? "Corrected" : "Uncorrected") +
-                            " accelerogram  made by the tests");
+  std::string s =
+      text_line(std::string("GNS Science  ") + (c.corrected ? "Corrected" : "Uncorrected") +
+                " accelerogram  made by the tests");
   s += text_line("Site HSES      42 31 24S  172 49 50E") + text_line("Hanmer Springs");
   for (int k = 4; k <= 9; ++k) s += text_line("text line " + std::to_string(k));
   s += text_line("Number of points  " + std::to_string(n) + "    Duration " +
                  fixed("%.2f", c.dt * static_cast<double>(n)) + " sec");
-  s += text_line(c.corrected ? "Instrument corrected data at " + fixed("%.3f", c.dt) +
-                                   " sec intervals"
-                             : "Raw readings in units of 1.00 mm/s/s  at intervals of " +
-                                   fixed("%.3f", c.dt) + " s");
+  s += text_line(c.corrected
+                     ? "Instrument corrected data at " + fixed("%.3f", c.dt) + " sec intervals"
+                     : "Raw readings in units of 1.00 mm/s/s  at intervals of " +
+                           fixed("%.3f", c.dt) + " s");
   s += text_line("text line 12");
   s += text_line("Component " + c.component + "  Longitudinal Accelerometer Axis");
   s += text_line("Peak acceleration 1.0 mm/s/s") + text_line("text line 15") +
@@ -184,7 +186,8 @@ inline std::string geonet(const GeonetChannel& c) {
   reals[0] = 1.0, reals[10] = 42.5233, reals[11] = 172.8306, reals[24] = 0.005, reals[25] = c.dt;
   s += value_lines(reals, "%8.4f", 10);
   s += value_lines(c.accel, "%8.3f", 10);
-  if (c.corrected) s += value_lines(scaled(c.accel, 0.5), "%8.3f", 10) + value_lines(c.accel, "%8.3f", 10);
+  if (c.corrected)
+    s += value_lines(scaled(c.accel, 0.5), "%8.3f", 10) + value_lines(c.accel, "%8.3f", 10);
   return s;
 }
 
@@ -249,24 +252,22 @@ inline std::string smc(const SmcFile& f) {
 // time, U, N, E (4F10.3).
 inline std::string cwa(const std::vector<double>& u, const std::vector<double>& n,
                        const std::vector<double>& e, double rate = 50.0) {
-  std::string s = text_line("#Earthquake Information") +
-                  text_line("#Origin Time(GMT+08): 2018/02/06-23:50:42.6") +
-                  text_line("#EpicenterLongitude(E): 121.73") +
-                  text_line("#EpicenterLatitude(N): 24.10") + text_line("#Depth(km): 6.3") +
-                  text_line("#Magnitude(ML): 6.2") + text_line("") +
-                  text_line("#Station Information") + text_line("#StationCode: EAS") +
-                  text_line("#StationName: Taitung") +
-                  text_line("#StationLongitude(E): 120.857") +
-                  text_line("#StationLatitude(N): 22.381") + text_line("#InstrumentKind: FBA") +
-                  text_line("#StartTime(GMT+08): 2018/02/06-23:50:29.000") +
-                  text_line("#RecordLength(sec): " +
-                            fixed("%.2f", static_cast<double>(u.size()) / rate)) +
-                  text_line("#SampleRate(Hz): " + fixed("%g", rate)) +
-                  text_line("#AmplitudeUnit:  gal. DCoffset(corr)") +
-                  text_line("#AmplitudeMAX. U:    0.658~   -0.837") +
-                  text_line("#AmplitudeMAX. N:    0.658~   -0.837") +
-                  text_line("#AmplitudeMAX. E:    0.658~   -0.837") +
-                  text_line("#DataSequence: Time U(+); N(+); E(+)") + text_line("#Data: 4F10.3");
+  std::string s =
+      text_line("#Earthquake Information") +
+      text_line("#Origin Time(GMT+08): 2018/02/06-23:50:42.6") +
+      text_line("#EpicenterLongitude(E): 121.73") + text_line("#EpicenterLatitude(N): 24.10") +
+      text_line("#Depth(km): 6.3") + text_line("#Magnitude(ML): 6.2") + text_line("") +
+      text_line("#Station Information") + text_line("#StationCode: EAS") +
+      text_line("#StationName: Taitung") + text_line("#StationLongitude(E): 120.857") +
+      text_line("#StationLatitude(N): 22.381") + text_line("#InstrumentKind: FBA") +
+      text_line("#StartTime(GMT+08): 2018/02/06-23:50:29.000") +
+      text_line("#RecordLength(sec): " + fixed("%.2f", static_cast<double>(u.size()) / rate)) +
+      text_line("#SampleRate(Hz): " + fixed("%g", rate)) +
+      text_line("#AmplitudeUnit:  gal. DCoffset(corr)") +
+      text_line("#AmplitudeMAX. U:    0.658~   -0.837") +
+      text_line("#AmplitudeMAX. N:    0.658~   -0.837") +
+      text_line("#AmplitudeMAX. E:    0.658~   -0.837") +
+      text_line("#DataSequence: Time U(+); N(+); E(+)") + text_line("#Data: 4F10.3");
   for (std::size_t k = 0; k < u.size(); ++k)
     s += fixed("%10.3f", static_cast<double>(k) / rate) + fixed("%10.3f", u[k]) +
          fixed("%10.3f", n[k]) + fixed("%10.3f", e[k]) + "\r\n";
@@ -282,19 +283,18 @@ inline std::string afad(const std::vector<double>& ns, const std::vector<double>
     s.resize(24, ' ');
     return text_line(s + ": " + value);
   };
-  std::string s = text_line("STRONG GROUND MOTION RECORDS OF TURKIYE") +
-                  l("PLACE", "K\xdcTAHYA SIMAV") +
-                  l("EARTHQUAKE DATE", "2017/07/20 22:31:09 (GMT)") +
-                  l("EPICENTER COORDINATES", "36.96N-27.41E") + l("EARTHQUAKE DEPTH (km)", "7") +
-                  l("MAGNITUDE", "6.6 (Mw)") + l("STATION ID", "4304") +
-                  l("STATION COORDINATES", "38.99478N-29.40040E") +
-                  l("STATION ALTITUDE (m)", "735") + l("RECORDER TYPE", "CMG-5TD") +
-                  l("RECORDER SERIAL NO", "T1234") +
-                  l("RECORD TIME", "20/07/2017 22:31:14.000000 (GMT)") +
-                  l("NUMBER OF DATA", std::to_string(ns.size())) +
-                  l("SAMPLING INTERVAL (sec)", fixed("%g", dt)) +
-                  l("RAW PGA VALUES (gal)", "(N-S) 1.0 (E-W) 1.0 (U-D) 1.0") + text_line("") +
-                  text_line("") + text_line("        N-S          E-W          U-D");
+  std::string s =
+      text_line("STRONG GROUND MOTION RECORDS OF TURKIYE") + l("PLACE", "K\xdcTAHYA SIMAV") +
+      l("EARTHQUAKE DATE", "2017/07/20 22:31:09 (GMT)") +
+      l("EPICENTER COORDINATES", "36.96N-27.41E") + l("EARTHQUAKE DEPTH (km)", "7") +
+      l("MAGNITUDE", "6.6 (Mw)") + l("STATION ID", "4304") +
+      l("STATION COORDINATES", "38.99478N-29.40040E") + l("STATION ALTITUDE (m)", "735") +
+      l("RECORDER TYPE", "CMG-5TD") + l("RECORDER SERIAL NO", "T1234") +
+      l("RECORD TIME", "20/07/2017 22:31:14.000000 (GMT)") +
+      l("NUMBER OF DATA", std::to_string(ns.size())) +
+      l("SAMPLING INTERVAL (sec)", fixed("%g", dt)) +
+      l("RAW PGA VALUES (gal)", "(N-S) 1.0 (E-W) 1.0 (U-D) 1.0") + text_line("") + text_line("") +
+      text_line("        N-S          E-W          U-D");
   for (std::size_t k = 0; k < ns.size(); ++k)
     s += fixed("%13.6f", ns[k]) + fixed("%13.6f", ew[k]) + fixed("%13.6f", ud[k]) + "\r\n";
   return s;
@@ -307,7 +307,8 @@ struct RenadicChannel {
   std::string word = "EW";
   double dt = 0.01;
   std::string trigger = "TRIGGER TIME: 2/27/2010 3:35:22.000 GMT";
-  std::string station = "STATION NO.          0.000N    0.000E  QDR       S/N  0   (3  CHNS OF 3  AT STA)";
+  std::string station =
+      "STATION NO.          0.000N    0.000E  QDR       S/N  0   (3  CHNS OF 3  AT STA)";
 };
 
 inline std::string renadic(const RenadicChannel& c, int number = 1) {
@@ -363,7 +364,8 @@ inline std::string unam(const UnamFile& f) {
   s += l("NOMBRE DE LA ESTACION", "PUEBLA, PUE.") + l("CLAVE DE LA ESTACION", "PZPU");
   s += l("COORDENADAS DE LA ESTACION", "19.055379 LAT. N") + l("", "98.227092 LONG. W");
   s += l("ALTITUD (msnm)", "2206") + l("TIPO DE SUELO", "ROCA");
-  s += l("ORIENTACION C1-C6 (rumbo;orientacion)", list([&](std::size_t k) { return f.orientations[k]; }));
+  s += l("ORIENTACION C1-C6 (rumbo;orientacion)",
+         list([&](std::size_t k) { return f.orientations[k]; }));
   s += l("INTERVALO DE MUESTREO, C1-C6 (s)", list([&](std::size_t) { return fixed("%g", f.dt); }));
   s += l("FECHA DEL SISMO [GMT]", "2017/09/19") + l("HORA EPICENTRO (GMT)", f.origin);
   s += l("HORA DE LA PRIMERA MUESTRA (GMT)", f.first_sample);
@@ -400,8 +402,9 @@ inline std::string bhrc(const BhrcChannel& c) {
                   text_line("Origin Time : 2012/08/11   12:23:16") + text_line("") +
                   text_line(std::string(1, c.component)) + text_line("") +
                   text_line(std::string("COMP ") + c.component + "1") +
-                  text_line("Ahar                      Station   38.474 N 47.059 E   Altitude "
-                            "1360m   Azimuth L 352   T 82") +
+                  text_line(
+                      "Ahar                      Station   38.474 N 47.059 E   Altitude "
+                      "1360m   Azimuth L 352   T 82") +
                   text_line("") + text_line("");
   char points[80];
   std::snprintf(points, sizeof points, "NO. OF POINTS = %6zu      DURATION = %7.3f", n,

@@ -31,8 +31,8 @@ std::vector<ReaderCase> cases() {
                            "(1 HNE, 2 HNN, 3 HNZ); pick one with --channel"));
   t.push_back(read_case("channel_by_code", four, scaled(ramp(12, 2.4), 0.1), 1e-15, "HNZ"));
   t.push_back(read_case("channel_by_number", four, scaled(ramp(12, 1.6), 0.1), 1e-15, "2"));
-  t.push_back(refused_case("not_renadic", with_line(r, 8, "UNIVERSIDAD DE CHILE"), "8:",
-                           "expected line 8 \"UNIVERSIDAD DE CHILE - RENADIC\""));
+  t.push_back(refused_case("not_renadic", with_line(r, 8, "UNIVERSIDAD DE CHILE"),
+                           "8:", "expected line 8 \"UNIVERSIDAD DE CHILE - RENADIC\""));
   t.push_back(refused_case("wrong_count",
                            with_line(r, 11, "NO. OF POINTS =     13  RECORD LENGTH =  0.130 SEC"),
                            "15:", "expected Int(28) to repeat the count of line 11, 13, found 12"));
@@ -47,12 +47,12 @@ std::vector<ReaderCase> cases() {
     back.replace(back.find("  0.050"), 7, "  0.030");
     t.push_back(refused_case("times_not_increasing", back, "30:", "expected increasing times"));
   }
-  t.push_back(refused_case("bad_channel_word", renadic(channel(a, "UP")), "7:",
-                           "expected a channel word EW, NS, NZ, V, Z, L, T or INTC"));
-  t.push_back(refused_case("bad_trigger_time", with_line(r, 4, "TRIGGER TIME: 27.2.2010"), "4:",
-                           "expected \"TRIGGER TIME: M/D/YYYY H:MM:SS.SSS GMT\""));
-  t.push_back(refused_case("no_serial_number", with_line(r, 6, "VALLENAR"), "6:",
-                           "expected the station name and \"S/N nnn\""));
+  t.push_back(refused_case("bad_channel_word", renadic(channel(a, "UP")),
+                           "7:", "expected a channel word EW, NS, NZ, V, Z, L, T or INTC"));
+  t.push_back(refused_case("bad_trigger_time", with_line(r, 4, "TRIGGER TIME: 27.2.2010"),
+                           "4:", "expected \"TRIGGER TIME: M/D/YYYY H:MM:SS.SSS GMT\""));
+  t.push_back(refused_case("no_serial_number", with_line(r, 6, "VALLENAR"),
+                           "6:", "expected the station name and \"S/N nnn\""));
   return t;
 }
 
@@ -79,8 +79,9 @@ TEST(Renadic, HeaderFields) {
   EXPECT_DOUBLE_EQ(*r.azimuth, 90.0);
   EXPECT_EQ(iso8601(*r.start_us), "2010-02-27T03:35:22.000Z");  // as written
   ASSERT_EQ(r.notes.size(), 1u);
-  EXPECT_EQ(r.notes[0], "v.v1:4: the trigger time is the recorder's clock; marked GMT, it may be "
-                        "local time");
+  EXPECT_EQ(r.notes[0],
+            "v.v1:4: the trigger time is the recorder's clock; marked GMT, it may be "
+            "local time");
 
   RenadicChannel c = channel(ramp(8), "T");
   c.trigger = "TRIGGER TIME: 1/1/1980 0:00:00.000 GMT";
@@ -98,7 +99,8 @@ TEST(Renadic, HeaderFields) {
 TEST(Renadic, DetectedAndImported) {
   TempDir dir;
   const std::vector<double> v = ramp(30, 0.8);
-  const ImportedRecord r = import_record(dir.write("angol1002271parte1.v1", renadic(channel(v))), {});
+  const ImportedRecord r =
+      import_record(dir.write("angol1002271parte1.v1", renadic(channel(v))), {});
   ASSERT_EQ(r.samples.size(), 30u);
   for (std::size_t k = 0; k < 30; ++k) EXPECT_NEAR(r.samples[k], 98.0665 * v[k], 1e-9);
   EXPECT_NEAR(r.RHEAD[4], 98.0665, 1e-12);

@@ -44,45 +44,41 @@ std::vector<ReaderCase> cases() {
     f.pair_times = {0.0, 0.004, 0.010, 0.014};
     t.push_back(read_case("film_pairs_uneven", smc(f), {0.0, 0.4667, 0.9333, 1.4}, 1e-4));
   }
-  t.push_back(refused_case("velocity_file", with_line(s, 1, "3 VELOCITY"), "1:",
-                           "expected line 1 \"1 UNCORRECTED ACCELEROGRAM\""));
-  t.push_back(refused_case("truncated_header", first_lines(s, 20), "21:",
-                           "file ends; expected 50 Real values (10 lines)"));
-  t.push_back(refused_case("int_not_a_number",
-                           with_line(s, 12, "    -32768      1989       29x"), "12:",
-                           "expected Int(3), a number in columns 21-30, found \"29x\""));
-  t.push_back(refused_case("value_not_a_number", with_line(s, 29, "-3.0000E+0-2.6250E+O"), "29:",
-                           "data value 2 of 12 in columns 11-20, found \"-2.6250E+O\""));
-  t.push_back(refused_case("count_too_large",
-                           with_line(s, 14, int_line({13, 0, x, x, x, x, x, x})), "30:",
-                           "data value 13 of 13 in columns 41-50"));
-  t.push_back(refused_case("count_too_small",
-                           with_line(s, 14, int_line({11, 0, x, x, x, x, x, x})), "30:",
-                           "the line holds more values (a wrong count?)"));
+  t.push_back(refused_case("velocity_file", with_line(s, 1, "3 VELOCITY"),
+                           "1:", "expected line 1 \"1 UNCORRECTED ACCELEROGRAM\""));
+  t.push_back(refused_case("truncated_header", first_lines(s, 20),
+                           "21:", "file ends; expected 50 Real values (10 lines)"));
+  t.push_back(refused_case("int_not_a_number", with_line(s, 12, "    -32768      1989       29x"),
+                           "12:", "expected Int(3), a number in columns 21-30, found \"29x\""));
+  t.push_back(refused_case("value_not_a_number", with_line(s, 29, "-3.0000E+0-2.6250E+O"),
+                           "29:", "data value 2 of 12 in columns 11-20, found \"-2.6250E+O\""));
+  t.push_back(refused_case("count_too_large", with_line(s, 14, int_line({13, 0, x, x, x, x, x, x})),
+                           "30:", "data value 13 of 13 in columns 41-50"));
+  t.push_back(refused_case("count_too_small", with_line(s, 14, int_line({11, 0, x, x, x, x, x, x})),
+                           "30:", "the line holds more values (a wrong count?)"));
   t.push_back(refused_case("values_after_the_count",
-                           with_line(s, 14, int_line({8, 0, x, x, x, x, x, x})), "30:",
-                           "expected the end of the file after 8 values (Int(17))"));
+                           with_line(s, 14, int_line({8, 0, x, x, x, x, x, x})),
+                           "30:", "expected the end of the file after 8 values (Int(17))"));
   t.push_back(refused_case("wrong_comment_count",
-                           with_line(s, 13, int_line({1, x, x, x, 90, 360, 101, 2})), "29:",
-                           "expected comment line 2 of 2 (Int(16)) beginning \"|\""));
+                           with_line(s, 13, int_line({1, x, x, x, 90, 360, 101, 2})),
+                           "29:", "expected comment line 2 of 2 (Int(16)) beginning \"|\""));
   {
     std::string bad = s;
     bad.replace(bad.find(" 2.0000000E+2"), 13, "-5.0000000E+0");
-    t.push_back(refused_case("wrong_sampling", bad, "18:",
-                             "expected the samples per second in Real(2)"));
+    t.push_back(
+        refused_case("wrong_sampling", bad, "18:", "expected the samples per second in Real(2)"));
   }
   t.push_back(refused_case("no_orientation",
-                           with_line(s, 13, int_line({1, x, x, x, 90, x, 101, 1})), "13:",
-                           "expected Int(13) 0 or 180 (vertical), or an azimuth 0-360"));
+                           with_line(s, 13, int_line({1, x, x, x, 90, x, 101, 1})),
+                           "13:", "expected Int(13) 0 or 180 (vertical), or an azimuth 0-360"));
   return t;
 }
 
 class Smc : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(Smc, ReadOrRefuse) {
-  check_case(GetParam(), "0111a.smc", [](const auto& file, const auto& text, const auto&) {
-    return read_smc(file, text);
-  });
+  check_case(GetParam(), "0111a.smc",
+             [](const auto& file, const auto& text, const auto&) { return read_smc(file, text); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Smc, ::testing::ValuesIn(cases()),

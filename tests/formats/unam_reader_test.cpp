@@ -38,8 +38,8 @@ std::vector<ReaderCase> cases() {
   const std::string other = unam(file_of({"N00E", "N90E", "V"}));
   t.push_back(read_case("other_order_vertical", other, f.columns[2], 1e-12, "HNZ"));
   t.push_back(read_case("other_order_north", other, f.columns[0], 1e-12, "HNN"));
-  t.push_back(refused_case("not_unam", with_line(u, 7, "ARCHIVO"), "7:",
-                           "expected line 7 \"ARCHIVO ESTANDAR DE ACELERACION\""));
+  t.push_back(refused_case("not_unam", with_line(u, 7, "ARCHIVO"),
+                           "7:", "expected line 7 \"ARCHIVO ESTANDAR DE ACELERACION\""));
   t.push_back(refused_case("missing_interval", without_line(u, 16), "23:",
                            "expected the header line \"INTERVALO DE MUESTREO, C1-C6 (s) : ...\""));
   t.push_back(refused_case(
@@ -47,22 +47,23 @@ std::vector<ReaderCase> cases() {
       "40:", "expected 13 rows (NUM. TOTAL DE MUESTRAS, channel 1), found 12"));
   t.push_back(refused_case("value_not_a_number", with_line(u, 30, "   -0.7000   -1.4OOO"), "30:",
                            "expected the value of channel 2 in columns 11-20, found \"-1.4OOO\""));
-  t.push_back(refused_case("truncated_row", with_line(u, 31, "   -0.6000   -1.2000"), "31:",
-                           "expected the value of channel 3 in columns 21-30, found \"\""));
-  t.push_back(refused_case(
-      "wrong_sampling",
-      with_line(u, 16, label_line("INTERVALO DE MUESTREO, C1-C6 (s)", "/0.01/0/0.01")), "16:",
-      "expected the sampling interval of channel 2 in s", "1"));
-  t.push_back(refused_case("bad_orientation", unam(file_of({"V", "X10", "N90E"})), "15:",
-                           "expected the orientation of channel 2", "1"));
-  t.push_back(refused_case(
-      "bad_first_sample_time",
-      with_line(u, 19, label_line("HORA DE LA PRIMERA MUESTRA (GMT)", "18:14")), "19:",
-      "expected a time of day HH:MM:SS.SSS, found \"18:14\"", "1"));
-  t.push_back(refused_case("not_gal", with_line(u, 22, label_line("UNIDADES DE LOS DATOS", "m/s/s")),
+  t.push_back(refused_case("truncated_row", with_line(u, 31, "   -0.6000   -1.2000"),
+                           "31:", "expected the value of channel 3 in columns 21-30, found \"\""));
+  t.push_back(
+      refused_case("wrong_sampling",
+                   with_line(u, 16, label_line("INTERVALO DE MUESTREO, C1-C6 (s)", "/0.01/0/0.01")),
+                   "16:", "expected the sampling interval of channel 2 in s", "1"));
+  t.push_back(refused_case("bad_orientation", unam(file_of({"V", "X10", "N90E"})),
+                           "15:", "expected the orientation of channel 2", "1"));
+  t.push_back(
+      refused_case("bad_first_sample_time",
+                   with_line(u, 19, label_line("HORA DE LA PRIMERA MUESTRA (GMT)", "18:14")),
+                   "19:", "expected a time of day HH:MM:SS.SSS, found \"18:14\"", "1"));
+  t.push_back(refused_case("not_gal",
+                           with_line(u, 22, label_line("UNIDADES DE LOS DATOS", "m/s/s")),
                            "22:", "expected the data in Gal (cm/s/s)", "1"));
-  t.push_back(refused_case("no_data_line", with_line(u, 24, "DATOS"), "40:",
-                           "expected the line \"DATOS DE ACELERACION:\""));
+  t.push_back(refused_case("no_data_line", with_line(u, 24, "DATOS"),
+                           "40:", "expected the line \"DATOS DE ACELERACION:\""));
   return t;
 }
 

@@ -40,14 +40,14 @@ std::vector<ReaderCase> cases() {
   t.push_back(refused_case("two_channels", two, " holds 2 channels",
                            "(1 HNZ, 2 HNE); pick one with --channel"));
   t.push_back(read_case("channel_by_code", two, expected_g(), 1e-9, "HNE"));
-  t.push_back(refused_case("corrected_file", "CORRECTED ACCELEROGRAM\r\n" + u, "1:",
-                           "a USC corrected file; expected an uncorrected (volume 1) one"));
+  t.push_back(refused_case("corrected_file", "CORRECTED ACCELEROGRAM\r\n" + u,
+                           "1:", "a USC corrected file; expected an uncorrected (volume 1) one"));
   t.push_back(refused_case("not_usc", with_line(u, 1, "FILE 0"), "1:",
                            "expected line 1 \"... OF UNCORRECTED ACCELEROGRAM DATA OF ...\""));
-  t.push_back(refused_case("truncated_pairs", without_line(u, 30), "30:",
-                           "time-value value 21 of 24 in columns 1-8, found \"/&\""));
-  t.push_back(refused_case("pair_not_a_number", with_line(u, 29, "   0.033  3.3x0"), "29:",
-                           "time-value value 12 of 24 in columns 9-15, found \"3.3x0\""));
+  t.push_back(refused_case("truncated_pairs", without_line(u, 30),
+                           "30:", "time-value value 21 of 24 in columns 1-8, found \"/&\""));
+  t.push_back(refused_case("pair_not_a_number", with_line(u, 29, "   0.033  3.3x0"),
+                           "29:", "time-value value 12 of 24 in columns 9-15, found \"3.3x0\""));
   t.push_back(refused_case(
       "count_too_small",
       with_line(u, 15, ints_line({0, 0, 0, 0, 0, 1, 17, 94, 1230, 0, 500, 10, 0, 0, 0, 0})),
@@ -56,8 +56,8 @@ std::vector<ReaderCase> cases() {
       "bad_orientation",
       with_line(u, 15, ints_line({0, 0, 0, 0, 0, 1, 17, 94, 1230, 0, 900, 12, 0, 0, 0, 0})),
       "15:", "expected the orientation in Int(27)"));
-  t.push_back(refused_case("truncated_header", u.substr(0, u.find("    0.0000")), "21:",
-                           "file ends; expected 50 Real values (7 lines)"));
+  t.push_back(refused_case("truncated_header", u.substr(0, u.find("    0.0000")),
+                           "21:", "file ends; expected 50 Real values (7 lines)"));
   return t;
 }
 
@@ -84,8 +84,9 @@ TEST(Usc, HeaderFields) {
   EXPECT_DOUBLE_EQ(*r.longitude, -(118 + 26 / 60.0 + 5 / 3600.0));  // west, written positive
   EXPECT_EQ(iso8601(*r.start_us), "1994-01-17T12:30:00.000Z");      // the event's minute
   ASSERT_EQ(r.notes.size(), 2u);
-  EXPECT_EQ(r.notes[0], "u: uneven sample times (12 samples in 0.080 s) interpolated linearly to "
-                        "0.007273 s");
+  EXPECT_EQ(r.notes[0],
+            "u: uneven sample times (12 samples in 0.080 s) interpolated linearly to "
+            "0.007273 s");
   EXPECT_NE(r.notes[1].find("the event's minute"), std::string::npos);
   EXPECT_EQ(read_usc("u", usc(channel(800)), "").channel, "HN2");
 }
