@@ -1,8 +1,6 @@
 // CSMIP / DMG volumes 1 and 2 over their table of cases (files made from the
-// layout), the header fields they give, and the real files of ../shared/data.
+// layout) and the header fields they give.
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "formats/readers.h"
 #include "formats/utc_time.h"
@@ -202,28 +200,6 @@ TEST(Csmip, ImportedFromAutoDetection) {
   EXPECT_NE(f.warnings[0].find("uneven sample times (4 samples in 0.015 s) interpolated"),
             std::string::npos);
   EXPECT_NEAR(f.RHEAD[4], 98.0665, 1e-12);  // g/10
-}
-
-// CSMIP files in ../shared/data (none there today): each reads, channel by channel.
-TEST(Csmip, SharedDataFiles) {
-  const auto data = std::filesystem::path(VELMO_SOURCE_DIR) / ".." / "shared" / "data";
-  if (!std::filesystem::exists(data)) GTEST_SKIP() << "no " << data;
-  int seen = 0;
-  for (const auto& e : std::filesystem::directory_iterator(data)) {
-    const std::string content = slurp(e.path().string());
-    if (detect_format(content) != "csmip") continue;
-    ++seen;
-    try {
-      read_csmip(e.path().string(), content, "");
-    } catch (const FormatError& err) {
-      // Several channels: the first is read.
-      EXPECT_NE(std::string(err.what()).find("pick one with --channel"), std::string::npos)
-          << err.what();
-      const RawRecord r = read_csmip(e.path().string(), content, "1");
-      EXPECT_GT(r.samples.size(), 0u);
-    }
-  }
-  if (seen == 0) GTEST_SKIP() << "no CSMIP file in " << data;
 }
 
 }  // namespace
