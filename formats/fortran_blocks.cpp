@@ -109,7 +109,9 @@ std::size_t read_data_values(const TextLines& t, std::size_t n, std::size_t coun
                       std::string(trim(field)) + "\"");
       out.push_back(v);
     }
-    if (here < f.per_line && !trim(fixed_field(line, f, here)).empty())
+    const std::size_t first = f.first_width ? f.first_width : f.width;
+    const std::size_t used = here == 0 ? 0 : first + (here - 1) * f.width;
+    if (here < f.per_line && used < line.size() && !trim(line.substr(used)).empty())
       t.fail(n, "expected " + std::to_string(count) + " " + std::string(what) +
                     " values; the line holds more values (a wrong count?)");
     ++n;
