@@ -1,5 +1,6 @@
 #include "formats/fortran_blocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -95,7 +96,8 @@ std::size_t read_data_values(const TextLines& t, std::size_t n, std::size_t coun
                              const FieldLayout& f, std::vector<double>& out,
                              std::string_view what) {
   out.clear();
-  out.reserve(count);
+  // No more than the lines left can hold: a damaged count does not allocate.
+  out.reserve(std::min(count, (t.size() + 1 - std::min(n, t.size() + 1)) * f.per_line));
   while (out.size() < count) {
     const std::string_view line =
         t.line(n, std::to_string(count) + " " + std::string(what) + " values");
@@ -227,8 +229,8 @@ std::size_t read_time_value_pairs(const TextLines& t, std::size_t n, std::size_t
   std::vector<double> pairs;
   const std::size_t end = read_data_values(t, n, 2 * count, layout, pairs, "time-value");
   std::vector<double> times, values;
-  times.reserve(count);
-  values.reserve(count);
+  times.reserve(pairs.size() / 2);
+  values.reserve(pairs.size() / 2);
   for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
     times.push_back(pairs[k]);
     values.push_back(pairs[k + 1]);
