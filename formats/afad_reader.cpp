@@ -2,6 +2,7 @@
 // ':' in column 25 (ISO-8859-1 text), then one row a sample: N-S, E-W and U-D
 // separated by blanks, in gal. The record time (day/month/year, UTC) is the first
 // sample's.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -78,6 +79,27 @@ double label_number(const TextLines& t, const Labels& l, const char* name) {
   return v;
 }
 
+// Line 15 "RAW PGA VALUES (gal) : (N-S) 1.218825 (E-W) 1.207812 (U-D) 0.645862" gives
+// the peaks of the values: a peak that differs is said in a note.
+void check_peaks(const TextLines& t, const Labels& l, const std::vector<std::vector<double>>& c,
+                 std::vector<std::string>& notes) {
+  const auto it = l.find("RAW PGA VALUES (gal)");
+  if (it == l.end()) return;
+  const auto f = split_fields(it->second.first);
+  static constexpr const char* kNames[] = {"(N-S)", "(E-W)", "(U-D)"};
+  for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t i = 0; i + 1 < f.size(); ++i) {
+      double pga = 0;
+      if (f[i] != kNames[k] || !parse_fortran_real(f[i + 1], pga)) continue;
+      double peak = 0;
+      for (const double v : c[k]) peak = std::max(peak, std::fabs(v));
+      if (std::fabs(peak - std::fabs(pga)) > 1e-4 * std::fabs(pga) + 1e-6)
+        notes.push_back(t.file() + ":" + std::to_string(it->second.second) + ": the " + kNames[k] +
+                        " peak of the values is " + std::to_string(peak) + " gal, not the " +
+                        std::string(f[i + 1]) + " the header gives");
+    }
+}
+
 }  // namespace
 
 RawRecord read_afad(const std::string& file, std::string_view content, const std::string& channel) {
@@ -123,6 +145,7 @@ RawRecord read_afad(const std::string& file, std::string_view content, const std
   if (static_cast<double>(columns[0].size()) != count)
     t.fail(last, "expected " + std::to_string(static_cast<long long>(count)) +
                      " rows (NUMBER OF DATA), found " + std::to_string(columns[0].size()));
+  check_peaks(t, l, columns, base.notes);
   const double rate = 1.0 / base.dt;
   std::vector<RawRecord> channels(3, base);
   channels[0].azimuth = 0.0;

@@ -77,7 +77,15 @@ TEST(Afad, HeaderFields) {
   EXPECT_DOUBLE_EQ(*r.elevation, 735.0);
   EXPECT_DOUBLE_EQ(*r.azimuth, 0.0);
   EXPECT_EQ(iso8601(*r.start_us), "2017-07-20T22:31:14.000Z");
+  EXPECT_TRUE(r.notes.empty());
   EXPECT_EQ(read_afad("f", afad(v, v, v, 0.02), "3").channel, "BNZ");
+  // A peak that is not the values' is said, not refused.
+  const RawRecord p = read_afad(
+      "f", with_line(afad(v, v, v), 15, label_line("RAW PGA VALUES (gal)", "(N-S) 2.5 (E-W) 1.0")),
+      "2");
+  ASSERT_EQ(p.notes.size(), 1u);
+  EXPECT_EQ(p.notes[0],
+            "f:15: the (N-S) peak of the values is 1.000000 gal, not the 2.5 the header gives");
 }
 
 TEST(Afad, DetectedAndImported) {

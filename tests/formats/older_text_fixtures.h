@@ -278,6 +278,11 @@ inline std::string cwa(const std::vector<double>& u, const std::vector<double>& 
 // rows N-S, E-W, U-D separated by blanks.
 inline std::string afad(const std::vector<double>& ns, const std::vector<double>& ew,
                         const std::vector<double>& ud, double dt = 0.01) {
+  auto peak = [](const std::vector<double>& v) {
+    double p = 0;
+    for (const double x : v) p = std::max(p, std::fabs(x));
+    return fixed("%.6f", p);
+  };
   auto l = [](const char* label, const std::string& value) {
     std::string s = label;
     s.resize(24, ' ');
@@ -293,8 +298,8 @@ inline std::string afad(const std::vector<double>& ns, const std::vector<double>
       l("RECORD TIME", "20/07/2017 22:31:14.000000 (GMT)") +
       l("NUMBER OF DATA", std::to_string(ns.size())) +
       l("SAMPLING INTERVAL (sec)", fixed("%g", dt)) +
-      l("RAW PGA VALUES (gal)", "(N-S) 1.0 (E-W) 1.0 (U-D) 1.0") + text_line("") + text_line("") +
-      text_line("        N-S          E-W          U-D");
+      l("RAW PGA VALUES (gal)", "(N-S) " + peak(ns) + " (E-W) " + peak(ew) + " (U-D) " + peak(ud)) +
+      text_line("") + text_line("") + text_line("        N-S          E-W          U-D");
   for (std::size_t k = 0; k < ns.size(); ++k)
     s += fixed("%13.6f", ns[k]) + fixed("%13.6f", ew[k]) + fixed("%13.6f", ud[k]) + "\r\n";
   return s;
