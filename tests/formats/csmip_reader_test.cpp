@@ -39,6 +39,12 @@ std::vector<ReaderCase> cases() {
     c.value_format = "%10.5f";  // fields touch: "-123.45678"
     t.push_back(read_case("v2_touching_fields", csmip_v2(c), c.accel));
   }
+  // Old files: upper-case data header lines without a format (8 fields of 10).
+  t.push_back(read_case(
+      "v2_old_data_header",
+      with_line(v2, 46,
+                "    12 POINTS OF ACCEL DATA EQUALLY SPACED AT  .020 SEC.  (UNITS: CM/SEC/SEC)"),
+      a));
   t.push_back(refused_case("v2_truncated_header", first_lines(v2, 40),
                            "41:", "file ends; expected 100 Real values (13 lines)"));
   t.push_back(refused_case(
@@ -97,6 +103,11 @@ std::vector<ReaderCase> cases() {
   const std::string v1 = csmip_v1(d);
   // Lines: 1-13 text, 14-20 Int, 21-27 Real, 28 data header, 29-30 values, 31 "/&".
   t.push_back(read_case("v1_digital", v1, d.accel, 1e-15));
+  // A digital record under the film layout's data header: single values, 8 of 9.
+  t.push_back(read_case(
+      "v1_digital_film_header",
+      with_line(v1, 28, "   12 POINTS OF ACCEL DATA EQUALLY SPACED AT .005 SEC.  (UNITS: G)"),
+      d.accel, 1e-15));
   t.push_back(refused_case("v1_digital_wrong_count", with_line(v1, 14 + 2, "   13"), "16:",
                            "expected Int(33) to give the count of the data header, 12, found 13"));
   CsmipChannel f = channel(ramp(12, 0.8));
