@@ -37,8 +37,18 @@ RawRecord read_raw(const std::string& file, const std::string& content, const st
   if (format == "mseed") return read_mseed(file, content, o.channel);
   if (format == "columns") return read_columns(file, content, o.dt);
   if (format == "velmo") return read_velmo(file, content, o.index);
+  if (format == "csmip") return read_csmip(file, content, o.channel);
+  if (format == "geonet") return read_geonet(file, content, o.channel);
+  if (format == "smc") return read_smc(file, content);
+  if (format == "cwa") return read_cwa(file, content, o.channel);
+  if (format == "afad") return read_afad(file, content, o.channel);
+  if (format == "renadic") return read_renadic(file, content, o.channel);
+  if (format == "unam") return read_unam(file, content, o.channel);
+  if (format == "bhrc") return read_bhrc(file, content, o.channel);
+  if (format == "usc") return read_usc(file, content, o.channel);
   throw FormatError(file + ": unknown format \"" + format +
-                    "\" (auto, knet, cosmos, at2, esm, sac, mseed, columns, velmo)");
+                    "\" (auto, knet, cosmos, at2, esm, sac, mseed, columns, velmo, csmip, geonet, "
+                    "smc, cwa, afad, renadic, unam, bhrc, usc)");
 }
 
 std::string built_title(const RawRecord& r, const std::string& file) {
@@ -202,6 +212,7 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
   const std::size_t skipped = skip_start(file, o, r);
 
   ImportedRecord out;
+  out.warnings = r.notes;  // what the reader had to say about the file
   onto_grid(file, r, out);
   out.title = record_title(file, format, o, r);
   if (r.carried && skipped == 0 && std::fabs(r.dt - kGridDt) <= 1e-9 * kGridDt) {

@@ -322,8 +322,9 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
   const int line = line_of(*t);
   if (auto f = string(*t, line, prefix, "file", true)) r.file = path_of(*f);
   if (auto f = string(*t, line, prefix, "format", false)) {
-    static const std::vector<std::string> known = {"auto", "knet",  "cosmos",  "at2",  "esm",
-                                                   "sac",  "mseed", "columns", "velmo"};
+    static const std::vector<std::string> known = {
+        "auto",  "knet",   "cosmos", "at2", "esm",  "sac",     "mseed", "columns", "velmo",
+        "csmip", "geonet", "smc",    "cwa", "afad", "renadic", "unam",  "bhrc",    "usc"};
     known_value(line_of(*t->get("format")), prefix + "format", "format", *f, known);
     r.format = *f;
   }
