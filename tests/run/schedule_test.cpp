@@ -3,9 +3,9 @@
 // schedule's edges (more rise times than the cache holds, more elements than a block,
 // stops at a later site, a write that fails), with 1, 2 and several threads. Console
 // text, end of the run, output bytes and every sample of every record (bit for bit)
-// must be the same. The same runs with the parameter file's and fort.4's values given
-// as numbers in place of their texts, and given values that no text holds reaching the
-// records they belong to. Then the thread count: VELMO_THREADS and the built program.
+// must be the same, on each instruction set of the transform. The same runs with the
+// parameter file's and fort.4's values given as numbers in place of their texts, and
+// given values that no text holds reaching the records they belong to. Then the thread count: VELMO_THREADS and the built program.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -29,6 +29,7 @@
 #include "run/driver.h"
 #include "run/synthesis.h"
 #include "run/thread_count.h"
+#include "spectral/instruction_set.h"
 #include "tests/run/literal_synthesis.h"
 #include "tests/support/given_values.h"
 #include "tests/support/saved_env.h"
@@ -304,6 +305,19 @@ void expect_same(const Outcome& want, const Outcome& got, int threads) {
 
 constexpr int kThreadCounts[] = {1, 2, 5};
 
+// Calls f() with each instruction set of the transform that this processor has in use in
+// turn, then goes back to the default.
+template <typename F>
+void on_each_instruction_set(F f) {
+  const InstructionSet before = instruction_set();
+  for (InstructionSet set : available_instruction_sets()) {
+    SCOPED_TRACE("instruction set: " + std::string(instruction_set_name(set)));
+    use_instruction_set(set);
+    f();
+  }
+  use_instruction_set(before);
+}
+
 void check_schedule(const ScratchDir& dir, const std::string& answers = kAnswers) {
   const Outcome want = reference(dir, answers);
   for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads, answers), threads);
@@ -318,7 +332,9 @@ TEST_P(RandomScenario, SameRunAsTheLiteralLoops) {
   const Outcome want = reference(dir);
   ASSERT_EQ(want.status, -1) << want.message;
   ASSERT_EQ(want.records.size(), sc.sites.size());
-  for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+  on_each_instruction_set([&] {
+    for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+  });
 }
 
 // Seeds picked for what they hold: the correction on at three sites of which two share
@@ -525,18 +541,21 @@ TEST(GivenValues, ReachTheRecordsTheyBelongTo) {
 }
 
 // The complete run's regression fixture: its inputs give its output, byte for byte, with
-// the loops as written and with the schedule on any number of threads.
+// the loops as written and with the schedule on any number of threads, whichever
+// instruction set the transform runs on.
 TEST(RegressionFixture, SameBytesWithTheLiteralLoopsAndTheSchedule) {
   const fs::path fx = fs::path(VELMO_SOURCE_DIR) / "tests" / "run" / "fixtures" / "regression";
   ScratchDir dir;
   for (const char* name : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
     dir.write(name, test_support::read_file(fx / name));
   }
-  const Outcome want = reference(dir);
-  ASSERT_EQ(want.status, -1) << want.message;
-  EXPECT_TRUE(want.output == test_support::read_file(fx / "expected.out"));
-  EXPECT_EQ(want.console, test_support::read_file(fx / "console.txt"));
-  for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+  on_each_instruction_set([&] {
+    const Outcome want = reference(dir);
+    ASSERT_EQ(want.status, -1) << want.message;
+    EXPECT_TRUE(want.output == test_support::read_file(fx / "expected.out"));
+    EXPECT_EQ(want.console, test_support::read_file(fx / "console.txt"));
+    for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+  });
 }
 
 // ------------------------------------------------------------ a failing task
