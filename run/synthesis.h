@@ -67,11 +67,22 @@ struct GivenValues {
   const std::vector<SiteParameters>* sites = nullptr;  // site ISITE's at ISITE − 1
 };
 
+// How the synthesis runs; nothing here changes a result.
+struct SynthesisSettings {
+  int threads = 1;  // the threads of the run (≥ 1), the calling thread one of them
+  // Tests only: called at the start of every band task of the nonlinear correction (a
+  // hook that throws stands for a task that fails). Without it, the band tasks are those
+  // compiled with no hook at all.
+  void (*band_task_hook)(int band) = nullptr;
+};
+
 class Synthesis {
  public:
   // `given.sites`, when given, holds a line for every site of the table
-  // (std::invalid_argument otherwise).
-  Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given = {});
+  // (std::invalid_argument otherwise, and for a thread count below 1). Nothing is written
+  // to any stream here: the thread count, with its warnings, is the caller's.
+  Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given = {},
+            SynthesisSettings settings = {});
   ~Synthesis();
   // Runs the synthesis of site ISITE (1-based) and writes its record.
   void site(int ISITE);
@@ -87,9 +98,5 @@ class Synthesis {
   GivenValues given_;
   std::unique_ptr<Work> work_;
 };
-
-// Tests only: when set, called at the start of every band task of the nonlinear
-// correction (a hook that throws stands for a task that fails); null to clear.
-void set_band_task_hook(void (*hook)(int band));
 
 }  // namespace velmo

@@ -208,17 +208,16 @@ Outcome run_in(const ScratchDir& dir, const std::string& answers, const StepMake
   const fs::path old = fs::current_path();
   fs::current_path(dir.work());
   std::ostringstream console;
-  set_console(&console);
   std::string text = answers;
   std::FILE* in = ::fmemopen(text.data(), text.size(), "r");
   try {
+    const ConsoleRedirect redirect(console);
     run_velmo(in, make(o.records));
   } catch (const RunStop& s) {
     o.status = s.status;
     o.message = s.message;
   }
   std::fclose(in);
-  set_console(nullptr);
   fs::current_path(old);
   o.console = console.str();
   if (dir.exists("out.dat")) o.output = dir.read("out.dat");
@@ -235,19 +234,19 @@ Outcome reference(const ScratchDir& dir, const std::string& answers = kAnswers) 
   });
 }
 
-// The program's step (as run_velmo(in) has it) on `threads` threads.
-Outcome schedule(const ScratchDir& dir, int threads, const std::string& answers = kAnswers) {
-  set_thread_count(threads);
-  Outcome o = run_in(dir, answers, [](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
+// The program's step (as run_velmo has it) on `threads` threads, with a band-task hook
+// when given.
+Outcome schedule(const ScratchDir& dir, int threads, const std::string& answers = kAnswers,
+                 void (*band_task_hook)(int) = nullptr) {
+  const SynthesisSettings settings{threads, band_task_hook};
+  return run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
     auto synthesis = std::make_shared<std::unique_ptr<Synthesis>>();
-    return [synthesis, &records](RunFiles& f, const SiteTable& t, int ISITE) {
-      if (!*synthesis) *synthesis = std::make_unique<Synthesis>(f, t);
+    return [synthesis, settings, &records](RunFiles& f, const SiteTable& t, int ISITE) {
+      if (!*synthesis) *synthesis = std::make_unique<Synthesis>(f, t, GivenValues{}, settings);
       (*synthesis)->site(ISITE);
       records.push_back(std::make_unique<Series>((*synthesis)->record()));
     };
   });
-  set_thread_count(0);
-  return o;
 }
 
 // The same step with the parameter file's and fort.4's values given as numbers (those
@@ -257,28 +256,26 @@ using ChangeValues = std::function<void(ParameterValues&, std::vector<SiteParame
 Outcome given_values(const ScratchDir& dir, int threads, const ChangeValues& change = {},
                      const std::string& answers = kAnswers) {
   const std::string par = dir.read("scenario.par"), fort4 = dir.read("fort.4");
-  set_thread_count(threads);
-  Outcome o = run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
+  return run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
     struct State {
       ParameterValues parameters;
       std::vector<SiteParameters> sites;
       std::unique_ptr<Synthesis> synthesis;  // last: gone before the values it points to
     };
     auto state = std::make_shared<State>();
-    return [state, &par, &fort4, &change, &records](RunFiles& f, const SiteTable& t, int ISITE) {
+    return [state, threads, &par, &fort4, &change, &records](RunFiles& f, const SiteTable& t,
+                                                              int ISITE) {
       if (!state->synthesis) {
         state->parameters = test_support::parameter_values_of(par);
         state->sites = test_support::site_parameters_of(fort4, t.NSITE);
         if (change) change(state->parameters, state->sites);
-        state->synthesis =
-            std::make_unique<Synthesis>(f, t, GivenValues{&state->parameters, &state->sites});
+        state->synthesis = std::make_unique<Synthesis>(
+            f, t, GivenValues{&state->parameters, &state->sites}, SynthesisSettings{threads});
       }
       state->synthesis->site(ISITE);
       records.push_back(std::make_unique<Series>(state->synthesis->record()));
     };
   });
-  set_thread_count(0);
-  return o;
 }
 
 // The first sample that differs in any bit (NaNs count as equal), or −1.
@@ -589,14 +586,13 @@ TEST(FailingTask, EndsTheRunWithItsErrorAndNoHang) {
       SCOPED_TRACE("band call " + std::to_string(fail_at) + ", threads " + std::to_string(threads));
       g_band_calls.store(0);
       g_fail_at.store(fail_at);
-      set_band_task_hook(failing_band);
-      auto run = std::async(std::launch::async, [&] { return schedule(dir, threads); });
+      auto run = std::async(std::launch::async,
+                            [&] { return schedule(dir, threads, kAnswers, failing_band); });
       if (run.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
         ADD_FAILURE() << "the run did not end";
         std::fflush(nullptr);
         std::_Exit(1);  // a hung phase cannot be taken back
       }
-      set_band_task_hook(nullptr);
       const Outcome o = run.get();
       EXPECT_EQ(o.status, kFatalStatus);
       EXPECT_EQ(o.message, "velmo: injected failure in a band task");

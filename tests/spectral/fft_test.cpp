@@ -72,15 +72,10 @@ double deviation_from_exact(const Spectrum& x, const Spectrum& y, int n, int ind
 // (the literal transform and the exact sums do not change with the set).
 class FftTest : public ::testing::TestWithParam<InstructionSet> {
  protected:
-  void SetUp() override {
-    set_console(&out_);
-    use_instruction_set(GetParam());
-  }
-  void TearDown() override {
-    use_instruction_set(before_);
-    set_console(nullptr);
-  }
+  void SetUp() override { use_instruction_set(GetParam()); }
+  void TearDown() override { use_instruction_set(before_); }
   std::ostringstream out_;
+  ConsoleRedirect redirect_{out_};
   InstructionSet before_ = instruction_set();
 };
 
