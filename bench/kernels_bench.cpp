@@ -100,11 +100,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto ratio = [this](const char* ours, const char* theirs, const char* what) {
+    // The goal, for the set the program uses: at most 1.2 x FFTW_MEASURE's time.
+    const auto ratio = [this](const char* ours, const char* theirs, const char* what,
+                              bool goal) {
       const auto a = micros_.find(ours), b = micros_.find(theirs);
       if (a == micros_.end() || b == micros_.end()) return;
-      std::printf("FFT 32768 %-15s ours %8.1f us, FFTW_MEASURE %8.1f us, ratio %.2f\n", what,
-                  a->second, b->second, a->second / b->second);
+      const double r = a->second / b->second;
+      std::printf("FFT 32768 %-15s ours %8.1f us, FFTW_MEASURE %8.1f us, ratio %.2f%s\n", what,
+                  a->second, b->second, r,
+                  !goal ? "" : r <= 1.2 ? "  met (at most 1.2)" : "  NOT MET (at most 1.2)");
     };
     for (velmo::InstructionSet set : velmo::available_instruction_sets()) {
       const std::string name(velmo::instruction_set_name(set));
@@ -114,7 +118,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const std::string ours = widest ? std::string("velmo_FFT/") + dir
                                         : "velmo_FFT_" + name + "/" + dir;
         ratio(ours.c_str(), dir[0] == 'f' ? "fftw_measure/forward" : "fftw_measure/backward",
-              what.c_str());
+              what.c_str(), widest);
       }
     }
     std::printf("(velmo_FFT: %s, the instruction set the program uses here)\n",
