@@ -95,16 +95,21 @@ struct AreaBatch {
 };
 
 
+// The areas whose bands share a phase, at most.
+constexpr int kBandAreas = 2;
+
 // The nonlinear correction's plan for the grid, each thread's working arrays, every
-// band's decayed series of one area (band b at b·kNfft), the sums of two areas (one
-// being added while the other's tail is taken) and the adding of the bands; reserved at
-// its first use.
+// band's decayed series of kBandAreas areas (area slot s, band b at (s·NB + b)·kNfft),
+// the sums of the batch's areas (area j's at j) and the adding of the bands of each slot;
+// reserved at its first use.
 struct NonlinearState {
   std::unique_ptr<NonlinearPlan> plan;
   std::vector<std::unique_ptr<NonlinearBandWork>> threads;
-  std::unique_ptr<double[]> series;  // uninitialised: each band task writes its band's whole series
-  std::array<Series, 2> sums{};
-  BandSum<NB> adding;
+  // Uninitialised: each band task writes its band's whole series (a slot that no phase
+  // uses is never touched).
+  std::unique_ptr<double[]> series;
+  std::array<Series, kAreaBatch> sums{};
+  std::array<BandSum<NB>, kBandAreas> adding;
 };
 
 }  // namespace
@@ -265,7 +270,7 @@ NonlinearPlan& nonlinear_plan(Work& w) {
   for (int t = 0; t < w.pool.size(); ++t) {
     w.nl.threads.push_back(std::make_unique<NonlinearBandWork>(plan->band_size()));
   }
-  w.nl.series.reset(new double[static_cast<std::size_t>(NB) * kNfft]);
+  w.nl.series.reset(new double[static_cast<std::size_t>(kBandAreas) * NB * kNfft]);
   w.nl.plan = std::move(plan);
   return *w.nl.plan;
 }
@@ -282,14 +287,16 @@ void finish_batch_region(Work& w, int n) {
 // The element spectra of the batch's areas, nonlinear_site_response(ELSP, TNL, FRATIO,
 // DAMP, DT) of every one when `nl` is given (its resampling map set for the site), and
 // the first block of fault_transfer_function of each, in phases whose tasks never wait
-// for each other. Area j's bands go to the threads in one phase, each band's decayed
-// series into a buffer of its own, added into area j's sum band after band as they are
-// ready (BandSum: every sample the bands in band order, the order of the loops as
-// written, so the same bits); the next phase resamples and transforms area j's sum (one
-// task) beside area j + 1's bands. The first phase also holds the element spectra of
-// the other areas in frequency chunks, and its band tasks make area 0's element spectrum
-// over their own band's elements (the only ones the correction reads; its tail writes
-// them all) and, when the site's decays are not those held, the band's decays. The
+// for each other. The areas go to the phases in groups: area 0 alone, then the others
+// kBandAreas at a time. A group's bands go to the threads in one phase, each band's
+// decayed series into a buffer of its own, added into its area's sum band after band as
+// they are ready (BandSum: every sample the bands in band order, the order of the loops
+// as written, so the same bits); the next phase resamples and transforms the group's
+// sums (one task an area) beside the next group's bands. The first phase also holds the
+// element spectra of the other areas in frequency chunks, and its band tasks make area
+// 0's element spectrum over their own band's elements (the only ones the correction
+// reads; its tail writes them all) and, when the site's decays are not those held, the
+// band's decays (which is why area 0's bands have the first phase to themselves). The
 // frequency chunks of fault_transfer_function are shared out over the phases, where they
 // fill the threads that find no band left. Without the correction, one phase: the
 // element spectra in chunks and fault_transfer_function.
@@ -328,34 +335,46 @@ void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, Nonline
     });
     return finish_batch_region(w, n);
   }
-  auto series = [&w](int b) { return w.nl.series.get() + static_cast<std::size_t>(b) * kNfft; };
-  auto add_band = [&](Series& sum, int b, IndexRange r) {
-    if (b == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
-    nl->add_decayed(sum, series(b), r);
+  auto series = [&w](int s, int b) {
+    return w.nl.series.get() + (static_cast<std::size_t>(s) * NB + b) * kNfft;
   };
-  // Phase j: the tail of area j − 1, the bands of area j, a share of the
+  // The adding of the bands of area slot s.
+  auto add_band = [&](int s) {
+    return [&, s](Series& sum, int b, IndexRange r) {
+      if (b == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
+      nl->add_decayed(sum, series(s, b), r);
+    };
+  };
+  // Group g: area 0 alone, then kBandAreas areas at a time.
+  const int groups = n <= 1 ? n : 1 + (n - 1 + kBandAreas - 1) / kBandAreas;
+  auto group_first = [](int g) { return g == 0 ? 0 : 1 + (g - 1) * kBandAreas; };
+  auto group_end = [&](int g) { return g == 0 ? 1 : std::min(n, 1 + g * kBandAreas); };
+  // Phase g: the tails of group g − 1, the bands of group g, a share of the
   // fault_transfer_function chunks; in the first, the other areas' element spectra.
-  auto phase = [&](int j, bool decays) {
-    const int tails = j > 0 ? 1 : 0;
-    const int bands = j < n ? NB : 0;
-    const int spectra = j == 0 ? (n - 1) * per_area : 0;
-    const int fills = fill * (j + 1) / (n + 1) - fill * j / (n + 1);
-    if (j < n) w.nl.adding.start(w.nl.sums[j % 2]);
+  auto phase = [&](int g, bool decays) {
+    const int tail_first = g > 0 ? group_first(g - 1) : 0;
+    const int tails = g > 0 ? group_end(g - 1) - tail_first : 0;
+    const int band_first = g < groups ? group_first(g) : 0;
+    const int bands = g < groups ? (group_end(g) - band_first) * NB : 0;
+    const int spectra = g == 0 ? (n - 1) * per_area : 0;
+    const int fills = fill * (g + 1) / (groups + 1) - fill * g / (groups + 1);
+    for (int s = 0; s * NB < bands; ++s) w.nl.adding[s].start(w.nl.sums[band_first + s]);
     w.pool.run(tails + bands + spectra + fills, [&](int i, int slot) {
       NonlinearBandWork& t = *w.nl.threads[slot];
       if (i < tails) {
-        nl->tail(w.nl.sums[(j - 1) % 2], w.batch[j - 1].ELSP, t.fft);
+        const int j = tail_first + i;
+        nl->tail(w.nl.sums[j], w.batch[j].ELSP, t.fft);
       } else if (i < tails + bands) {
-        const int b = i - tails;
+        const int s = (i - tails) / NB, b = (i - tails) % NB;
         if constexpr (kHooked) w.band_task_hook(b);
-        if (j == 0) {
+        if (g == 0) {
           if (decays) nl->decay_band(b);
           const IndexRange e = nl->band_elements(b);
           area_spectrum(w, in, w.batch[0], c[0], e.begin, e.end);
         }
-        nl->band(b, w.batch[j].ELSP, t);
-        nl->decay_series(b, t.fft.re, series(b), {0, kNfft});
-        w.nl.adding.band_ready(b, add_band);
+        nl->band(b, w.batch[band_first + s].ELSP, t);
+        nl->decay_series(b, t.fft.re, series(s, b), {0, kNfft});
+        w.nl.adding[s].band_ready(b, add_band(s));
       } else if (i < tails + bands + spectra) {
         spectrum_chunk(1, i - tails - bands);
       } else {
@@ -370,7 +389,7 @@ void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, Nonline
     first_done = true;
   });
   if (!first_done) phase(0, false);
-  for (int j = 1; j <= n; ++j) phase(j, false);
+  for (int g = 1; g <= groups; ++g) phase(g, false);
   finish_batch_region(w, n);
 }
 

@@ -5,11 +5,12 @@
 // record at the point where the site loop has them; the work inside a site is spread
 // over the threads of a ThreadPool (run/thread_pool.h) in phases whose tasks never wait
 // for each other: superposition_correction's frequency chunks; the element spectra,
-// fault_transfer_function and the nonlinear correction's bands, an area's bands a phase
-// (the first also the element spectra in frequency chunks and the site's decays; each
-// band's decayed series in a buffer of its own, added into the area's sum in band order
-// as the bands are ready, by the band tasks themselves; the sum's tail beside the next
-// area's bands); the sum of the areas with the taper; lines for the record's text.
+// fault_transfer_function and the nonlinear correction's bands, the first area's bands
+// a phase, then two areas' bands a phase (the first also the element spectra in
+// frequency chunks and the site's decays; each band's decayed series in a buffer of its
+// own, added into the area's sum in band order as the bands are ready, by the band tasks
+// themselves; the sums' tails beside the next areas' bands); the sum of the areas with
+// the taper; lines for the record's text.
 // Every element keeps the operations and the order of additions of the loops as
 // written, so the record is the same, bit for bit, whatever the thread count. The
 // routines called are the tested ones, through their range entry points

@@ -5,7 +5,8 @@
 // text, end of the run, output bytes and every sample of every record (bit for bit)
 // must be the same, on each instruction set of the transform. The same runs with the
 // parameter file's and fort.4's values given as numbers in place of their texts, and
-// given values that no text holds reaching the records they belong to. Then the thread count: VELMO_THREADS and the built program.
+// given values that no text holds reaching the records they belong to. Then the thread
+// count: VELMO_THREADS and the built program.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -376,6 +377,13 @@ std::vector<EdgeCase> edge_cases() {
          for (int i = 0; i < 36; ++i) sc.areas.push_back(small_area(0.5 + 0.05 * (i % 34), 1));
          sc.areas[3].NSUP = sc.areas[35].NSUP = 2;  // the same (TAU, NSUP) twice
          sc.areas[35].TAU = sc.areas[3].TAU;
+         return sc;
+       }},
+      {"five areas with the correction: a batch of four, its bands two areas a phase, then one",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1, 8.0), site_at(135.0, 11.0)};
+         for (int i = 0; i < 5; ++i) sc.areas.push_back(small_area(0.6 + 0.1 * i, 1 + i % 2));
          return sc;
        }},
       {"more elements than a block of path terms",
