@@ -7,6 +7,7 @@
 // command runs with the remaining arguments (the table below).
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     // A closed pipe on standard output makes the write fail (EPIPE), which ends the
     // run with a diagnostic, instead of ending the process silently by SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-    return velmo::run_program(stdin, std::cerr);
+    return velmo::run_program(stdin, std::cerr, std::getenv("VELMO_THREADS"));
   }
   const std::string_view name = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -51,12 +52,11 @@ std::string utc_now() {
 // Redirects the synthesis's console lines (a stop's message) for the scope.
 class ConsoleCapture {
  public:
-  ConsoleCapture() { set_console(&text_); }
-  ~ConsoleCapture() { set_console(nullptr); }
   std::string text() const { return text_.str(); }
 
  private:
   std::ostringstream text_;
+  ConsoleRedirect redirect_{text_};
 };
 
 // An output file opened for the synthesis's unit 102.
@@ -136,7 +136,7 @@ std::vector<SiteParameters> site_parameters(const Scenario& s, const ScenarioInp
 // record (a component of a site), on the records of the legacy fort.1 and fort.2 texts,
 // with the site table, the medium, the areas and fort.4's values as given.
 RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles& legacy,
-                      const std::string& records, Progress& progress) {
+                      const std::string& records, Progress& progress, int threads) {
   RunOutcome outcome;
   outcome.records.resize(inputs.records.size());
   OutputFile out(records);
@@ -156,7 +156,7 @@ RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const Leg
   const ParameterValues parameters = parameter_values(s);
   const std::vector<SiteParameters> sites = site_parameters(s, inputs);
   ConsoleCapture console_lines;
-  Synthesis synthesis(files, table, {&parameters, &sites});
+  Synthesis synthesis(files, table, {&parameters, &sites}, {threads});
   outcome.threads = synthesis.threads();
   for (int i = 1; i <= table.NSITE; ++i) {
     try {
@@ -335,12 +335,13 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     OutputDirectory dir(target);
     const fs::path tmp(dir.path());
     if (legacy.fits) write_legacy((tmp / "legacy").string(), legacy);
-    set_thread_count(options.threads);
+    const int threads = options.threads > 0 ? options.threads
+                                            : run_thread_count(options.threads_setting, err);
 
     Progress progress(err, terminal, static_cast<int>(s.sites.size()));
     RunOutcome outcome;
     try {
-      outcome = synthesise(s, inputs, legacy, (tmp / "records.dat").string(), progress);
+      outcome = synthesise(s, inputs, legacy, (tmp / "records.dat").string(), progress, threads);
     } catch (const RunStop& stop) {
       progress.finish();
       err << "velmo run: " << stop.message << "; nothing written\n";
@@ -403,6 +404,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
 
 int run_main(const std::vector<std::string>& args) {
   RunOptions options;
+  options.threads_setting = std::getenv("VELMO_THREADS");
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--out" || a == "--threads") {

@@ -28,6 +28,7 @@ struct RunOptions {
   std::string scenario;
   std::string out;  // "" = the scenario's [output] directory
   int threads = 0;  // 0 = the synthesis's default
+  const char* threads_setting = nullptr;  // VELMO_THREADS for that default (null: unset)
 };
 
 // `terminal`: whether `err` is a terminal (the progress bar); `out` gets the paths

@@ -232,18 +232,16 @@ int scenario_from_legacy_main(const std::vector<std::string>& args) {
     return 1;
   }
   std::ostringstream console_lines;
-  set_console(&console_lines);
   std::string toml;
   try {
+    const ConsoleRedirect redirect(console_lines);
     fs::path out_dir = fs::path(output).parent_path();
     if (out_dir.empty()) out_dir = ".";
     toml = scenario_from_legacy(parameter_file, dir, out_dir.string());
   } catch (const RunStop& stop) {
-    set_console(nullptr);
     std::cerr << "velmo scenario-from-legacy: " << stop.message << '\n';
     return 1;
   }
-  set_console(nullptr);
   try {
     write_file_atomically(output, toml);
   } catch (const std::exception& e) {

@@ -21,8 +21,7 @@ namespace {
 // Captures the console for the lifetime of the object.
 struct Console {
   std::ostringstream out;
-  Console() { set_console(&out); }
-  ~Console() { set_console(nullptr); }
+  ConsoleRedirect redirect{out};
 };
 
 const std::string kMedium = "   2.700   3.500   100.0   0.700\n";
