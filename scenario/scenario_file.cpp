@@ -13,6 +13,8 @@
 
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
+#include "tool/constants.h"
+#include "tool/names.h"
 
 namespace velmo {
 
@@ -46,7 +48,24 @@ const std::vector<RealKey> kAreaKeys = {
     {"superposition", "NSUP", "—", Check::Count, nullptr, nullptr, &AreaValues::superposition},
 };
 
-const std::vector<std::string> kOutputFormats = {"velmo", "sac", "mseed", "at2", "csv"};
+// A scenario's [output] formats: records.dat itself and the export formats.
+const std::vector<std::string> kOutputFormats = [] {
+  std::vector<std::string> f = {"velmo"};
+  f.insert(f.end(), kExportFormats.begin(), kExportFormats.end());
+  return f;
+}();
+// A record's format: "auto" or one of the readers'.
+const std::vector<std::string> kRecordFormats = [] {
+  std::vector<std::string> f = {"auto"};
+  f.insert(f.end(), kReadFormats.begin(), kReadFormats.end());
+  return f;
+}();
+// A record's units: the named ones, or counts with an inventory.
+const std::vector<std::string> kRecordUnits = [] {
+  std::vector<std::string> u(kUnitNames.begin(), kUnitNames.end());
+  u.push_back("counts");
+  return u;
+}();
 
 std::string ScenarioProblem::text() const {
   std::string t = file + ":" + std::to_string(line) + ": ";
@@ -79,7 +98,6 @@ std::string nearest_key(const std::string& name, const std::vector<std::string>&
 
 namespace {
 
-constexpr int kMaxSites = 62;  // the site table's limit
 
 std::string number_text(double v) {
   return shortest_real(v);
@@ -322,14 +340,11 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
   const int line = line_of(*t);
   if (auto f = string(*t, line, prefix, "file", true)) r.file = path_of(*f);
   if (auto f = string(*t, line, prefix, "format", false)) {
-    static const std::vector<std::string> known = {"auto", "knet",  "cosmos",  "at2",  "esm",
-                                                   "sac",  "mseed", "columns", "velmo"};
-    known_value(line_of(*t->get("format")), prefix + "format", "format", *f, known);
+    known_value(line_of(*t->get("format")), prefix + "format", "format", *f, kRecordFormats);
     r.format = *f;
   }
   if (auto u = string(*t, line, prefix, "units", false)) {
-    static const std::vector<std::string> known = {"g", "m/s2", "cm/s2", "gal", "counts"};
-    known_value(line_of(*t->get("units")), prefix + "units", "units", *u, known);
+    known_value(line_of(*t->get("units")), prefix + "units", "units", *u, kRecordUnits);
     r.units = *u;
   }
   if (auto c = string(*t, line, prefix, "channel", false)) r.channel = *c;
@@ -338,9 +353,9 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
       problem(line_of(*t->get("title")), prefix + "title", "longer than 80 characters");
     r.title = *v;
   }
-  if (auto v = integer(*t, line, prefix, "ihd2", -9999999, 99999999, false))
+  if (auto v = integer(*t, line, prefix, "ihd2", kI8Lowest, kI8Highest, false))
     r.ihd2 = static_cast<std::int32_t>(*v);
-  if (auto v = integer(*t, line, prefix, "ihd4", -9999999, 99999999, false))
+  if (auto v = integer(*t, line, prefix, "ihd4", kI8Lowest, kI8Highest, false))
     r.ihd4 = static_cast<std::int32_t>(*v);
   if (auto i = string(*t, line, prefix, "inventory", false)) r.inventory = path_of(*i);
   if (auto v = real(*t, line, prefix, "start", Check::NonNegative, false)) r.start = *v;
@@ -656,7 +671,7 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
       auto it = cell.find(col);
       if (it == cell.end()) continue;
       std::int64_t v = 0;
-      if (!csv_integer(it->second, v) || v < -9999999 || v > 99999999) {
+      if (!csv_integer(it->second, v) || v < kI8Lowest || v > kI8Highest) {
         problem(csv, number, col,
                 "expected an integer of at most 8 digits, got \"" + it->second + "\"");
       }
@@ -760,11 +775,11 @@ void Reader::read_output(const toml::table& root) {
 void Reader::check_sites() {
   std::size_t records = 0;
   for (const SiteValues& site : s_.sites) records += site.components.size();
-  if (records > static_cast<std::size_t>(kMaxSites)) {
+  if (records > static_cast<std::size_t>(kSiteLimit)) {
     problem(1, "sites",
             std::to_string(records) +
                 " records to synthesise (sites × components); a run takes at most " +
-                std::to_string(kMaxSites));
+                std::to_string(kSiteLimit));
   }
   std::set<std::string> seen;
   for (const SiteValues& site : s_.sites) {
