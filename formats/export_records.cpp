@@ -17,6 +17,7 @@
 #include "tool/interruption.h"
 #include "tool/marked_directory.h"
 #include "tool/output_lock.h"
+#include "tool/station_table.h"
 #include "tool/tool_error.h"
 #include "formats/mseed_file.h"
 #include "formats/sac_file.h"
@@ -185,28 +186,23 @@ void refuse_shared_names(const std::vector<std::pair<std::string, std::string>>&
 }  // namespace
 
 std::vector<Station> read_stations(const std::string& file) {
-  const TextLines t(file, read_file(file));
+  static const StationColumns kColumns{{"name", "longitude", "latitude", "elevation"},
+                                       {"name", "longitude", "latitude"},
+                                       {"name", "longitude", "latitude"}};
+  const StationTable table = read_station_table(file, read_file(file), kColumns);
+  if (!table.problems.empty()) throw FormatError(table.problems.front().text());
   std::vector<Station> out;
-  for (std::size_t n = 1; n <= t.size(); ++n) {
-    const std::string_view line = trim(t.line(n, ""));
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string_view> f;
-    std::size_t pos = 0;
-    while (true) {
-      const std::size_t comma = line.find(',', pos);
-      f.push_back(trim(line.substr(pos, comma - pos)));
-      if (comma == std::string_view::npos) break;
-      pos = comma + 1;
-    }
+  for (const StationRow& row : table.rows) {
+    const std::string where = row.origin.text() + ": ";
     Station s;
-    if (f.size() != 3) t.fail(n, "expected three columns name,lon,lat");
-    if (!parse_double(f[1], s.lon) || !parse_double(f[2], s.lat)) {
-      if (out.empty() && n == 1) continue;  // a header line
-      t.fail(n, "expected a longitude and a latitude in degrees");
-    }
-    s.name = std::string(f[0]);
+    const std::string* lon = row.get("longitude");
+    const std::string* lat = row.get("latitude");
+    if (!lon || !lat || !parse_double(*lon, s.lon) || !parse_double(*lat, s.lat))
+      throw FormatError(where + "expected a longitude and a latitude in degrees");
+    s.name = row.get("name") ? *row.get("name") : "";
     if (!safe_code(s.name, 16))
-      t.fail(n, "expected a station name of letters, digits, '-' or '_', found \"" + s.name + "\"");
+      throw FormatError(where + "expected a station name of letters, digits, '-' or '_', found \"" +
+                        s.name + "\"");
     out.push_back(s);
   }
   return out;

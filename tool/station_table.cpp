@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -107,7 +108,8 @@ StationTable read_station_table(const std::string& file, const std::string& text
 
 StationTable read_station_table_file(const std::string& file, const StationColumns& columns) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw system_failure(file, "read", errno);
+  // A table the user named that is not there is refused input.
+  if (!in) throw ToolError(file + ": cannot open: " + std::strerror(errno));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw system_failure(file, "read", errno);
   return read_station_table(file, text, columns);

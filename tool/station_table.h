@@ -61,7 +61,8 @@ std::string station_column(const std::string& given);
 StationTable read_station_table(const std::string& file, const std::string& text,
                                 const StationColumns& columns);
 
-// Reads the file; throws ToolError (status 2) when it cannot be read.
+// Reads the file; throws ToolError "FILE: cannot open: reason" (status 1) when it
+// cannot be opened, status 2 when a read fails.
 StationTable read_station_table_file(const std::string& file, const StationColumns& columns);
 
 }  // namespace velmo
