@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,6 +16,8 @@
 #include "scenario/scenario.h"
 #include "tool/constants.h"
 #include "tool/names.h"
+#include "tool/station_table.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -525,40 +528,6 @@ void Reader::read_site(const toml::table& t, int n) {
 
 // ------------------------------------------------------------------ station table
 
-// One CSV line split at commas; a field may be quoted with double quotes ("" inside
-// for one quote). Blanks around fields are dropped.
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        cur += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cur += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  out.push_back(cur);
-  for (std::string& f : out) {
-    const auto a = f.find_first_not_of(" \t");
-    f = a == std::string::npos ? "" : f.substr(a, f.find_last_not_of(" \t") - a + 1);
-  }
-  return out;
-}
-
 bool csv_number(const std::string& text, double& v) {
   const char* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, v);
@@ -574,60 +543,49 @@ bool csv_integer(const std::string& text, std::int64_t& v) {
 void Reader::read_sites_file(const std::string& given, int toml_line) {
   const std::string csv = path_of(given);
   s_.sites_file = csv;
+  static const StationColumns kColumns{
+      {"name", "longitude", "latitude", "level_factor", "onset", "time_scale", "damping",
+       "record", "record_format", "record_index", "record_units", "record_channel",
+       "record_start", "record_inventory", "amplification", "amplification_index",
+       "record_title", "record_ihd2", "record_ihd4"},
+      {"name", "longitude", "latitude", "record", "amplification"},
+      {}};
   std::ifstream in(csv, std::ios::binary);
   if (!in) {
     problem(toml_line, "sites", "cannot read \"" + csv + "\"");
     return;
   }
-  static const std::vector<std::string> known = {
-      "name",          "longitude",        "latitude",      "level_factor",
-      "onset",         "time_scale",       "damping",       "record",
-      "record_format", "record_index",     "record_units",  "record_channel",
-      "record_start",  "record_inventory", "amplification", "amplification_index",
-      "record_title",  "record_ihd2",      "record_ihd4"};
-  std::string line;
-  int number = 0;
-  std::vector<std::string> header;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos ||
-        line[line.find_first_not_of(" \t")] == '#') {
-      continue;
-    }
-    std::vector<std::string> fields = csv_fields(line);
-    if (header.empty()) {
-      header = fields;
-      for (const std::string& h : header) {
-        if (std::find(known.begin(), known.end(), h) == known.end()) {
-          problem(csv, number, h,
-                  "unknown column; did you mean \"" + nearest_key(h, known) + "\"?");
-        }
-      }
-      for (const char* need : {"name", "longitude", "latitude", "record", "amplification"}) {
-        if (std::find(header.begin(), header.end(), need) == header.end()) {
-          problem(csv, number, need, "missing column");
-        }
-      }
-      continue;
-    }
-    if (fields.size() != header.size()) {
-      problem(csv, number, "row",
-              "expected " + std::to_string(header.size()) + " fields, got " +
-                  std::to_string(fields.size()));
-      continue;
-    }
-    std::map<std::string, std::string> cell;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-      if (!fields[i].empty()) cell[header[i]] = fields[i];
-    }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  StationTable table;
+  try {
+    table = read_station_table(csv, text, kColumns);
+  } catch (const ToolError& e) {
+    problem(toml_line, "sites", e.what());
+    return;
+  }
+  for (const std::string& w : table.warnings) s_.warnings.push_back(w);
+  for (const StationProblem& p : table.problems)
+    problem(csv, p.origin.line, p.column.empty() ? "row" : p.column, p.what);
+  if (!table.has_header) {
+    problem(csv, 1, "sites",
+            table.rows.empty() ? "the station table is empty (no header row)"
+                               : "the station table has no header row naming its columns");
+    return;
+  }
+  for (const StationRow& row : table.rows) {
+    const int number = row.origin.line;
+    std::map<std::string, std::string> cell = row.cells;
     SiteValues site;
     site.origin = csv + ":" + std::to_string(number);
     // Problems of a row name the column; the row is the line.
+    // A column the header lacks is reported once, on the header.
+    auto in_header = [&](const char* col) {
+      return std::find(table.columns.begin(), table.columns.end(), col) != table.columns.end();
+    };
     auto need = [&](const char* col) -> const std::string* {
       auto it = cell.find(col);
       if (it == cell.end()) {
-        problem(csv, number, col, "missing");
+        if (in_header(col)) problem(csv, number, col, "missing");
         return nullptr;
       }
       return &it->second;
@@ -635,7 +593,7 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
     auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
       auto it = cell.find(col);
       if (it == cell.end()) {
-        if (required) problem(csv, number, col, "missing");
+        if (required && in_header(col)) problem(csv, number, col, "missing");
         return false;
       }
       double v = 0.0;
@@ -720,7 +678,6 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
     site.components.push_back(c);
     s_.sites.push_back(site);
   }
-  if (header.empty()) problem(csv, 1, "sites", "the station table is empty (no header row)");
 }
 
 void Reader::read_output(const toml::table& root) {

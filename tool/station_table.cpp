@@ -92,7 +92,7 @@ StationTable read_station_table(const std::string& file, const std::string& text
     StationRow s;
     s.origin = row.origin;
     const std::size_t named = std::max(t.columns.size(), columns.positional.size());
-    if (row.fields.size() > named) {
+    if (row.fields.size() > named || (t.has_header && row.fields.size() < t.columns.size())) {
       t.problems.push_back({row.origin, "", "expected " + std::to_string(t.columns.size()) +
                                                 " fields, got " + std::to_string(row.fields.size())});
       continue;

@@ -8,7 +8,7 @@
 // tool names the columns it knows; another column is kept and reported once as a
 // warning, a column it needs and the header lacks is reported once. Without a
 // header (the first row names no known column) the columns are the tool's
-// positional ones, in order. A row may hold more fields than the header only
+// positional ones, in order. A row holds as many fields as the header, or more
 // where the positional columns name them. Units: degrees, metres (elevation).
 #pragma once
 

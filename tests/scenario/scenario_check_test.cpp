@@ -191,7 +191,7 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
   const auto r = run_scenario_file(dir.path("s.toml").string());
   EXPECT_EQ(r.status, 1);
   for (const std::string& line :
-       {csv + ":1: colour: unknown column; did you mean \"onset\"?",
+       {"velmo run: warning: " + csv + ":1: colour: unknown column, kept but not read",
         csv + ":3: row: expected 7 fields, got 5",
         csv + ":4: record_index: expected a record number from 1, got \"x\""}) {
     EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;

@@ -44,10 +44,12 @@ TEST(StationTable, ForgivingTablesReadAlike) {
 
 TEST(StationTable, AMissingColumnIsReportedOnceAndTooManyFieldsPerRow) {
   const StationTable t =
-      read_station_table("st.csv", "name,lat\nA,1\nB,2\nC,3,4,5,6\n", kColumns);
-  ASSERT_EQ(t.problems.size(), 2u);
+      read_station_table("st.csv", "name,lat\nA,1\nB,2\nC,3,4,5,6\nD\n", kColumns);
+  ASSERT_EQ(t.problems.size(), 3u);
   EXPECT_EQ(t.problems[0].text(), "st.csv:1: longitude: missing column");
   EXPECT_EQ(t.problems[1].text(), "st.csv:4: expected 2 fields, got 5");
+  EXPECT_EQ(t.problems[2].text(), "st.csv:5: expected 2 fields, got 1");
+  EXPECT_EQ(t.rows.size(), 2u);
   // Beyond the header, the positional columns name the fields.
   const StationTable extra = read_station_table("st.csv", "name,lon,lat\nN1,140,35,7.5\n", kColumns);
   EXPECT_EQ(*extra.rows[0].get("distance_km"), "7.5");
