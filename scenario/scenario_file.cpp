@@ -70,6 +70,13 @@ const std::vector<std::string> kRecordUnits = [] {
   return u;
 }();
 
+// A record's title, from the scenario or its station table alike: what the record's
+// 80-column title line holds.
+std::string record_title_problem(const std::string& title) {
+  return title.size() > 80 ? "longer than 80 characters" : "";
+}
+
+
 std::string ScenarioProblem::text() const {
   std::string t = file + ":" + std::to_string(line) + ": ";
   if (!key.empty()) t += key + ": ";
@@ -352,8 +359,8 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
   }
   if (auto c = string(*t, line, prefix, "channel", false)) r.channel = *c;
   if (auto v = string(*t, line, prefix, "title", false)) {
-    if (v->size() > 80)
-      problem(line_of(*t->get("title")), prefix + "title", "longer than 80 characters");
+    if (const std::string why = record_title_problem(*v); !why.empty())
+      problem(line_of(*t->get("title")), prefix + "title", why);
     r.title = *v;
   }
   if (auto v = integer(*t, line, prefix, "ihd2", kI8Lowest, kI8Highest, false))
@@ -624,7 +631,11 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
     if (auto it = cell.find("record_format"); it != cell.end()) c.record.format = it->second;
     if (auto it = cell.find("record_units"); it != cell.end()) c.record.units = it->second;
     if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
-    if (auto it = cell.find("record_title"); it != cell.end()) c.record.title = it->second;
+    if (auto it = cell.find("record_title"); it != cell.end()) {
+      if (const std::string why = record_title_problem(it->second); !why.empty())
+        problem(csv, number, "record_title", why);
+      c.record.title = it->second;
+    }
     for (const char* col : {"record_ihd2", "record_ihd4"}) {
       auto it = cell.find(col);
       if (it == cell.end()) continue;
