@@ -12,6 +12,7 @@
 #include "tool/tool_error.h"
 #include "tool/command_main.h"
 #include "tool/constants.h"
+#include "tool/csv_rows.h"
 #include "tool/number_text.h"
 #include "tool/run_json.h"
 #include "tool/marked_directory.h"
@@ -38,13 +39,6 @@ std::string shown(double v) {  // four significant digits for the page
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.4g", v);
   return buf;
-}
-
-std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
 }
 
 // The report's default table of periods (velmo-report --periods models).
@@ -229,95 +223,131 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
 
 }  // namespace
 
+namespace {
+
+struct SummarizeArgs {
+  std::string out;  // the batch's OUT
+  std::string dir;  // where the summary goes
+};
+
+SummarizeArgs summarize_args(const std::vector<std::string>& args) {
+  SummarizeArgs a;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size())
+      a.dir = args[++i];
+    else if (!args[i].empty() && args[i][0] != '-' && a.out.empty())
+      a.out = args[i];
+    else
+      throw ToolError(args[i] + ": unexpected; usage: velmo batch summarize OUT [--out DIR]");
+  }
+  if (a.out.empty()) throw ToolError("usage: velmo batch summarize OUT [--out DIR]");
+  if (!fs::is_directory(a.out)) throw ToolError(a.out + ": no such directory");
+  if (a.dir.empty()) a.dir = (fs::path(a.out) / "summary").string();
+  return a;
+}
+
+// The figures of every finished run by site (in the order the sites first come),
+// and values.csv.
+struct Figures {
+  std::vector<std::string> site_order;
+  std::map<std::string, std::vector<SiteFigures>> by_site;
+  std::string values = "run,site,measure,period_s,value\n";
+  std::size_t finished = 0;
+};
+
+Figures finished_figures(const std::string& out, const std::vector<RunEntry>& runs) {
+  Figures fig;
+  for (const RunEntry& r : runs) {
+    if (r.status.state != RunState::Finished) continue;
+    ++fig.finished;
+    for (SiteFigures& f : run_figures(fs::path(out) / r.name)) {
+      const std::string prefix = csv_field_text(r.name, ',') + "," + csv_field_text(f.site, ',') + ",";
+      fig.values += prefix + "pga,," + shortest_text(f.pga) + "\n";
+      fig.values += prefix + "pgv,," + shortest_text(f.pgv) + "\n";
+      for (std::size_t i = 0; i < f.psa.size(); ++i)
+        fig.values += prefix + "psa," + shortest_text(summary_periods()[i]) + "," +
+                      shortest_text(f.psa[i]) + "\n";
+      if (!fig.by_site.count(f.site)) fig.site_order.push_back(f.site);
+      fig.by_site[f.site].push_back(std::move(f));
+    }
+  }
+  if (fig.finished == 0) throw ToolError(out + ": no finished run");
+  return fig;
+}
+
+// The spread of each site's figures over the runs, with summary.csv.
+std::vector<SiteSpread> site_spreads(const Figures& fig, std::string& summary) {
+  std::vector<SiteSpread> sites;
+  summary = "site,measure,period_s,runs,median,p16,p84\n";
+  auto line = [&](const std::string& site, const char* measure, const std::string& period,
+                  const Spread& s) {
+    summary += csv_field_text(site, ',') + "," + measure + "," + period + "," +
+               std::to_string(s.runs) + "," + shortest_text(s.median) + "," +
+               shortest_text(s.p16) + "," + shortest_text(s.p84) + "\n";
+  };
+  for (const std::string& name : fig.site_order) {
+    const std::vector<SiteFigures>& f = fig.by_site.at(name);
+    SiteSpread s;
+    s.name = name;
+    std::vector<double> pga, pgv, dist;
+    for (const SiteFigures& x : f) {
+      pga.push_back(x.pga);
+      pgv.push_back(x.pgv);
+      if (std::isfinite(x.distance_km)) dist.push_back(x.distance_km);
+    }
+    s.distance_km = dist.empty() ? std::nan("") : spread_of(dist).median;
+    s.pga = spread_of(pga);
+    s.pgv = spread_of(pgv);
+    line(name, "pga", "", s.pga);
+    line(name, "pgv", "", s.pgv);
+    for (std::size_t i = 0; i < summary_periods().size(); ++i) {
+      std::vector<double> v;
+      for (const SiteFigures& x : f) v.push_back(x.psa[i]);
+      s.psa.push_back(spread_of(v));
+      line(name, "psa", shortest_text(summary_periods()[i]), s.psa.back());
+    }
+    sites.push_back(std::move(s));
+  }
+  return sites;
+}
+
+std::string runs_text(const std::vector<RunEntry>& runs) {
+  std::string text = "run,status,detail\n";
+  for (const RunEntry& r : runs)
+    text += csv_field_text(r.name, ',') + "," + state_name(r.status.state) + "," +
+            csv_field_text(r.status.detail, ',') + "\n";
+  return text;
+}
+
+void tell_summary(const std::vector<RunEntry>& runs, std::size_t finished, const std::string& dir) {
+  std::size_t not_finished = 0;
+  for (const RunEntry& r : runs)
+    if (r.status.state != RunState::Finished) {
+      ++not_finished;
+      std::cout << "velmo batch summarize: " << r.name << ": " << state_name(r.status.state)
+                << (r.status.detail.empty() ? "" : ": " + r.status.detail) << '\n';
+    }
+  std::cout << "velmo batch summarize: " << finished << " runs finished, " << not_finished
+            << " not; " << (fs::path(dir) / "index.html").string() << '\n';
+}
+
+}  // namespace
+
 int summarize_main(const std::vector<std::string>& args) {
   return command_main("velmo batch summarize", std::cerr, [&] {
-    std::string out, dir;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (args[i] == "--out" && i + 1 < args.size())
-        dir = args[++i];
-      else if (!args[i].empty() && args[i][0] != '-' && out.empty())
-        out = args[i];
-      else
-        throw ToolError(args[i] + ": unexpected; usage: velmo batch summarize OUT [--out DIR]");
-    }
-    if (out.empty()) throw ToolError("usage: velmo batch summarize OUT [--out DIR]");
-    if (!fs::is_directory(out)) throw ToolError(out + ": no such directory");
-    if (dir.empty()) dir = (fs::path(out) / "summary").string();
-
-    const std::vector<RunEntry> runs = batch_runs(out);
-    std::vector<std::string> site_order;
-    std::map<std::string, std::vector<SiteFigures>> by_site;
-    std::string values = "run,site,measure,period_s,value\n";
-    std::size_t finished = 0;
-    for (const RunEntry& r : runs) {
-      if (r.status.state != RunState::Finished) continue;
-      ++finished;
-      for (SiteFigures& f : run_figures(fs::path(out) / r.name)) {
-        const std::string prefix = csv_field(r.name) + "," + csv_field(f.site) + ",";
-        values += prefix + "pga,," + shortest_text(f.pga) + "\n";
-        values += prefix + "pgv,," + shortest_text(f.pgv) + "\n";
-        for (std::size_t i = 0; i < f.psa.size(); ++i)
-          values += prefix + "psa," + shortest_text(summary_periods()[i]) + "," +
-                    shortest_text(f.psa[i]) + "\n";
-        if (!by_site.count(f.site)) site_order.push_back(f.site);
-        by_site[f.site].push_back(std::move(f));
-      }
-    }
-    if (finished == 0) throw ToolError(out + ": no finished run");
-
-    std::vector<SiteSpread> sites;
-    std::string summary = "site,measure,period_s,runs,median,p16,p84\n";
-    auto line = [&](const std::string& site, const char* measure, const std::string& period,
-                    const Spread& s) {
-      summary += csv_field(site) + "," + measure + "," + period + "," + std::to_string(s.runs) +
-                 "," + shortest_text(s.median) + "," + shortest_text(s.p16) + "," + shortest_text(s.p84) +
-                 "\n";
-    };
-    for (const std::string& name : site_order) {
-      const std::vector<SiteFigures>& f = by_site[name];
-      SiteSpread s;
-      s.name = name;
-      std::vector<double> pga, pgv, dist;
-      for (const SiteFigures& x : f) {
-        pga.push_back(x.pga);
-        pgv.push_back(x.pgv);
-        if (std::isfinite(x.distance_km)) dist.push_back(x.distance_km);
-      }
-      s.distance_km = dist.empty() ? std::nan("") : spread_of(dist).median;
-      s.pga = spread_of(pga);
-      s.pgv = spread_of(pgv);
-      line(name, "pga", "", s.pga);
-      line(name, "pgv", "", s.pgv);
-      for (std::size_t i = 0; i < summary_periods().size(); ++i) {
-        std::vector<double> v;
-        for (const SiteFigures& x : f) v.push_back(x.psa[i]);
-        s.psa.push_back(spread_of(v));
-        line(name, "psa", shortest_text(summary_periods()[i]), s.psa.back());
-      }
-      sites.push_back(std::move(s));
-    }
-    std::string runs_csv = "run,status,detail\n";
-    for (const RunEntry& r : runs)
-      runs_csv += csv_field(r.name) + "," + state_name(r.status.state) + "," +
-                  csv_field(r.status.detail) + "\n";
-
-    MarkedDirectory target(output_target(dir), ".velmo-summary",
+    const SummarizeArgs a = summarize_args(args);
+    const std::vector<RunEntry> runs = batch_runs(a.out);
+    const Figures fig = finished_figures(a.out, runs);
+    std::string summary;
+    const std::vector<SiteSpread> sites = site_spreads(fig, summary);
+    MarkedDirectory target(output_target(a.dir), ".velmo-summary",
                            "velmo batch summarize output directory", "velmo batch summarize");
     target.write("summary.csv", summary);
-    target.write("values.csv", values);
-    target.write("runs.csv", runs_csv);
+    target.write("values.csv", fig.values);
+    target.write("runs.csv", runs_text(runs));
     target.write("index.html", html_page(sites, runs));
     target.commit();
-
-    std::size_t not_finished = 0;
-    for (const RunEntry& r : runs)
-      if (r.status.state != RunState::Finished) {
-        ++not_finished;
-        std::cout << "velmo batch summarize: " << r.name << ": " << state_name(r.status.state)
-                  << (r.status.detail.empty() ? "" : ": " + r.status.detail) << '\n';
-      }
-    std::cout << "velmo batch summarize: " << finished << " runs finished, " << not_finished
-              << " not; " << (fs::path(dir) / "index.html").string() << '\n';
+    tell_summary(runs, fig.finished, a.dir);
     return 0;
   });
 }

@@ -208,98 +208,100 @@ std::vector<Station> read_stations(const std::string& file) {
   return out;
 }
 
-void export_records(const std::string& waveform_file, const std::string& dir,
-                    const ExportOptions& options) {
-  std::vector<std::string> formats = options.formats;
-  if (formats.empty()) formats.assign(kExportFormats.begin(), kExportFormats.end());
-  for (const std::string& f : formats)
+namespace {
+
+// The options checked and resolved: formats, network, channels, start time.
+struct ExportPlan {
+  std::vector<std::string> formats;
+  std::string network;
+  std::vector<std::string> channels;
+  std::optional<std::int64_t> start;
+};
+
+ExportPlan export_plan(const ExportOptions& options) {
+  ExportPlan plan;
+  plan.formats = options.formats;
+  if (plan.formats.empty()) plan.formats.assign(kExportFormats.begin(), kExportFormats.end());
+  for (const std::string& f : plan.formats)
     if (!is_named(kExportFormats, f))
       throw FormatError("--format: expected one of " + name_list(kExportFormats) + ", found \"" +
                         f + "\"");
-  const std::string network = options.network.empty() ? "XX" : options.network;
-  if (!safe_code(network, 2))
-    throw FormatError("--network: expected a code of 1-2 letters or digits, found \"" + network +
-                      "\"");
-  const std::vector<std::string> channels = channel_codes(options.channel);
-  std::optional<std::int64_t> start;
+  plan.network = options.network.empty() ? "XX" : options.network;
+  if (!safe_code(plan.network, 2))
+    throw FormatError("--network: expected a code of 1-2 letters or digits, found \"" +
+                      plan.network + "\"");
+  plan.channels = channel_codes(options.channel);
   if (!options.start.empty()) {
-    start = parse_iso8601(options.start);
-    if (!start)
+    plan.start = parse_iso8601(options.start);
+    if (!plan.start)
       throw FormatError(
           "--start: expected an ISO-8601 UTC time such as 2026-12-20T00:00:00Z, found \"" +
           options.start + "\"");
   }
-  const std::vector<Record> records = read_records(waveform_file);
-  if (channels.size() > 1 && records.size() % channels.size() != 0)
-    throw FormatError("--channel: " + std::to_string(channels.size()) + " codes for " +
-                      std::to_string(records.size()) +
-                      " records; give one, one per record or one per component");
-  if (!options.stations.empty() && options.stations.size() < records.size())
-    throw FormatError("--stations: " + std::to_string(options.stations.size()) + " stations for " +
-                      std::to_string(records.size()) + " records");
+  return plan;
+}
 
-  // Everything is built before the first file is written.
-  std::vector<std::pair<std::string, std::string>> files;
-  nlohmann::json list = nlohmann::json::array();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const Record& r = records[i];
-    char name[32];
-    std::snprintf(name, sizeof name, "S%03zu", i + 1);
-    const bool listed = !options.stations.empty();
-    const std::string station = listed ? options.stations[i].name : name;
-    const double lon = listed ? options.stations[i].lon : r.RHEAD[0];
-    const double lat = listed ? options.stations[i].lat : r.RHEAD[1];
-    const std::int64_t t0 = start.value_or(header_time(r.IHEAD).value_or(0));
-    const std::string& channel = channels[i % channels.size()];
-    const std::string id = network + "." + station + ".." + channel;
-    std::size_t peak = 0;
-    for (std::size_t k = 0; k < r.samples.size(); ++k)
-      if (std::fabs(r.samples[k]) > std::fabs(r.samples[peak])) peak = k;
-    nlohmann::json entry = {{"record", i + 1},
-                            {"title", r.title},
-                            {"network", network},
-                            {"station", station},
-                            {"location", ""},
-                            {"channel", channel},
-                            {"longitude", lon},
-                            {"latitude", lat},
-                            {"start_utc", iso8601(t0)},
-                            {"units", "cm/s2"},
-                            {"interval_s", r.dt},
-                            {"samples", r.samples.size()},
-                            {"peak_cm_s2", r.samples[peak]},
-                            {"peak_time_s", static_cast<double>(peak) * r.dt}};
-    nlohmann::json names = nlohmann::json::object();
-    for (const std::string& f : formats) {
-      const std::string file = id + "." + f;
-      names[f] = file;
-      if (f == "sac") {
-        SacWrite h;
-        h.delta = r.dt;
-        h.start_us = t0;
-        h.stla = lat;
-        h.stlo = lon;
-        h.station = station;
-        h.network = network;
-        h.channel = channel;
-        h.unit = "cm/s2";
-        files.emplace_back(file, sac_file(h, r.samples));
-      } else if (f == "mseed") {
-        MseedWrite h{network, station, "", channel, t0, 1.0 / r.dt};
-        files.emplace_back(file, mseed_file(h, r.samples));
-      } else if (f == "at2") {
-        files.emplace_back(file, at2_file(r, id));
-      } else {
-        files.emplace_back(file, csv_file(r));
-      }
+using NamedFiles = std::vector<std::pair<std::string, std::string>>;
+
+// The files of record `i` (from 0) in every format, and its entry of records.json.
+nlohmann::json record_files(const Record& r, std::size_t i, const ExportPlan& plan,
+                            const ExportOptions& options, NamedFiles& files) {
+  char name[32];
+  std::snprintf(name, sizeof name, "S%03zu", i + 1);
+  const bool listed = !options.stations.empty();
+  const std::string station = listed ? options.stations[i].name : name;
+  const double lon = listed ? options.stations[i].lon : r.RHEAD[0];
+  const double lat = listed ? options.stations[i].lat : r.RHEAD[1];
+  const std::int64_t t0 = plan.start.value_or(header_time(r.IHEAD).value_or(0));
+  const std::string& channel = plan.channels[i % plan.channels.size()];
+  const std::string id = plan.network + "." + station + ".." + channel;
+  std::size_t peak = 0;
+  for (std::size_t k = 0; k < r.samples.size(); ++k)
+    if (std::fabs(r.samples[k]) > std::fabs(r.samples[peak])) peak = k;
+  nlohmann::json entry = {{"record", i + 1},
+                          {"title", r.title},
+                          {"network", plan.network},
+                          {"station", station},
+                          {"location", ""},
+                          {"channel", channel},
+                          {"longitude", lon},
+                          {"latitude", lat},
+                          {"start_utc", iso8601(t0)},
+                          {"units", "cm/s2"},
+                          {"interval_s", r.dt},
+                          {"samples", r.samples.size()},
+                          {"peak_cm_s2", r.samples[peak]},
+                          {"peak_time_s", static_cast<double>(peak) * r.dt}};
+  nlohmann::json names = nlohmann::json::object();
+  for (const std::string& f : plan.formats) {
+    const std::string file = id + "." + f;
+    names[f] = file;
+    if (f == "sac") {
+      SacWrite h;
+      h.delta = r.dt;
+      h.start_us = t0;
+      h.stla = lat;
+      h.stlo = lon;
+      h.station = station;
+      h.network = plan.network;
+      h.channel = channel;
+      h.unit = "cm/s2";
+      files.emplace_back(file, sac_file(h, r.samples));
+    } else if (f == "mseed") {
+      MseedWrite h{plan.network, station, "", channel, t0, 1.0 / r.dt};
+      files.emplace_back(file, mseed_file(h, r.samples));
+    } else if (f == "at2") {
+      files.emplace_back(file, at2_file(r, id));
+    } else {
+      files.emplace_back(file, csv_file(r));
     }
-    entry["files"] = names;
-    list.push_back(entry);
   }
-  const nlohmann::json doc = {{"source", waveform_file}, {"records", list}};
-  files.emplace_back("records.json", doc.dump(2) + "\n");
-  refuse_shared_names(files, formats.size());
+  entry["files"] = names;
+  return entry;
+}
 
+// Every file into `dir` under its lock, once nothing refuses them.
+void write_exports(const std::string& dir, const NamedFiles& files) {
   const OutputLock lock(output_target(dir));
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -310,6 +312,30 @@ void export_records(const std::string& waveform_file, const std::string& dir,
     stop_if_interrupted();
     write_file_atomically((std::filesystem::path(dir) / file).string(), content);
   }
+}
+
+}  // namespace
+
+void export_records(const std::string& waveform_file, const std::string& dir,
+                    const ExportOptions& options) {
+  const ExportPlan plan = export_plan(options);
+  const std::vector<Record> records = read_records(waveform_file);
+  if (plan.channels.size() > 1 && records.size() % plan.channels.size() != 0)
+    throw FormatError("--channel: " + std::to_string(plan.channels.size()) + " codes for " +
+                      std::to_string(records.size()) +
+                      " records; give one, one per record or one per component");
+  if (!options.stations.empty() && options.stations.size() < records.size())
+    throw FormatError("--stations: " + std::to_string(options.stations.size()) + " stations for " +
+                      std::to_string(records.size()) + " records");
+  // Everything is built and checked before the first file is written.
+  NamedFiles files;
+  nlohmann::json list = nlohmann::json::array();
+  for (std::size_t i = 0; i < records.size(); ++i)
+    list.push_back(record_files(records[i], i, plan, options, files));
+  const nlohmann::json doc = {{"source", waveform_file}, {"records", list}};
+  files.emplace_back("records.json", doc.dump(2) + "\n");
+  refuse_shared_names(files, plan.formats.size());
+  write_exports(dir, files);
 }
 
 }  // namespace velmo
