@@ -87,18 +87,18 @@ void set_value(ScenarioText& text, const AreaNodes& area, const char* key, std::
 
 }  // namespace
 
-VaryResult make_variations(const VaryOptions& o) {
-  const bool grid = o.grid_along_strike > 0;
-  const bool random_values = o.start_random ||
-                             (o.rupture_velocity && o.rupture_velocity->count == 0) ||
-                             (o.rise_time && o.rise_time->count == 0);
+namespace {
+
+void check_vary_options(const VaryOptions& o, bool grid, bool random_values) {
   if (!grid && !o.start_random && !o.rupture_velocity && !o.rise_time)
     throw ToolError(
         "nothing to vary: give --start-grid, --start-random, --rupture-velocity or --rise-time");
   if (random_values && o.draws < 1)
     throw ToolError("--draws: the number of random draws is needed (at least 1)");
+}
 
-  const ScenarioText base(o.scenario);
+// The areas --areas names (all by default), with the nodes a variation changes.
+std::vector<AreaNodes> chosen_areas(const ScenarioText& base, const VaryOptions& o, bool placed) {
   const toml::array* area_array = base.table()["area"].as_array();
   if (!area_array || area_array->empty()) throw ToolError(o.scenario + ": no [[area]] to vary");
   std::vector<AreaNodes> areas;
@@ -108,12 +108,12 @@ VaryResult make_variations(const VaryOptions& o) {
   for (int n : chosen) {
     if (n < 1 || static_cast<std::size_t>(n) > area_array->size())
       throw ToolError("--areas: " + std::to_string(n) + ": the scenario has " +
-                       std::to_string(area_array->size()) + " areas");
+                      std::to_string(area_array->size()) + " areas");
     AreaNodes a;
     a.number = n;
     a.table = (*area_array)[static_cast<std::size_t>(n - 1)].as_table();
     if (!a.table) throw ToolError(o.scenario + ": area[" + std::to_string(n) + "] is not a table");
-    if (grid || o.start_random) {
+    if (placed) {
       a.placement = {a.number_of(base, "start_longitude"),
                      a.number_of(base, "start_latitude"),
                      a.number_of(base, "start_depth"),
@@ -128,30 +128,98 @@ VaryResult make_variations(const VaryOptions& o) {
     if (o.rise_time) a.value_node(base, "rise_time");
     areas.push_back(a);
   }
+  return areas;
+}
+
+// Variation k's start point on every area: grid point `point`, or drawn.
+void place_start_points(ScenarioText& text, Variation& v, const std::vector<AreaNodes>& areas,
+                        const VaryOptions& o, int point, UniformDraw& draw, int k) {
+  const bool grid = o.grid_along_strike > 0;
+  for (const AreaNodes& a : areas) {
+    double hx, hy;
+    if (grid) {
+      const int i = point % o.grid_along_strike, j = point / o.grid_along_strike;
+      hx = (i + 0.5) * a.length / o.grid_along_strike;
+      hy = (j + 0.5) * a.width / o.grid_up_dip;
+    } else {
+      hx = from_thousandths(draw.integer(0, to_thousandths(a.length)));
+      hy = from_thousandths(draw.integer(0, to_thousandths(a.width)));
+    }
+    const StartPoint s = move_start_point(a.placement, hx, hy);
+    const std::string p = "area" + std::to_string(a.number) + "_";
+    const std::pair<const char*, std::int64_t> keys[] = {{"start_longitude", s.longitude},
+                                                         {"start_latitude", s.latitude},
+                                                         {"start_depth", s.depth},
+                                                         {"start_along_strike", s.along_strike},
+                                                         {"start_up_dip", s.up_dip}};
+    for (const auto& [key, value] : keys) {
+      set_value(text, a, key, value, k);
+      v.values.emplace_back(p + key, thousandths_text(value));
+    }
+  }
+}
+
+// What every variation's text shares: the paths seen from OUT, the moved station
+// table, no output directory, the heading.
+struct VariationFrame {
+  const ScenarioText* base;
+  fs::path base_dir, out_dir, base_from_out;
+  const toml::node* sites;
+  std::string table_name;
+  long long total;
+  std::uint64_t seed;
+};
+
+void finish_text(ScenarioText& text, const VariationFrame& f, int k) {
+  rewrite_paths(text, f.base->table(), f.base_dir, f.out_dir);
+  if (f.sites && f.sites->is_string()) text.replace_value(*f.sites, toml_string(f.table_name));
+  if (const toml::table* output = f.base->table()["output"].as_table())
+    for (auto&& [key, value] : *output)
+      if (key.str() == "directory")
+        text.replace_pair(key, value,
+                          "# directory: left out by velmo vary (each variation is "
+                          "written beside its file)");
+  text.prepend("# Variation " + std::to_string(k) + " of " + std::to_string(f.total) + " of " +
+               f.base_from_out.generic_string() + ", made by velmo vary with seed " +
+               std::to_string(f.seed) + "; its values are in variations.csv.\n");
+}
+
+}  // namespace
+
+VaryResult make_variations(const VaryOptions& o) {
+  const bool grid = o.grid_along_strike > 0;
+  const bool random_values = o.start_random ||
+                             (o.rupture_velocity && o.rupture_velocity->count == 0) ||
+                             (o.rise_time && o.rise_time->count == 0);
+  check_vary_options(o, grid, random_values);
+  const ScenarioText base(o.scenario);
+  const std::vector<AreaNodes> areas = chosen_areas(base, o, grid || o.start_random);
 
   const int points = grid ? o.grid_along_strike * o.grid_up_dip : 1;
   const int vr_count =
       o.rupture_velocity && o.rupture_velocity->count > 0 ? o.rupture_velocity->count : 1;
   const int tau_count = o.rise_time && o.rise_time->count > 0 ? o.rise_time->count : 1;
   const int draws = random_values ? o.draws : 1;
-  const long long total = static_cast<long long>(points) * vr_count * tau_count * draws;
-
-  const fs::path base_dir = fs::absolute(o.scenario).parent_path().lexically_normal();
-  const fs::path out_dir = fs::absolute(o.out).lexically_normal();
   const std::string stem = fs::path(o.scenario).stem().string();
-  const int width = std::max<int>(3, static_cast<int>(std::to_string(total).size()));
-  fs::path base_from_out = fs::absolute(o.scenario).lexically_normal().lexically_relative(out_dir);
+  VariationFrame frame{&base,
+                       fs::absolute(o.scenario).parent_path().lexically_normal(),
+                       fs::absolute(o.out).lexically_normal(),
+                       {},
+                       base.table().get("sites"),
+                       stem + "-sites.csv",
+                       static_cast<long long>(points) * vr_count * tau_count * draws,
+                       o.seed};
+  frame.base_from_out =
+      fs::absolute(o.scenario).lexically_normal().lexically_relative(frame.out_dir);
+  const int width = std::max<int>(3, static_cast<int>(std::to_string(frame.total).size()));
 
   VaryResult result;
-  const toml::node* sites = base.table().get("sites");
-  const std::string table_name = stem + "-sites.csv";
-  if (sites && sites->is_string()) {
-    const fs::path table = base_dir / sites->value<std::string>().value();
-    result.files.emplace_back(table_name, moved_station_table(table, base_dir, out_dir));
+  if (frame.sites && frame.sites->is_string()) {
+    const fs::path table = frame.base_dir / frame.sites->value<std::string>().value();
+    result.files.emplace_back(frame.table_name,
+                              moved_station_table(table, frame.base_dir, frame.out_dir));
   }
-
   UniformDraw draw(o.seed);
-  std::vector<Variation>& out = result.variations;
   int k = 0;
   for (int point = 0; point < points; ++point)
     for (int vi = 0; vi < vr_count; ++vi)
@@ -160,33 +228,10 @@ VaryResult make_variations(const VaryOptions& o) {
           ++k;
           ScenarioText text = base;
           Variation v;
-          std::string number = std::to_string(k);
+          const std::string number = std::to_string(k);
           v.name = stem + "-" + std::string(static_cast<std::size_t>(width) - number.size(), '0') +
                    number;
-          for (const AreaNodes& a : areas) {
-            if (!grid && !o.start_random) continue;
-            double hx, hy;
-            if (grid) {
-              const int i = point % o.grid_along_strike, j = point / o.grid_along_strike;
-              hx = (i + 0.5) * a.length / o.grid_along_strike;
-              hy = (j + 0.5) * a.width / o.grid_up_dip;
-            } else {
-              hx = from_thousandths(draw.integer(0, to_thousandths(a.length)));
-              hy = from_thousandths(draw.integer(0, to_thousandths(a.width)));
-            }
-            const StartPoint s = move_start_point(a.placement, hx, hy);
-            const std::string p = "area" + std::to_string(a.number) + "_";
-            const std::pair<const char*, std::int64_t> keys[] = {
-                {"start_longitude", s.longitude},
-                {"start_latitude", s.latitude},
-                {"start_depth", s.depth},
-                {"start_along_strike", s.along_strike},
-                {"start_up_dip", s.up_dip}};
-            for (const auto& [key, value] : keys) {
-              set_value(text, a, key, value, k);
-              v.values.emplace_back(p + key, thousandths_text(value));
-            }
-          }
+          if (grid || o.start_random) place_start_points(text, v, areas, o, point, draw, k);
           auto ranged = [&](const std::optional<ValueRange>& r, int index, const char* key) {
             if (!r) return;
             const std::int64_t value =
@@ -196,19 +241,9 @@ VaryResult make_variations(const VaryOptions& o) {
           };
           ranged(o.rupture_velocity, vi, "rupture_velocity");
           ranged(o.rise_time, ti, "rise_time");
-          rewrite_paths(text, base.table(), base_dir, out_dir);
-          if (sites && sites->is_string()) text.replace_value(*sites, toml_string(table_name));
-          if (const toml::table* output = base.table()["output"].as_table())
-            for (auto&& [key, value] : *output)
-              if (key.str() == "directory")
-                text.replace_pair(key, value,
-                                  "# directory: left out by velmo vary (each variation is "
-                                  "written beside its file)");
-          text.prepend("# Variation " + std::to_string(k) + " of " + std::to_string(total) +
-                       " of " + base_from_out.generic_string() + ", made by velmo vary with seed " +
-                       std::to_string(o.seed) + "; its values are in variations.csv.\n");
+          finish_text(text, frame, k);
           v.text = text.text();
-          out.push_back(std::move(v));
+          result.variations.push_back(std::move(v));
         }
   return result;
 }

@@ -286,6 +286,7 @@ class Reader {
   void read_amplification(const toml::node& n, const std::string& key, AmplificationSource& a);
   void read_components(const toml::table& t, const std::string& prefix, int line, SiteValues& site);
   void read_sites_file(const std::string& csv, int line);
+  void read_site_row(const StationTable& table, const StationRow& row);
   void read_output(const toml::table& root);
   void check_sites();
   void check_export_names();
@@ -579,116 +580,120 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
                                : "the station table has no header row naming its columns");
     return;
   }
-  for (const StationRow& row : table.rows) {
-    const int number = row.origin.line;
-    std::map<std::string, std::string> cell = row.cells;
-    SiteValues site;
-    site.origin = csv + ":" + std::to_string(number);
-    // Problems of a row name the column; the row is the line.
-    // A column the header lacks is reported once, on the header.
-    auto in_header = [&](const char* col) {
-      return std::find(table.columns.begin(), table.columns.end(), col) != table.columns.end();
-    };
-    auto need = [&](const char* col) -> const std::string* {
-      auto it = cell.find(col);
-      if (it == cell.end()) {
-        if (in_header(col)) problem(csv, number, col, "missing");
-        return nullptr;
-      }
-      return &it->second;
-    };
-    auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
-      auto it = cell.find(col);
-      if (it == cell.end()) {
-        if (required && in_header(col)) problem(csv, number, col, "missing");
-        return false;
-      }
-      double v = 0.0;
-      if (!csv_number(it->second, v)) {
-        problem(csv, number, col, "expected a number, got \"" + it->second + "\"");
-        return false;
-      }
-      if (std::string r = range_problem(v, check); !r.empty()) {
-        problem(csv, number, col, r);
-        return false;
-      }
-      out = v;
-      return true;
-    };
-    if (const std::string* v = need("name")) site.name = *v;
-    number_cell("longitude", site.longitude, Check::Finite, true);
-    number_cell("latitude", site.latitude, Check::Finite, true);
-    number_cell("level_factor", site.level_factor, Check::Finite, false);
-    if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
-      site.nonlinear = true;
-      number_cell("onset", site.onset, Check::Finite, true);
-      number_cell("time_scale", site.time_scale, Check::Finite, true);
-      number_cell("damping", site.damping, Check::Finite, true);
+  for (const StationRow& row : table.rows) read_site_row(table, row);
+}
+
+// One row of the station table: a site of one component, checked as a [[site]] is.
+void Reader::read_site_row(const StationTable& table, const StationRow& row) {
+  const std::string& csv = table.file;
+  const int number = row.origin.line;
+  std::map<std::string, std::string> cell = row.cells;
+  SiteValues site;
+  site.origin = csv + ":" + std::to_string(number);
+  // Problems of a row name the column; the row is the line.
+  // A column the header lacks is reported once, on the header.
+  auto in_header = [&](const char* col) {
+    return std::find(table.columns.begin(), table.columns.end(), col) != table.columns.end();
+  };
+  auto need = [&](const char* col) -> const std::string* {
+    auto it = cell.find(col);
+    if (it == cell.end()) {
+      if (in_header(col)) problem(csv, number, col, "missing");
+      return nullptr;
     }
-    ComponentValues c;
-    c.record_line = c.amplification_line = number;
-    if (const std::string* v = need("record")) c.record.file = path_of(*v);
-    if (auto it = cell.find("record_format"); it != cell.end()) c.record.format = it->second;
-    if (auto it = cell.find("record_units"); it != cell.end()) c.record.units = it->second;
-    if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
-    if (auto it = cell.find("record_title"); it != cell.end()) {
-      if (const std::string why = record_title_problem(it->second); !why.empty())
-        problem(csv, number, "record_title", why);
-      c.record.title = it->second;
+    return &it->second;
+  };
+  auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
+    auto it = cell.find(col);
+    if (it == cell.end()) {
+      if (required && in_header(col)) problem(csv, number, col, "missing");
+      return false;
     }
-    for (const char* col : {"record_ihd2", "record_ihd4"}) {
-      auto it = cell.find(col);
-      if (it == cell.end()) continue;
-      std::int64_t v = 0;
-      if (!csv_integer(it->second, v) || v < kI8Lowest || v > kI8Highest) {
-        problem(csv, number, col,
-                "expected an integer of at most 8 digits, got \"" + it->second + "\"");
-      }
-      (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
+    double v = 0.0;
+    if (!csv_number(it->second, v)) {
+      problem(csv, number, col, "expected a number, got \"" + it->second + "\"");
+      return false;
     }
-    if (auto it = cell.find("record_inventory"); it != cell.end()) {
-      c.record.inventory = path_of(it->second);
+    if (std::string r = range_problem(v, check); !r.empty()) {
+      problem(csv, number, col, r);
+      return false;
     }
-    number_cell("record_start", c.record.start, Check::NonNegative, false);
-    if (auto it = cell.find("record_index"); it != cell.end()) {
-      std::int64_t i = 0;
-      if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
-        problem(csv, number, "record_index",
-                "expected a record number from 1, got \"" + it->second + "\"");
-      }
-      c.record.index = static_cast<int>(i);
-    }
-    c.record.legacy =
-        c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
-    if (const std::string* v = need("amplification")) {
-      double value = 0.0;
-      if (cell.count("amplification_index")) {
-        c.amplification.kind = AmplificationSource::Legacy;
-        c.amplification.file = path_of(*v);
-        std::int64_t i = 0;
-        const std::string& t = cell["amplification_index"];
-        if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
-          problem(csv, number, "amplification_index",
-                  "expected a record number from 1, got \"" + t + "\"");
-        }
-        c.amplification.index = static_cast<int>(i);
-      } else if (csv_number(*v, value)) {
-        c.amplification.kind = AmplificationSource::Constant;
-        c.amplification.constant = value;
-        if (std::string r = range_problem(value, Check::Finite); !r.empty()) {
-          problem(csv, number, "amplification", r);
-        } else if (!fixed_real(value, 15, 8)) {
-          problem(csv, number, "amplification",
-                  number_text(value) + " does not fit the 15 columns of a spectrum record exactly");
-        }
-      } else {
-        c.amplification.kind = AmplificationSource::Table;
-        c.amplification.file = path_of(*v);
-      }
-    }
-    site.components.push_back(c);
-    s_.sites.push_back(site);
+    out = v;
+    return true;
+  };
+  if (const std::string* v = need("name")) site.name = *v;
+  number_cell("longitude", site.longitude, Check::Finite, true);
+  number_cell("latitude", site.latitude, Check::Finite, true);
+  number_cell("level_factor", site.level_factor, Check::Finite, false);
+  if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
+    site.nonlinear = true;
+    number_cell("onset", site.onset, Check::Finite, true);
+    number_cell("time_scale", site.time_scale, Check::Finite, true);
+    number_cell("damping", site.damping, Check::Finite, true);
   }
+  ComponentValues c;
+  c.record_line = c.amplification_line = number;
+  if (const std::string* v = need("record")) c.record.file = path_of(*v);
+  if (auto it = cell.find("record_format"); it != cell.end()) c.record.format = it->second;
+  if (auto it = cell.find("record_units"); it != cell.end()) c.record.units = it->second;
+  if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
+  if (auto it = cell.find("record_title"); it != cell.end()) {
+    if (const std::string why = record_title_problem(it->second); !why.empty())
+      problem(csv, number, "record_title", why);
+    c.record.title = it->second;
+  }
+  for (const char* col : {"record_ihd2", "record_ihd4"}) {
+    auto it = cell.find(col);
+    if (it == cell.end()) continue;
+    std::int64_t v = 0;
+    if (!csv_integer(it->second, v) || v < kI8Lowest || v > kI8Highest) {
+      problem(csv, number, col,
+              "expected an integer of at most 8 digits, got \"" + it->second + "\"");
+    }
+    (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
+  }
+  if (auto it = cell.find("record_inventory"); it != cell.end()) {
+    c.record.inventory = path_of(it->second);
+  }
+  number_cell("record_start", c.record.start, Check::NonNegative, false);
+  if (auto it = cell.find("record_index"); it != cell.end()) {
+    std::int64_t i = 0;
+    if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
+      problem(csv, number, "record_index",
+              "expected a record number from 1, got \"" + it->second + "\"");
+    }
+    c.record.index = static_cast<int>(i);
+  }
+  c.record.legacy =
+      c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
+  if (const std::string* v = need("amplification")) {
+    double value = 0.0;
+    if (cell.count("amplification_index")) {
+      c.amplification.kind = AmplificationSource::Legacy;
+      c.amplification.file = path_of(*v);
+      std::int64_t i = 0;
+      const std::string& t = cell["amplification_index"];
+      if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
+        problem(csv, number, "amplification_index",
+                "expected a record number from 1, got \"" + t + "\"");
+      }
+      c.amplification.index = static_cast<int>(i);
+    } else if (csv_number(*v, value)) {
+      c.amplification.kind = AmplificationSource::Constant;
+      c.amplification.constant = value;
+      if (std::string r = range_problem(value, Check::Finite); !r.empty()) {
+        problem(csv, number, "amplification", r);
+      } else if (!fixed_real(value, 15, 8)) {
+        problem(csv, number, "amplification",
+                number_text(value) + " does not fit the 15 columns of a spectrum record exactly");
+      }
+    } else {
+      c.amplification.kind = AmplificationSource::Table;
+      c.amplification.file = path_of(*v);
+    }
+  }
+  site.components.push_back(c);
+  s_.sites.push_back(site);
 }
 
 void Reader::read_output(const toml::table& root) {
