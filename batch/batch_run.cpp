@@ -182,6 +182,7 @@ int batch_task_main(const std::vector<std::string>& args) {
     const fs::path log = fs::path(out) / ".batch" / "logs" / (name + ".log");
     std::error_code ec;
     fs::create_directories(log.parent_path(), ec);
+    if (ec) throw system_failure(log.parent_path().string(), "create the directory", ec.value());
     fs::remove(dir / "error.txt", ec);
     if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec)) fs::remove(dir, ec);
     fs::remove(log, ec);
@@ -208,6 +209,7 @@ int batch_task_main(const std::vector<std::string>& args) {
     }
     error += "\n" + output;
     fs::create_directories(dir, ec);
+    if (ec) throw system_failure(dir.string(), "create the directory", ec.value());
     write_file_atomically((dir / "error.txt").string(), error);
     return 1;
   });
@@ -289,6 +291,7 @@ int batch_run_main(const std::vector<std::string>& args) {
       return 0;
     }
     fs::create_directories(batch / "slurm", ec);
+    if (ec) throw system_failure((batch / "slurm").string(), "create the directory", ec.value());
     write_file_atomically((batch / "batch.sbatch").string(), slurm_script(o, velmo, indices));
     if (o.dry_run) {
       std::cout << "velmo batch: " << (batch / "batch.sbatch").string() << " (" << indices.size()
