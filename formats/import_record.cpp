@@ -15,6 +15,7 @@
 #include "formats/utc_time.h"
 #include "records/waveform_layout.h"
 #include "records/stream.h"
+#include "tool/names.h"
 
 namespace velmo {
 

@@ -55,10 +55,7 @@ RawRecord read_bhrc(const std::string& file, std::string_view content, const std
 RawRecord read_usc(const std::string& file, std::string_view content, const std::string& channel);
 
 // The format a content is in, or "" when none matches (tried in the order of
-// kFormatsTried).
+// kReadFormats, tool/names.h).
 std::string detect_format(std::string_view content);
-inline constexpr const char* kFormatsTried =
-    "sac, mseed, knet, cosmos, geonet, usc, renadic, csmip, smc, cwa, afad, unam, bhrc, at2, esm, "
-    "velmo, columns";
 
 }  // namespace velmo

@@ -1,4 +1,5 @@
-// Reading and checking a scenario file (TOML) and its station table (CSV).
+// Reading and checking a scenario file (TOML); its station table is read by
+// station_table_sites.cpp, its keys and value checks are scenario_keys.cpp's.
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -7,267 +8,21 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
+#include "scenario/scenario_keys.h"
+#include "scenario/scenario_reader.h"
+#include "tool/constants.h"
+#include "tool/names.h"
 
 namespace velmo {
 
-namespace fs = std::filesystem;
-
-const std::vector<RealKey> kMediumKeys = {
-    {"density", "RHO", "g/cm³", Check::Positive, &MediumValues::density},
-    {"shear_velocity", "BETA", "km/s", Check::Positive, &MediumValues::shear_velocity},
-    {"q0", "Q0", "—", Check::Positive, &MediumValues::q0},
-    {"q_exponent", "QN", "—", Check::Finite, &MediumValues::q_exponent},
-};
-
-const std::vector<RealKey> kAreaKeys = {
-    {"start_longitude", "HLON", "deg", Check::Finite, nullptr, &AreaValues::start_longitude},
-    {"start_latitude", "HLAT", "deg", Check::Finite, nullptr, &AreaValues::start_latitude},
-    {"start_depth", "HDEP", "km", Check::Finite, nullptr, &AreaValues::start_depth},
-    {"length", "FLEN", "km", Check::NonNegative, nullptr, &AreaValues::length},
-    {"width", "FWID", "km", Check::NonNegative, nullptr, &AreaValues::width},
-    {"start_along_strike", "HX", "km", Check::Finite, nullptr, &AreaValues::start_along_strike},
-    {"start_up_dip", "HY", "km", Check::Finite, nullptr, &AreaValues::start_up_dip},
-    {"strike", "STRIKE", "deg", Check::Finite, nullptr, &AreaValues::strike},
-    {"dip", "DIP", "deg", Check::Finite, nullptr, &AreaValues::dip},
-    {"moment", "M0", "dyne·cm", Check::Finite, nullptr, &AreaValues::moment},
-    {"rupture_velocity", "VR", "km/s", Check::Positive, nullptr, &AreaValues::rupture_velocity},
-    {"rise_time", "TAU", "s", Check::Finite, nullptr, &AreaValues::rise_time},
-    {"start_time", "TSHIFT", "s", Check::Finite, nullptr, &AreaValues::start_time},
-    {"elements_along_strike", "NL", "—", Check::Count, nullptr, nullptr,
-     &AreaValues::elements_along_strike},
-    {"elements_along_dip", "NW", "—", Check::Count, nullptr, nullptr,
-     &AreaValues::elements_along_dip},
-    {"superposition", "NSUP", "—", Check::Count, nullptr, nullptr, &AreaValues::superposition},
-};
-
-const std::vector<std::string> kOutputFormats = {"velmo", "sac", "mseed", "at2", "csv"};
-
-std::string ScenarioProblem::text() const {
-  std::string t = file + ":" + std::to_string(line) + ": ";
-  if (!key.empty()) t += key + ": ";
-  return t + what;
-}
-
-std::string nearest_key(const std::string& name, const std::vector<std::string>& known) {
-  std::string best;
-  std::size_t best_d = SIZE_MAX;
-  for (const std::string& k : known) {
-    std::vector<std::size_t> row(k.size() + 1);
-    for (std::size_t j = 0; j <= k.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= name.size(); ++i) {
-      std::size_t diag = row[0];
-      row[0] = i;
-      for (std::size_t j = 1; j <= k.size(); ++j) {
-        const std::size_t up = row[j];
-        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (name[i - 1] == k[j - 1] ? 0 : 1)});
-        diag = up;
-      }
-    }
-    if (row[k.size()] < best_d) {
-      best_d = row[k.size()];
-      best = k;
-    }
-  }
-  return best;
-}
-
-namespace {
-
-constexpr int kMaxSites = 62;  // the site table's limit
-
-std::string number_text(double v) {
-  return shortest_real(v);
-}
-
-// The range check of a key, as a message, or "" when the value passes.
-std::string range_problem(double v, Check check) {
-  if (!std::isfinite(v)) return "must be a finite number (got " + number_text(v) + ")";
-  if (check == Check::Positive && !(v > 0.0))
-    return "must be positive (got " + number_text(v) + ")";
-  if (check == Check::NonNegative && !(v >= 0.0)) {
-    return "must not be negative (got " + number_text(v) + ")";
-  }
-  return {};
-}
-
-class Reader {
- public:
-  Reader(std::string file, std::vector<ScenarioProblem>& problems)
-      : file_(std::move(file)), problems_(problems) {
-    base_ = fs::path(file_).parent_path();
-  }
-
-  Scenario read();
-
- private:
-  std::string file_;
-  fs::path base_;
-  std::vector<ScenarioProblem>& problems_;
-  Scenario s_;
-
-  void problem(const std::string& file, int line, std::string key, std::string what) {
-    problems_.push_back({file, std::max(line, 1), std::move(key), std::move(what)});
-  }
-  void problem(int line, std::string key, std::string what) {
-    problem(file_, line, std::move(key), std::move(what));
-  }
-  static int line_of(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
-  std::string path_of(const std::string& p) const {
-    if (p.empty() || fs::path(p).is_absolute()) return p;
-    return (base_ / p).lexically_normal().string();
-  }
-
-  void unknown_keys(const toml::table& t, const std::string& prefix,
-                    const std::vector<std::string>& known) {
-    for (auto&& [k, v] : t) {
-      const std::string name(k.str());
-      if (std::find(known.begin(), known.end(), name) != known.end()) continue;
-      static const std::vector<std::string> top = {"title", "sites"};
-      if (!prefix.empty() && std::find(top.begin(), top.end(), name) != top.end()) {
-        problem(static_cast<int>(k.source().begin.line), prefix + name,
-                "unknown key here; \"" + name +
-                    "\" belongs at the top of the file, before the first [table]");
-        continue;
-      }
-      problem(
-          static_cast<int>(k.source().begin.line ? k.source().begin.line : v.source().begin.line),
-          prefix + name, "unknown key; did you mean \"" + nearest_key(name, known) + "\"?");
-    }
-  }
-
-  static std::string type_name(const toml::node& n) {
-    switch (n.type()) {
-      case toml::node_type::string:
-        return "a string";
-      case toml::node_type::integer:
-        return "an integer";
-      case toml::node_type::floating_point:
-        return "a number";
-      case toml::node_type::boolean:
-        return "a boolean";
-      case toml::node_type::table:
-        return "a table";
-      case toml::node_type::array:
-        return "an array";
-      default:
-        return "a date or time";
-    }
-  }
-
-  // t[key], or nullptr (after a problem when required).
-  const toml::node* given(const toml::table& t, int table_line, const std::string& prefix,
-                          const std::string& key, bool required) {
-    const toml::node* n = t.get(key);
-    if (!n && required) problem(table_line, prefix + key, "missing");
-    return n;
-  }
-
-  // `n` as a table, or nullptr after a problem that names what was `expected`.
-  const toml::table* table_of(const toml::node& n, const std::string& key,
-                              const std::string& expected = "a table") {
-    const toml::table* t = n.as_table();
-    if (!t) problem(line_of(n), key, "expected " + expected + ", got " + type_name(n));
-    return t;
-  }
-
-  // A file name given as a string, taken from the scenario's folder; an empty one is a
-  // problem.
-  std::string file_name(const toml::value<std::string>& str, const std::string& key) {
-    if (str.get().empty()) problem(line_of(str), key, "empty file name");
-    return path_of(str.get());
-  }
-
-  // Whether `value` is one of `known`; when not, a problem that names the nearest.
-  bool known_value(int line, const std::string& key, const std::string& what,
-                   const std::string& value, const std::vector<std::string>& known) {
-    if (std::find(known.begin(), known.end(), value) != known.end()) return true;
-    problem(line, key,
-            "unknown " + what + " \"" + value + "\"; did you mean \"" + nearest_key(value, known) +
-                "\"?");
-    return false;
-  }
-
-  // A number (integer or float) at t[key]; nullopt (after a problem when required).
-  std::optional<double> real(const toml::table& t, int table_line, const std::string& prefix,
-                             const std::string& key, Check check, bool required) {
-    const toml::node* n = given(t, table_line, prefix, key, required);
-    if (!n) return std::nullopt;
-    double v = 0.0;
-    if (const auto* f = n->as_floating_point()) {
-      v = f->get();
-    } else if (const auto* i = n->as_integer()) {
-      v = static_cast<double>(i->get());
-    } else {
-      problem(line_of(*n), prefix + key, "expected a number, got " + type_name(*n));
-      return std::nullopt;
-    }
-    if (std::string r = range_problem(v, check); !r.empty()) {
-      problem(line_of(*n), prefix + key, r);
-      return std::nullopt;
-    }
-    return v;
-  }
-
-  std::optional<std::int64_t> integer(const toml::table& t, int table_line,
-                                      const std::string& prefix, const std::string& key,
-                                      std::int64_t min, std::int64_t max, bool required) {
-    const toml::node* n = given(t, table_line, prefix, key, required);
-    if (!n) return std::nullopt;
-    const auto* i = n->as_integer();
-    if (!i) {
-      problem(line_of(*n), prefix + key, "expected an integer, got " + type_name(*n));
-      return std::nullopt;
-    }
-    const std::int64_t v = i->get();
-    if (v < min || v > max) {
-      problem(
-          line_of(*n), prefix + key,
-          "must be " +
-              (max == INT64_MAX ? "at least " + std::to_string(min)
-                                : "from " + std::to_string(min) + " to " + std::to_string(max)) +
-              " (got " + std::to_string(v) + ")");
-      return std::nullopt;
-    }
-    return v;
-  }
-
-  std::optional<std::string> string(const toml::table& t, int table_line, const std::string& prefix,
-                                    const std::string& key, bool required) {
-    const toml::node* n = given(t, table_line, prefix, key, required);
-    if (!n) return std::nullopt;
-    const auto* str = n->as_string();
-    if (!str) {
-      problem(line_of(*n), prefix + key, "expected a string, got " + type_name(*n));
-      return std::nullopt;
-    }
-    return str->get();
-  }
-
-  void read_tables(const toml::node& n, const std::string& key,
-                   void (Reader::*read_table)(const toml::table&, int));
-  void read_medium(const toml::table& root);
-  void read_area(const toml::table& t, int n);
-  void read_site(const toml::table& t, int n);
-  void read_record(const toml::node& n, const std::string& key, RecordSource& r);
-  void read_amplification(const toml::node& n, const std::string& key, AmplificationSource& a);
-  void read_components(const toml::table& t, const std::string& prefix, int line, SiteValues& site);
-  void read_sites_file(const std::string& csv, int line);
-  void read_output(const toml::table& root);
-  void check_sites();
-  void check_export_names();
-};
-
-std::vector<std::string> names_of(const std::vector<RealKey>& keys) {
-  std::vector<std::string> v;
-  for (const RealKey& k : keys) v.push_back(k.key);
-  return v;
-}
+namespace scenario_detail {
 
 // The tables [[key]] at `n`, each given to `read_table` with its 1-based number.
 void Reader::read_tables(const toml::node& n, const std::string& key,
@@ -322,26 +77,22 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
   const int line = line_of(*t);
   if (auto f = string(*t, line, prefix, "file", true)) r.file = path_of(*f);
   if (auto f = string(*t, line, prefix, "format", false)) {
-    static const std::vector<std::string> known = {
-        "auto",  "knet",   "cosmos", "at2", "esm",  "sac",     "mseed", "columns", "velmo",
-        "csmip", "geonet", "smc",    "cwa", "afad", "renadic", "unam",  "bhrc",    "usc"};
-    known_value(line_of(*t->get("format")), prefix + "format", "format", *f, known);
+    known_value(line_of(*t->get("format")), prefix + "format", "format", *f, kRecordFormats);
     r.format = *f;
   }
   if (auto u = string(*t, line, prefix, "units", false)) {
-    static const std::vector<std::string> known = {"g", "m/s2", "cm/s2", "gal", "counts"};
-    known_value(line_of(*t->get("units")), prefix + "units", "units", *u, known);
+    known_value(line_of(*t->get("units")), prefix + "units", "units", *u, kRecordUnits);
     r.units = *u;
   }
   if (auto c = string(*t, line, prefix, "channel", false)) r.channel = *c;
   if (auto v = string(*t, line, prefix, "title", false)) {
-    if (v->size() > 80)
-      problem(line_of(*t->get("title")), prefix + "title", "longer than 80 characters");
+    if (const std::string why = record_title_problem(*v); !why.empty())
+      problem(line_of(*t->get("title")), prefix + "title", why);
     r.title = *v;
   }
-  if (auto v = integer(*t, line, prefix, "ihd2", -9999999, 99999999, false))
+  if (auto v = integer(*t, line, prefix, "ihd2", kI8Lowest, kI8Highest, false))
     r.ihd2 = static_cast<std::int32_t>(*v);
-  if (auto v = integer(*t, line, prefix, "ihd4", -9999999, 99999999, false))
+  if (auto v = integer(*t, line, prefix, "ihd4", kI8Lowest, kI8Highest, false))
     r.ihd4 = static_cast<std::int32_t>(*v);
   if (auto i = string(*t, line, prefix, "inventory", false)) r.inventory = path_of(*i);
   if (auto v = real(*t, line, prefix, "start", Check::NonNegative, false)) r.start = *v;
@@ -509,206 +260,6 @@ void Reader::read_site(const toml::table& t, int n) {
   s_.sites.push_back(site);
 }
 
-// ------------------------------------------------------------------ station table
-
-// One CSV line split at commas; a field may be quoted with double quotes ("" inside
-// for one quote). Blanks around fields are dropped.
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        cur += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cur += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  out.push_back(cur);
-  for (std::string& f : out) {
-    const auto a = f.find_first_not_of(" \t");
-    f = a == std::string::npos ? "" : f.substr(a, f.find_last_not_of(" \t") - a + 1);
-  }
-  return out;
-}
-
-bool csv_number(const std::string& text, double& v) {
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end;
-}
-
-bool csv_integer(const std::string& text, std::int64_t& v) {
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end;
-}
-
-void Reader::read_sites_file(const std::string& given, int toml_line) {
-  const std::string csv = path_of(given);
-  s_.sites_file = csv;
-  std::ifstream in(csv, std::ios::binary);
-  if (!in) {
-    problem(toml_line, "sites", "cannot read \"" + csv + "\"");
-    return;
-  }
-  static const std::vector<std::string> known = {
-      "name",          "longitude",        "latitude",      "level_factor",
-      "onset",         "time_scale",       "damping",       "record",
-      "record_format", "record_index",     "record_units",  "record_channel",
-      "record_start",  "record_inventory", "amplification", "amplification_index",
-      "record_title",  "record_ihd2",      "record_ihd4"};
-  std::string line;
-  int number = 0;
-  std::vector<std::string> header;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos ||
-        line[line.find_first_not_of(" \t")] == '#') {
-      continue;
-    }
-    std::vector<std::string> fields = csv_fields(line);
-    if (header.empty()) {
-      header = fields;
-      for (const std::string& h : header) {
-        if (std::find(known.begin(), known.end(), h) == known.end()) {
-          problem(csv, number, h,
-                  "unknown column; did you mean \"" + nearest_key(h, known) + "\"?");
-        }
-      }
-      for (const char* need : {"name", "longitude", "latitude", "record", "amplification"}) {
-        if (std::find(header.begin(), header.end(), need) == header.end()) {
-          problem(csv, number, need, "missing column");
-        }
-      }
-      continue;
-    }
-    if (fields.size() != header.size()) {
-      problem(csv, number, "row",
-              "expected " + std::to_string(header.size()) + " fields, got " +
-                  std::to_string(fields.size()));
-      continue;
-    }
-    std::map<std::string, std::string> cell;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-      if (!fields[i].empty()) cell[header[i]] = fields[i];
-    }
-    SiteValues site;
-    site.origin = csv + ":" + std::to_string(number);
-    // Problems of a row name the column; the row is the line.
-    auto need = [&](const char* col) -> const std::string* {
-      auto it = cell.find(col);
-      if (it == cell.end()) {
-        problem(csv, number, col, "missing");
-        return nullptr;
-      }
-      return &it->second;
-    };
-    auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
-      auto it = cell.find(col);
-      if (it == cell.end()) {
-        if (required) problem(csv, number, col, "missing");
-        return false;
-      }
-      double v = 0.0;
-      if (!csv_number(it->second, v)) {
-        problem(csv, number, col, "expected a number, got \"" + it->second + "\"");
-        return false;
-      }
-      if (std::string r = range_problem(v, check); !r.empty()) {
-        problem(csv, number, col, r);
-        return false;
-      }
-      out = v;
-      return true;
-    };
-    if (const std::string* v = need("name")) site.name = *v;
-    number_cell("longitude", site.longitude, Check::Finite, true);
-    number_cell("latitude", site.latitude, Check::Finite, true);
-    number_cell("level_factor", site.level_factor, Check::Finite, false);
-    if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
-      site.nonlinear = true;
-      number_cell("onset", site.onset, Check::Finite, true);
-      number_cell("time_scale", site.time_scale, Check::Finite, true);
-      number_cell("damping", site.damping, Check::Finite, true);
-    }
-    ComponentValues c;
-    c.record_line = c.amplification_line = number;
-    if (const std::string* v = need("record")) c.record.file = path_of(*v);
-    if (auto it = cell.find("record_format"); it != cell.end()) c.record.format = it->second;
-    if (auto it = cell.find("record_units"); it != cell.end()) c.record.units = it->second;
-    if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
-    if (auto it = cell.find("record_title"); it != cell.end()) c.record.title = it->second;
-    for (const char* col : {"record_ihd2", "record_ihd4"}) {
-      auto it = cell.find(col);
-      if (it == cell.end()) continue;
-      std::int64_t v = 0;
-      if (!csv_integer(it->second, v) || v < -9999999 || v > 99999999) {
-        problem(csv, number, col,
-                "expected an integer of at most 8 digits, got \"" + it->second + "\"");
-      }
-      (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
-    }
-    if (auto it = cell.find("record_inventory"); it != cell.end()) {
-      c.record.inventory = path_of(it->second);
-    }
-    number_cell("record_start", c.record.start, Check::NonNegative, false);
-    if (auto it = cell.find("record_index"); it != cell.end()) {
-      std::int64_t i = 0;
-      if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
-        problem(csv, number, "record_index",
-                "expected a record number from 1, got \"" + it->second + "\"");
-      }
-      c.record.index = static_cast<int>(i);
-    }
-    c.record.legacy =
-        c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
-    if (const std::string* v = need("amplification")) {
-      double value = 0.0;
-      if (cell.count("amplification_index")) {
-        c.amplification.kind = AmplificationSource::Legacy;
-        c.amplification.file = path_of(*v);
-        std::int64_t i = 0;
-        const std::string& t = cell["amplification_index"];
-        if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
-          problem(csv, number, "amplification_index",
-                  "expected a record number from 1, got \"" + t + "\"");
-        }
-        c.amplification.index = static_cast<int>(i);
-      } else if (csv_number(*v, value)) {
-        c.amplification.kind = AmplificationSource::Constant;
-        c.amplification.constant = value;
-        if (std::string r = range_problem(value, Check::Finite); !r.empty()) {
-          problem(csv, number, "amplification", r);
-        } else if (!fixed_real(value, 15, 8)) {
-          problem(csv, number, "amplification",
-                  number_text(value) + " does not fit the 15 columns of a spectrum record exactly");
-        }
-      } else {
-        c.amplification.kind = AmplificationSource::Table;
-        c.amplification.file = path_of(*v);
-      }
-    }
-    site.components.push_back(c);
-    s_.sites.push_back(site);
-  }
-  if (header.empty()) problem(csv, 1, "sites", "the station table is empty (no header row)");
-}
-
 void Reader::read_output(const toml::table& root) {
   fs::path scenario(file_);
   std::string stem = scenario.stem().string();
@@ -761,11 +312,11 @@ void Reader::read_output(const toml::table& root) {
 void Reader::check_sites() {
   std::size_t records = 0;
   for (const SiteValues& site : s_.sites) records += site.components.size();
-  if (records > static_cast<std::size_t>(kMaxSites)) {
+  if (records > static_cast<std::size_t>(kSiteLimit)) {
     problem(1, "sites",
             std::to_string(records) +
                 " records to synthesise (sites × components); a run takes at most " +
-                std::to_string(kMaxSites));
+                std::to_string(kSiteLimit));
   }
   std::set<std::string> seen;
   for (const SiteValues& site : s_.sites) {
@@ -845,10 +396,10 @@ Scenario Reader::read() {
   return s_;
 }
 
-}  // namespace
+}  // namespace scenario_detail
 
 Scenario read_scenario(const std::string& file, std::vector<ScenarioProblem>& problems) {
-  Reader reader(file, problems);
+  scenario_detail::Reader reader(file, problems);
   return reader.read();
 }
 
