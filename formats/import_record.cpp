@@ -70,7 +70,7 @@ RawRecord read_source(const std::string& file, const ImportOptions& o, std::stri
   if (format == "auto") {
     format = detect_format(content);
     if (format.empty())
-      throw FormatError(file + ": not a record in any format tried (" + kFormatsTried + ")");
+      throw FormatError(file + ": not a record in any format tried (" + name_list(kReadFormats) + ")");
   }
   RawRecord r = read_raw(file, content, format, o);
   if (r.samples.empty()) throw FormatError(file + ": the record holds no samples");

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "batch/batch_error.h"
+#include "tool/tool_error.h"
 #include "batch/station_table.h"
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
@@ -145,7 +145,7 @@ SitesPart sites_part(const std::string& sites, const std::string& where,
   part.station_table = fs::path(scenario).stem().string() + "-sites.csv";
   try {
     part.table_text = moved_station_table(table, base_dir, out_dir);
-  } catch (const BatchError& e) {
+  } catch (const ToolError& e) {
     throw UsageError(where, e.what(), command_line);
   }
   return part;

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <optional>
 
-#include "formats/atomic_file.h"
+#include "tool/atomic_file.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "source_model/commands.h"
