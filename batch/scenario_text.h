@@ -15,7 +15,7 @@ namespace velmo {
 
 class ScenarioText {
  public:
-  // Reads and parses the file; throws BatchError "FILE:LINE: what" when it cannot.
+  // Reads and parses the file; throws ToolError "FILE:LINE: what" when it cannot.
   explicit ScenarioText(std::string file);
 
   const std::string& file() const { return file_; }

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "batch/batch_error.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -62,7 +62,7 @@ bool is_number(const std::string& text) {
 
 std::string moved_station_table(const fs::path& table, const fs::path& from, const fs::path& to) {
   std::ifstream in(table, std::ios::binary);
-  if (!in) throw BatchError(table.string() + ": cannot be read");
+  if (!in) throw ToolError(table.string() + ": cannot be read");
   std::string out, line;
   std::vector<std::string> header;
   while (std::getline(in, line)) {

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
-#include "batch/batch_error.h"
-#include "batch/marked_directory.h"
+#include "tool/tool_error.h"
+#include "tool/command_main.h"
+#include "tool/constants.h"
+#include "tool/number_text.h"
+#include "tool/run_json.h"
+#include "tool/marked_directory.h"
 #include "report/periods.h"
 #include "report/record_file.h"
 #include "report/site_analysis.h"
@@ -21,7 +24,6 @@ namespace velmo {
 
 namespace fs = std::filesystem;
 
-constexpr double kDamping = 0.05;
 
 double percentile(std::span<const double> sorted, double p) {
   const double h = p * static_cast<double>(sorted.size() - 1);
@@ -31,12 +33,6 @@ double percentile(std::span<const double> sorted, double p) {
 }
 
 namespace {
-
-std::string number_text(double v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, end);
-}
 
 std::string shown(double v) {  // four significant digits for the page
   char buf[32];
@@ -61,47 +57,38 @@ const std::vector<double>& summary_periods() {
 
 std::vector<SiteFigures> run_figures(const fs::path& dir) {
   const fs::path json_file = dir / "run.json";
-  std::ifstream in(json_file);
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) throw BatchError(json_file.string() + ": not valid JSON");
-  if (!j.contains("sites") || !j["sites"].is_array())
-    throw BatchError(json_file.string() + ": sites: a list was expected");
-  const std::string records = j.contains("records") && j["records"].is_string()
-                                  ? j["records"].get<std::string>()
-                                  : std::string("records.dat");
-  const fs::path records_file = dir / records;
+  const RunJson run = read_run_json_file(json_file.string());
+  if (run.sites.empty()) throw ToolError(json_file.string() + ": sites: no site");
+  const fs::path records_file = dir / (run.records.empty() ? "records.dat" : run.records);
   std::vector<WaveRecord> waves;
   try {
     waves = read_waveform_file(records_file.string());
   } catch (const InputError& e) {
-    throw BatchError(records_file.string() + ":" + std::to_string(e.line) + ": " + e.what());
+    throw ToolError(records_file.string() + ":" + std::to_string(e.line) + ": " + e.what());
   } catch (const std::exception& e) {
-    throw BatchError(records_file.string() + ": " + e.what());
+    throw ToolError(records_file.string() + ": " + e.what());
   }
   std::vector<SiteFigures> out;
   std::size_t next = 0;
-  for (const nlohmann::json& s : j["sites"]) {
-    if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
-      throw BatchError(json_file.string() + ": sites: a site without a name");
+  for (const RunSite& s : run.sites) {
+    if (s.name.empty()) throw ToolError(json_file.string() + ": sites: a site without a name");
     SiteFigures f;
-    f.site = s["name"].get<std::string>();
-    f.distance_km = s.value("distance_km", std::nan(""));
-    const int components = s.value("components", 1);
-    if (components != 1 && components != 2)
-      throw BatchError(json_file.string() + ": site " + f.site + ": components must be 1 or 2");
+    f.site = s.name;
+    f.distance_km = s.distance_km;
+    const int components = s.components;
     if (next + static_cast<std::size_t>(components) > waves.size())
-      throw BatchError(records_file.string() + ": holds " + std::to_string(waves.size()) +
+      throw ToolError(records_file.string() + ": holds " + std::to_string(waves.size()) +
                        " records, fewer than run.json's sites");
     const WaveRecord& first = waves[next];
     GroundMotionMeasures m;
     if (components == 1) {
-      m = ground_motion_measures(first.wave, first.dt, summary_periods(), kDamping);
+      m = ground_motion_measures(first.wave, first.dt, summary_periods(), kDefaultDamping);
     } else {
       const WaveRecord& second = waves[next + 1];
       if (first.dt != second.dt || first.wave.size() != second.wave.size())
-        throw BatchError(records_file.string() + ": site " + f.site +
+        throw ToolError(records_file.string() + ": site " + f.site +
                          ": its two components differ in sampling interval or length");
-      m = pair_measures(first.wave, second.wave, first.dt, summary_periods(), kDamping);
+      m = pair_measures(first.wave, second.wave, first.dt, summary_periods(), kDefaultDamping);
     }
     f.pga = m.pga;
     f.pgv = m.pgv;
@@ -124,7 +111,12 @@ std::vector<RunEntry> batch_runs(const fs::path& out) {
       names.insert(n);
   }
   std::vector<RunEntry> runs;
-  for (const std::string& n : names) runs.push_back({n, run_status(out / n)});
+  for (const std::string& n : names) {
+    // A run.json that is not what velmo run writes is refused, not taken as a failed run.
+    if (!fs::exists(out / n / "error.txt", ec) && fs::exists(out / n / "run.json", ec))
+      read_run_json_file((out / n / "run.json").string());
+    runs.push_back({n, run_status(out / n)});
+  }
   return runs;
 }
 
@@ -238,7 +230,7 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
 }  // namespace
 
 int summarize_main(const std::vector<std::string>& args) {
-  try {
+  return command_main("velmo batch summarize", std::cerr, [&] {
     std::string out, dir;
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (args[i] == "--out" && i + 1 < args.size())
@@ -246,10 +238,10 @@ int summarize_main(const std::vector<std::string>& args) {
       else if (!args[i].empty() && args[i][0] != '-' && out.empty())
         out = args[i];
       else
-        throw BatchError(args[i] + ": unexpected; usage: velmo batch summarize OUT [--out DIR]");
+        throw ToolError(args[i] + ": unexpected; usage: velmo batch summarize OUT [--out DIR]");
     }
-    if (out.empty()) throw BatchError("usage: velmo batch summarize OUT [--out DIR]");
-    if (!fs::is_directory(out)) throw BatchError(out + ": no such directory");
+    if (out.empty()) throw ToolError("usage: velmo batch summarize OUT [--out DIR]");
+    if (!fs::is_directory(out)) throw ToolError(out + ": no such directory");
     if (dir.empty()) dir = (fs::path(out) / "summary").string();
 
     const std::vector<RunEntry> runs = batch_runs(out);
@@ -262,23 +254,23 @@ int summarize_main(const std::vector<std::string>& args) {
       ++finished;
       for (SiteFigures& f : run_figures(fs::path(out) / r.name)) {
         const std::string prefix = csv_field(r.name) + "," + csv_field(f.site) + ",";
-        values += prefix + "pga,," + number_text(f.pga) + "\n";
-        values += prefix + "pgv,," + number_text(f.pgv) + "\n";
+        values += prefix + "pga,," + shortest_text(f.pga) + "\n";
+        values += prefix + "pgv,," + shortest_text(f.pgv) + "\n";
         for (std::size_t i = 0; i < f.psa.size(); ++i)
-          values += prefix + "psa," + number_text(summary_periods()[i]) + "," +
-                    number_text(f.psa[i]) + "\n";
+          values += prefix + "psa," + shortest_text(summary_periods()[i]) + "," +
+                    shortest_text(f.psa[i]) + "\n";
         if (!by_site.count(f.site)) site_order.push_back(f.site);
         by_site[f.site].push_back(std::move(f));
       }
     }
-    if (finished == 0) throw BatchError(out + ": no finished run");
+    if (finished == 0) throw ToolError(out + ": no finished run");
 
     std::vector<SiteSpread> sites;
     std::string summary = "site,measure,period_s,runs,median,p16,p84\n";
     auto line = [&](const std::string& site, const char* measure, const std::string& period,
                     const Spread& s) {
       summary += csv_field(site) + "," + measure + "," + period + "," + std::to_string(s.runs) +
-                 "," + number_text(s.median) + "," + number_text(s.p16) + "," + number_text(s.p84) +
+                 "," + shortest_text(s.median) + "," + shortest_text(s.p16) + "," + shortest_text(s.p84) +
                  "\n";
     };
     for (const std::string& name : site_order) {
@@ -300,7 +292,7 @@ int summarize_main(const std::vector<std::string>& args) {
         std::vector<double> v;
         for (const SiteFigures& x : f) v.push_back(x.psa[i]);
         s.psa.push_back(spread_of(v));
-        line(name, "psa", number_text(summary_periods()[i]), s.psa.back());
+        line(name, "psa", shortest_text(summary_periods()[i]), s.psa.back());
       }
       sites.push_back(std::move(s));
     }
@@ -309,7 +301,8 @@ int summarize_main(const std::vector<std::string>& args) {
       runs_csv += csv_field(r.name) + "," + state_name(r.status.state) + "," +
                   csv_field(r.status.detail) + "\n";
 
-    MarkedDirectory target(dir, ".velmo-summary");
+    MarkedDirectory target(output_target(dir), ".velmo-summary",
+                           "velmo batch summarize output directory", "velmo batch summarize");
     target.write("summary.csv", summary);
     target.write("values.csv", values);
     target.write("runs.csv", runs_csv);
@@ -326,10 +319,7 @@ int summarize_main(const std::vector<std::string>& args) {
     std::cout << "velmo batch summarize: " << finished << " runs finished, " << not_finished
               << " not; " << (fs::path(dir) / "index.html").string() << '\n';
     return 0;
-  } catch (const BatchError& e) {
-    std::cerr << "velmo batch summarize: " << e.what() << '\n';
-    return 1;
-  }
+  });
 }
 
 }  // namespace velmo

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "batch/batch_error.h"
-#include "batch/marked_directory.h"
+#include "tool/tool_error.h"
+#include "tool/command_main.h"
+#include "tool/interruption.h"
+#include "tool/marked_directory.h"
 #include "batch/option_value.h"
 #include "batch/scenario_text.h"
 #include "batch/start_point.h"
@@ -32,14 +34,14 @@ struct AreaNodes {
   const toml::node* value_node(const ScenarioText& s, const char* key) const {
     const toml::node* n = table->get(key);
     if (!n)
-      throw BatchError(line_of(s, *table) + ": area[" + std::to_string(number) + "]: " + key +
+      throw ToolError(line_of(s, *table) + ": area[" + std::to_string(number) + "]: " + key +
                        " missing");
     return n;
   }
   double number_of(const ScenarioText& s, const char* key) const {
     const toml::node* n = value_node(s, key);
     if (auto v = n->value<double>()) return *v;
-    throw BatchError(line_of(s, *n) + ": area[" + std::to_string(number) + "]: " + key +
+    throw ToolError(line_of(s, *n) + ": area[" + std::to_string(number) + "]: " + key +
                      ": a number was expected");
   }
 };
@@ -76,7 +78,7 @@ void rewrite_paths(ScenarioText& text, const toml::node& node, const fs::path& f
 void set_value(ScenarioText& text, const AreaNodes& area, const char* key, std::int64_t k,
                int variation) {
   if (!fits_f8_3(k))
-    throw BatchError("variation " + std::to_string(variation) + ": area[" +
+    throw ToolError("variation " + std::to_string(variation) + ": area[" +
                      std::to_string(area.number) + "]: " + key + " = " + thousandths_text(k) +
                      " does not fit 8 columns with 3 decimals");
   text.replace_value(*area.value_node(text, key), thousandths_text(k));
@@ -90,26 +92,26 @@ VaryResult make_variations(const VaryOptions& o) {
                              (o.rupture_velocity && o.rupture_velocity->count == 0) ||
                              (o.rise_time && o.rise_time->count == 0);
   if (!grid && !o.start_random && !o.rupture_velocity && !o.rise_time)
-    throw BatchError(
+    throw ToolError(
         "nothing to vary: give --start-grid, --start-random, --rupture-velocity or --rise-time");
   if (random_values && o.draws < 1)
-    throw BatchError("--draws: the number of random draws is needed (at least 1)");
+    throw ToolError("--draws: the number of random draws is needed (at least 1)");
 
   const ScenarioText base(o.scenario);
   const toml::array* area_array = base.table()["area"].as_array();
-  if (!area_array || area_array->empty()) throw BatchError(o.scenario + ": no [[area]] to vary");
+  if (!area_array || area_array->empty()) throw ToolError(o.scenario + ": no [[area]] to vary");
   std::vector<AreaNodes> areas;
   std::vector<int> chosen = o.areas;
   if (chosen.empty())
     for (std::size_t i = 1; i <= area_array->size(); ++i) chosen.push_back(static_cast<int>(i));
   for (int n : chosen) {
     if (n < 1 || static_cast<std::size_t>(n) > area_array->size())
-      throw BatchError("--areas: " + std::to_string(n) + ": the scenario has " +
+      throw ToolError("--areas: " + std::to_string(n) + ": the scenario has " +
                        std::to_string(area_array->size()) + " areas");
     AreaNodes a;
     a.number = n;
     a.table = (*area_array)[static_cast<std::size_t>(n - 1)].as_table();
-    if (!a.table) throw BatchError(o.scenario + ": area[" + std::to_string(n) + "] is not a table");
+    if (!a.table) throw ToolError(o.scenario + ": area[" + std::to_string(n) + "] is not a table");
     if (grid || o.start_random) {
       a.placement = {a.number_of(base, "start_longitude"),
                      a.number_of(base, "start_latitude"),
@@ -216,7 +218,7 @@ int parse_count(const std::string& option, std::string_view text, int min) {
   int n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || n < min)
-    throw BatchError(option + ": " + std::string(text) + ": a whole number of at least " +
+    throw ToolError(option + ": " + std::string(text) + ": a whole number of at least " +
                      std::to_string(min) + " was expected");
   return n;
 }
@@ -225,10 +227,10 @@ std::int64_t parse_thousandths(const std::string& option, const std::string& tex
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(v) || std::abs(v) > 1e9)
-    throw BatchError(option + ": " + text + ": a number was expected");
+    throw ToolError(option + ": " + text + ": a number was expected");
   const std::int64_t k = to_thousandths(v);
-  if (from_thousandths(k) != v) throw BatchError(option + ": " + text + ": at most 3 decimals");
-  if (!fits_f8_3(k)) throw BatchError(option + ": " + text + ": does not fit 8 columns");
+  if (from_thousandths(k) != v) throw ToolError(option + ": " + text + ": at most 3 decimals");
+  if (!fits_f8_3(k)) throw ToolError(option + ": " + text + ": does not fit 8 columns");
   return k;
 }
 
@@ -246,9 +248,9 @@ std::vector<std::string> split(const std::string& text, char sep) {
 ValueRange parse_range(const std::string& option, const std::string& text) {
   const std::vector<std::string> parts = split(text, ':');
   if (parts.size() < 2 || parts.size() > 3)
-    throw BatchError(option + ": " + text + ": LO:HI or LO:HI:N was expected");
+    throw ToolError(option + ": " + text + ": LO:HI or LO:HI:N was expected");
   ValueRange r{parse_thousandths(option, parts[0]), parse_thousandths(option, parts[1]), 0};
-  if (r.lo > r.hi) throw BatchError(option + ": " + text + ": LO must not exceed HI");
+  if (r.lo > r.hi) throw ToolError(option + ": " + text + ": LO must not exceed HI");
   if (parts.size() == 3) r.count = parse_count(option, parts[2], 1);
   return r;
 }
@@ -265,7 +267,7 @@ VaryOptions parse_vary_options(const std::vector<std::string>& args) {
     } else if (a == "--start-grid") {
       const std::string& v = option_value(args, i);
       const std::vector<std::string> p = split(v, ',');
-      if (p.size() != 2) throw BatchError(a + ": " + v + ": NX,NY was expected");
+      if (p.size() != 2) throw ToolError(a + ": " + v + ": NX,NY was expected");
       o.grid_along_strike = parse_count(a, p[0], 1);
       o.grid_up_dip = parse_count(a, p[1], 1);
     } else if (a == "--start-random") {
@@ -281,28 +283,28 @@ VaryOptions parse_vary_options(const std::vector<std::string>& args) {
       const std::string& v = option_value(args, i);
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.seed);
       if (ec != std::errc() || end != v.data() + v.size())
-        throw BatchError(a + ": " + v + ": a whole number of 0 or more was expected");
+        throw ToolError(a + ": " + v + ": a whole number of 0 or more was expected");
     } else if (a == "--areas") {
       for (const std::string& p : split(option_value(args, i), ','))
         o.areas.push_back(parse_count(a, p, 1));
     } else if (!a.empty() && a[0] == '-') {
-      throw BatchError(a + ": unknown option");
+      throw ToolError(a + ": unknown option");
     } else if (o.scenario.empty()) {
       o.scenario = a;
     } else {
-      throw BatchError(a + ": only one scenario file is taken");
+      throw ToolError(a + ": only one scenario file is taken");
     }
   }
   if (o.scenario.empty() || o.out.empty())
-    throw BatchError(
+    throw ToolError(
         "usage: velmo vary SCENARIO.toml -o DIR [--start-grid NX,NY | --start-random N] "
         "[--rupture-velocity LO:HI[:N]] [--rise-time LO:HI[:N]] [--draws N] [--seed S] "
         "[--areas LIST]");
   if (o.start_random && o.grid_along_strike > 0)
-    throw BatchError("--start-grid and --start-random: give one of them");
+    throw ToolError("--start-grid and --start-random: give one of them");
   if (random_count > 0) {
     if (o.draws > 0 && o.draws != random_count)
-      throw BatchError("--draws " + std::to_string(o.draws) + " and --start-random " +
+      throw ToolError("--draws " + std::to_string(o.draws) + " and --start-random " +
                        std::to_string(random_count) + " disagree");
     o.draws = random_count;
   }
@@ -310,16 +312,18 @@ VaryOptions parse_vary_options(const std::vector<std::string>& args) {
 }
 
 int vary_main(const std::vector<std::string>& args) {
-  try {
+  return command_main("velmo vary", std::cerr, [&] {
     const VaryOptions o = parse_vary_options(args);
     const VaryResult result = make_variations(o);
     const std::vector<Variation>& variations = result.variations;
-    MarkedDirectory dir(o.out, ".velmo-vary");
+    MarkedDirectory dir(output_target(o.out), ".velmo-vary", "velmo vary output directory",
+                        "velmo vary");
     for (const auto& [name, text] : result.files) dir.write(name, text);
     std::string csv = "file";
     for (const auto& [column, value] : variations.front().values) csv += "," + column;
     csv += "\n";
     for (const Variation& v : variations) {
+      stop_if_interrupted();
       dir.write(v.name + ".toml", v.text);
       csv += v.name + ".toml";
       for (const auto& [column, value] : v.values) csv += "," + value;
@@ -330,10 +334,7 @@ int vary_main(const std::vector<std::string>& args) {
     std::cout << variations.size() << " scenarios in " << o.out << " (values in "
               << (fs::path(o.out) / "variations.csv").string() << ")\n";
     return 0;
-  } catch (const BatchError& e) {
-    std::cerr << "velmo vary: " << e.what() << '\n';
-    return 1;
-  }
+  });
 }
 
 }  // namespace velmo

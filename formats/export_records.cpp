@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/stop.h"
-#include "formats/atomic_file.h"
+#include "tool/atomic_file.h"
 #include "formats/mseed_file.h"
 #include "formats/sac_file.h"
 #include "formats/text_lines.h"

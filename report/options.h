@@ -18,11 +18,9 @@
 #include <string>
 #include <vector>
 
-namespace velmo {
+#include "tool/tool_error.h"
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace velmo {
 
 struct ReportOptions {
   std::string input;

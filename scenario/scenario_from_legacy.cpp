@@ -16,7 +16,7 @@
 #include "run/parameter_file.h"
 #include "run/synthesis.h"
 #include "scenario/fixed_columns.h"
-#include "scenario/output_directory.h"
+#include "tool/atomic_file.h"
 #include "scenario/scenario.h"
 
 namespace velmo {

@@ -42,6 +42,9 @@ bool still_named(int fd, const fs::path& path) {
 }  // namespace
 
 OutputLock::OutputLock(const fs::path& output) : file_(lock_file_of(output)) {
+  std::error_code ec;
+  fs::create_directories(file_.parent_path(), ec);  // the output's own parent, as mkdir -p
+  if (ec) throw system_failure(file_.parent_path().string(), "create the directory", ec.value());
   for (;;) {
     fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) throw system_failure(file_.string(), "create the lock file", errno);

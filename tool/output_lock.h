@@ -4,7 +4,8 @@
 // Taken before the output is checked; a second writer refuses at once with
 // ToolError (status 1) "OUTPUT: being written by another velmo (pid N); nothing
 // written". The lock goes with the process (a killed writer never blocks the
-// next); the lock file is removed when the lock is released.
+// next); the lock file is removed when the lock is released. The output's parent
+// directories are made when missing.
 #pragma once
 
 #include <filesystem>

@@ -264,6 +264,7 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
   const Field top(j, "", file);
   if (!j.is_object()) throw ToolError(file + ":1: not a JSON object");
   RunJson run;
+  run.records.clear();  // "" when the file does not say
   run.status_given = top.has("status");
   if (top.has("status")) run.status = status_of(top.at("status"));
   if (top.has("stop")) run.stop = stop_of(top.at("stop"));

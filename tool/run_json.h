@@ -66,7 +66,7 @@ struct RunJson {
   std::vector<RunFileDigest> inputs;
   int threads = 1;
   std::string start_utc, end_utc;
-  std::string records = "records.dat";
+  std::string records = "records.dat";  // read: "" when the file does not say
   std::optional<std::string> legacy_parameter_file, legacy_answers;  // set when written
   std::string legacy_not_fitting;  // the first value not fitting, when not written
   std::vector<RunSite> sites;

@@ -154,7 +154,7 @@ TEST(Vary, CommandWritesFilesAndRefusesAForeignDirectory) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "velmo vary: " + other[2] +
-                ": exists and is not a previous output of this command; nothing written\n");
+                ": exists and is not an output of velmo vary (no .velmo-vary in it); nothing written\n");
   EXPECT_EQ(read_file(f.tmp.path() / "mine/notes.txt"), "keep");
   EXPECT_FALSE(std::filesystem::exists(f.tmp.path() / "mine/variations.csv"));
 }
