@@ -45,7 +45,4 @@ class ScenarioText {
   std::string prefix_;
 };
 
-// A TOML basic string holding `text` ("…" with \", \\ and control characters escaped).
-std::string toml_string(const std::string& text);
-
 }  // namespace velmo

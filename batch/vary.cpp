@@ -7,6 +7,7 @@
 
 #include "tool/tool_error.h"
 #include "tool/command_main.h"
+#include "tool/toml_text.h"
 #include "tool/interruption.h"
 #include "tool/marked_directory.h"
 #include "batch/option_value.h"

@@ -12,6 +12,7 @@
 #include "formats/text_lines.h"
 #include "tool/atomic_file.h"
 #include "tool/command_main.h"
+#include "tool/constants.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -75,7 +76,7 @@ std::vector<std::int32_t> integers_option(const std::string& name, const std::st
   std::vector<std::int32_t> out;
   for (const std::string_view f : split_fields(text, true)) {
     std::int64_t v = 0;
-    if (!parse_int(f, v) || v < -9999999 || v > 99999999)
+    if (!parse_int(f, v) || v < kI8Lowest || v > kI8Highest)
       throw ToolError("option " + name + ": expected integers of at most 8 digits, found \"" +
                        std::string(f) + "\"");
     out.push_back(static_cast<std::int32_t>(v));

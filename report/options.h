@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tool/constants.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -26,7 +27,7 @@ struct ReportOptions {
   std::string input;
   std::string out;         // the report directory
   std::vector<int> sites;  // record numbers in increasing order, no repeats; empty: all
-  double damping = 0.05;   // fraction of critical
+  double damping = kDefaultDamping;  // fraction of critical
   bool pairs = false;
   std::vector<double> periods;  // the table periods (default: the models set)
   double ko_b = 20.0;

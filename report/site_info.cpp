@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tool/run_json.h"
+#include "tool/station_table.h"
 
 namespace velmo {
 
@@ -41,37 +42,35 @@ std::optional<RunInfo> read_run_json(const std::string& records_file) {
 std::vector<SiteInfo> read_stations_csv(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) throw SiteFileError(path, 0, "is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SiteFileError(path, 0, std::string("cannot open: ") + std::strerror(errno));
+  static const StationColumns kColumns{{"name", "longitude", "latitude", "distance_km"},
+                                       {"name", "longitude", "latitude"},
+                                       {"name", "longitude", "latitude", "distance_km"}};
+  const StationTable table = read_station_table_file(path, kColumns);
+  if (!table.problems.empty()) {
+    const StationProblem& p = table.problems.front();
+    throw SiteFileError(path, p.origin.line, (p.column.empty() ? "" : p.column + ": ") + p.what);
+  }
   std::vector<SiteInfo> sites;
-  long line_number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    if (line_number == 1 && line.rfind("name,", 0) == 0) continue;
-    std::vector<std::string> fields;
-    std::stringstream ss(line);
-    for (std::string f; std::getline(ss, f, ',');) {
-      f.erase(0, f.find_first_not_of(" \t"));
-      f.erase(f.find_last_not_of(" \t") + 1);
-      fields.push_back(f);
-    }
-    if (fields.size() < 3 || fields.size() > 4 || fields[0].empty())
-      throw SiteFileError(path, line_number,
-                          "expected name,longitude,latitude[,distance_km], found '" + line + "'");
+  for (const StationRow& row : table.rows) {
     SiteInfo s;
-    s.name = fields[0];
-    double* targets[3] = {&s.longitude, &s.latitude, &s.distance_km};
-    const char* names[3] = {"longitude", "latitude", "distance_km"};
-    for (std::size_t i = 1; i < fields.size(); ++i) {
+    const std::string* name = row.get("name");
+    if (!name) throw SiteFileError(path, row.origin.line, "name: missing");
+    s.name = *name;
+    const std::pair<const char*, double*> numbers[] = {
+        {"longitude", &s.longitude}, {"latitude", &s.latitude}, {"distance_km", &s.distance_km}};
+    for (const auto& [column, target] : numbers) {
+      const std::string* text = row.get(column);
+      if (!text) {
+        if (std::string(column) == "distance_km") continue;
+        throw SiteFileError(path, row.origin.line, std::string(column) + ": missing");
+      }
       char* end = nullptr;
       errno = 0;
-      const double v = std::strtod(fields[i].c_str(), &end);
-      if (fields[i].empty() || *end != '\0' || errno != 0 || !std::isfinite(v))
-        throw SiteFileError(path, line_number,
-                            std::string(names[i - 1]) + " is not a number: '" + fields[i] + "'");
-      *targets[i - 1] = v;
+      const double v = std::strtod(text->c_str(), &end);
+      if (*end != '\0' || errno != 0 || !std::isfinite(v))
+        throw SiteFileError(path, row.origin.line,
+                            std::string(column) + " is not a number: '" + *text + "'");
+      *target = v;
     }
     sites.push_back(std::move(s));
   }

@@ -300,7 +300,8 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
     j.legacy_not_fitting = legacy.not_fitting;
   }
   for (std::size_t i = 0; i < s.sites.size(); ++i) j.sites.push_back(run_site(s, inputs, outcome, i));
-  j.warnings = inputs.warnings;
+  j.warnings = s.warnings;
+  j.warnings.insert(j.warnings.end(), inputs.warnings.begin(), inputs.warnings.end());
   return j;
 }
 
@@ -452,6 +453,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
     const std::string target = options.out.empty() ? s.output.directory : options.out;
     const std::vector<ScenarioProblem> all =
         check_run(options, s, inputs, target, std::move(problems));
+    for (const std::string& w : s.warnings) err << "velmo run: warning: " << w << '\n';
     if (!all.empty()) return refuse_run(options, all, err);
     for (const std::string& w : inputs.warnings) err << "velmo run: warning: " << w << '\n';
     return run_checked(options, s, inputs, target, out, err, terminal);
