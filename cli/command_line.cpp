@@ -2,10 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
-#include <cmath>
 #include <iostream>
-#include <system_error>
 
 #include "tool/number_text.h"
 #include "tool/tool_error.h"
@@ -17,8 +14,6 @@ namespace {
 std::string with_unit(const std::string& help, const std::string& unit) {
   return unit.empty() ? help : help + " (" + unit + ")";
 }
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // CLI11's help with our example at the end.
 class Formatter : public CLI::Formatter {
@@ -38,32 +33,6 @@ class Formatter : public CLI::Formatter {
 
 [[noreturn]] void usage_error(const std::string& program, const std::string& what) {
   throw ToolError(what + "; see '" + program + " --help'", kExitRefused);
-}
-
-double parse_number(const std::string& text, const std::string& what, const std::string& unit) {
-  double value = 0.0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (!text.empty() && *first == '+') ++first;
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (text.empty() || error != std::errc() || end != last || !std::isfinite(value)) {
-    throw ToolError(what + ": " + quoted(text) + " is not a number" +
-                    (unit.empty() ? "" : " (" + unit + ")"));
-  }
-  return value;
-}
-
-long parse_integer(const std::string& text, const std::string& what, long low, long high) {
-  long value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (!text.empty() && *first == '+') ++first;
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (text.empty() || error != std::errc() || end != last || value < low || value > high) {
-    throw ToolError(what + ": " + quoted(text) + " is not an integer from " + std::to_string(low) +
-                    " to " + std::to_string(high));
-  }
-  return value;
 }
 
 CommandLine::CommandLine(std::string program, std::string summary, std::string example)

@@ -16,7 +16,7 @@
 // - A usage error throws ToolError (status 1) worded "<what>; see 'CMD --help'";
 //   command_main puts the command's name in front.
 // - Numbers are read whole, as decimal or exponent notation, finite: "--damping:
-//   "5x" is not a number (%)". Integers likewise, with their range.
+//   "5x" is not a number (%)" (tool/number_text.h). Integers likewise, with their range.
 // - A value option given twice is a usage error; list options take one
 //   comma-separated value or repeat.
 #pragma once
@@ -76,10 +76,5 @@ class CommandLine {
 
 // The usage error of `program`: "<what>; see 'PROGRAM --help'", status 1.
 [[noreturn]] void usage_error(const std::string& program, const std::string& what);
-
-// A number or an integer read whole, as every command reads them; `what` names the
-// option or field and `unit` its unit ("" for none) in the message.
-double parse_number(const std::string& text, const std::string& what, const std::string& unit);
-long parse_integer(const std::string& text, const std::string& what, long low, long high);
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tool/number_text.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
