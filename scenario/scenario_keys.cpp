@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "scenario/fixed_columns.h"
+#include "source/fault_metrics.h"
 #include "tool/names.h"
 
 namespace velmo {
@@ -58,6 +59,12 @@ const std::vector<std::string> kRecordUnits = [] {
 }();
 
 
+
+double area_moment_dyne_cm(const std::string& key, double value) {
+  if (key == "moment_nm") return dyne_cm_from_newton_metre(value);
+  if (key == "mw") return dyne_cm_from_newton_metre(moment_of_magnitude(value));
+  return value;
+}
 
 std::string ScenarioProblem::text() const {
   std::string t = file + ":" + std::to_string(line) + ": ";
