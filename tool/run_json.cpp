@@ -260,6 +260,8 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
   } catch (const json::parse_error& e) {
     throw ToolError(file + ":" + std::to_string(line_of(text, e.byte > 0 ? e.byte - 1 : 0)) +
                     ": not valid JSON");
+  } catch (const json::out_of_range&) {  // a number beyond the range of a double
+    throw ToolError(file + ": not valid JSON (a number out of range)");
   }
   const Field top(j, "", file);
   if (!j.is_object()) throw ToolError(file + ":1: not a JSON object");

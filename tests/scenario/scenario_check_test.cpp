@@ -201,6 +201,31 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
   }
 }
 
+// A record number a station table gives and the check refuses is not read: the
+// files it points into exist, so reading record 0 or -3 of them would read before
+// their first record.
+TEST(ScenarioCheck, StationTableRecordNumbersRefusedAreNotRead) {
+  ScratchDir dir;
+  std::mt19937_64 rng(1);
+  dir.write("obs/fort.1", test_support::spectrum_record(rng, 1));
+  dir.write("obs/fort.2", test_support::random_legacy_set(1).fort2);
+  dir.write("s.toml", replaced(kBase.substr(0, kBase.find("[[site]]")), "title = \"check\"",
+                               "sites = \"stations.csv\""));
+  dir.write("stations.csv",
+            "name,longitude,latitude,record,record_index,amplification,amplification_index\n"
+            "A,135.0,35.0,obs/fort.2,0,obs/fort.1,1\n"
+            "B,135.1,35.1,obs/fort.2,1,obs/fort.1,-3\n");
+  const std::string csv = dir.path("stations.csv").string();
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  for (const std::string& line :
+       {csv + ":2: record_index: expected a record number from 1, got \"0\"",
+        csv + ":3: amplification_index: expected a record number from 1, got \"-3\""}) {
+    EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
+  }
+  EXPECT_FALSE(dir.exists("s"));
+}
+
 TEST(ScenarioCheck, RecordTheImporterRefusesIsAProblemOfItsKey) {
   ScratchDir dir;
   dir.write("obs/not.at2", "this is not a record\n");

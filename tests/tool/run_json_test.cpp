@@ -98,6 +98,7 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
       {R"({"stop": {"message": null}})", "run.json: stop.message: a string was expected, found null"},
       {"{\"sites\": [\n  oops]}", "run.json:2: not valid JSON"},
       {"[1]", "run.json:1: not a JSON object"},
+      {R"({"threads": 1e999999})", "run.json: not valid JSON (a number out of range)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
