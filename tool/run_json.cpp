@@ -132,6 +132,16 @@ std::string run_json_text(const RunJson& run) {
 
 namespace {
 
+// A value as a message shows it: a list or an object holding another one is only
+// named, since its nesting may be deep enough to exhaust the stack of the dump.
+std::string shown(const json& v) {
+  if (v.is_structured()) {
+    for (const json& e : v)
+      if (e.is_structured()) return v.is_array() ? "a list" : "an object";
+  }
+  return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 // The reader's view of one JSON value: where it is ("sites[2].name") and checks.
 class Field {
  public:
@@ -148,7 +158,7 @@ class Field {
   const json& value() const { return v_; }
 
   [[noreturn]] void refuse(const std::string& expected) const {
-    std::string found = v_.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string found = shown(v_);
     if (found.size() > 40) found = found.substr(0, 37) + "...";
     throw ToolError(file_ + ": " + where_ + ": " + expected + " was expected, found " + found);
   }

@@ -226,6 +226,29 @@ TEST(ScenarioCheck, StationTableRecordNumbersRefusedAreNotRead) {
   EXPECT_FALSE(dir.exists("s"));
 }
 
+// A dotted key of tens of thousands of parts would nest that many tables in the
+// parser (and exhaust its stack); the first too deep is refused, and dots inside
+// strings and comments are not parts.
+TEST(ScenarioCheck, DottedKeyTooDeepIsRefusedBeforeParsing) {
+  auto key = [](int parts) {
+    std::string k = "a";
+    for (int i = 1; i < parts; ++i) k += ".a";
+    return k;
+  };
+  const std::string dots(5000, '.');
+  const std::string before = "# " + dots + "\ntitle = \"" + dots + "\"\n";
+  for (const auto& [parts, refused] : {std::pair{256, false}, {257, true}, {50000, true}}) {
+    SCOPED_TRACE(parts);
+    ScratchDir dir;
+    dir.write("s.toml", before + key(parts) + " = 1\n[" + key(parts) + "]\n");
+    const std::string file = dir.path("s.toml").string();
+    const auto r = run_scenario_file(file);
+    EXPECT_EQ(r.status, 1);
+    const std::string line = file + ":3: a key of more than 256 dotted parts\n";
+    EXPECT_EQ(r.err.find(line) != std::string::npos, refused) << r.err.substr(0, 300);
+  }
+}
+
 TEST(ScenarioCheck, RecordTheImporterRefusesIsAProblemOfItsKey) {
   ScratchDir dir;
   dir.write("obs/not.at2", "this is not a record\n");

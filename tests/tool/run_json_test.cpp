@@ -79,7 +79,7 @@ TEST(RunJson, TheWriterRefusesWhatTheFileCannotHold) {
 
 TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
   const struct {
-    const char* text;
+    std::string text;
     std::string message;
   } cases[] = {
       {R"({"status": "finished", "sites": [{"name": "A", "distance_km": null}]})",
@@ -99,9 +99,13 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
       {"{\"sites\": [\n  oops]}", "run.json:2: not valid JSON"},
       {"[1]", "run.json:1: not a JSON object"},
       {R"({"threads": 1e999999})", "run.json: not valid JSON (a number out of range)"},
+      {R"({"title": [[1], 2]})", "run.json: title: a string was expected, found a list"},
+      // Nested deep enough to exhaust the stack of a recursive dump.
+      {"{\"title\": " + std::string(200000, '[') + std::string(200000, ']') + "}",
+       "run.json: title: a string was expected, found a list"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 80));
     try {
       run_json_from_text(c.text, "run.json");
       ADD_FAILURE() << "accepted";
