@@ -841,7 +841,10 @@ Scenario Reader::read() {
   try {
     root = toml::parse_file(file_);
   } catch (const toml::parse_error& e) {
-    std::string what(e.description());
+    // The parser's words may quote what it saw, a line break included: one line.
+    std::string what;
+    for (const char c : e.description())
+      what += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
     if (!fs::exists(file_)) what = "cannot read the scenario file";
     problem(static_cast<int>(e.source().begin.line), "", what);
     return s_;

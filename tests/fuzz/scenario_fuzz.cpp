@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,8 @@ bool may_hold_line_break(const std::string& toml, const std::string& csv) {
 void check_problem(const velmo::ScenarioProblem& p, bool line_breaks) {
   FUZZ_CHECK(!p.file.empty());
   FUZZ_CHECK(p.line >= 1);
+  if (!line_breaks && p.text().find('\n') != std::string::npos)
+    std::fprintf(stderr, "problem of more than one line: %s\n", p.text().c_str());
   FUZZ_CHECK(line_breaks || p.text().find('\n') == std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 // "FILE:LINE: KEY: what is wrong", exit status 1 and nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "scenario/scenario.h"
@@ -247,6 +248,22 @@ TEST(ScenarioCheck, DottedKeyTooDeepIsRefusedBeforeParsing) {
     const std::string line = file + ":3: a key of more than 256 dotted parts\n";
     EXPECT_EQ(r.err.find(line) != std::string::npos, refused) << r.err.substr(0, 300);
   }
+}
+
+// The parser's message may quote what it saw: a line break there stays in the one
+// line of the problem.
+TEST(ScenarioCheck, ParserMessageQuotingALineBreakIsOneLine) {
+  ScratchDir dir;
+  dir.write("s.toml", "title = t\n");
+  const std::string file = dir.path("s.toml").string();
+  const auto r = run_scenario_file(file);
+  EXPECT_EQ(r.status, 1);
+  const std::string last = "velmo run: 1 problem in " + file + "; nothing written\n";
+  ASSERT_GT(r.err.size(), last.size()) << r.err;
+  const std::string problem = r.err.substr(0, r.err.size() - last.size());
+  EXPECT_EQ(r.err.substr(problem.size()), last);
+  EXPECT_EQ(problem.rfind(file + ":1: ", 0), 0u) << problem;
+  EXPECT_EQ(std::count(problem.begin(), problem.end(), '\n'), 1) << problem;
 }
 
 TEST(ScenarioCheck, RecordTheImporterRefusesIsAProblemOfItsKey) {
