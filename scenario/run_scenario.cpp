@@ -460,46 +460,46 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
   });
 }
 
-int run_main(const std::vector<std::string>& args) {
+namespace {
+
+// The command line's options; a usage error is a ToolError (status 1).
+RunOptions run_options(const std::vector<std::string>& args) {
   RunOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--out" || a == "--threads") {
-      if (i + 1 == args.size()) {
-        std::cerr << "velmo run: " << a << " needs a value; " << kUsage << '\n';
-        return 1;
-      }
+      if (i + 1 == args.size()) throw ToolError(a + " needs a value; " + kUsage);
       const std::string& v = args[++i];
       if (a == "--out") {
         options.out = v;
-      } else {
-        int n = 0;
-        std::size_t used = 0;
-        try {
-          n = std::stoi(v, &used);
-        } catch (const std::exception&) {
-          used = 0;
-        }
-        if (used != v.size() || n < 1) {
-          std::cerr << "velmo run: --threads: expected a positive integer, got \"" << v << "\"\n";
-          return 1;
-        }
-        options.threads = n;
+        continue;
       }
+      int n = 0;
+      std::size_t used = 0;
+      try {
+        n = std::stoi(v, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != v.size() || n < 1)
+        throw ToolError("--threads: expected a positive integer, got \"" + v + "\"");
+      options.threads = n;
     } else if (!a.empty() && a[0] == '-') {
-      std::cerr << "velmo run: unknown option \"" << a << "\"; " << kUsage << '\n';
-      return 1;
+      throw ToolError("unknown option \"" + a + "\"; " + kUsage);
     } else if (options.scenario.empty()) {
       options.scenario = a;
     } else {
-      std::cerr << "velmo run: one scenario file only; " << kUsage << '\n';
-      return 1;
+      throw ToolError(std::string("one scenario file only; ") + kUsage);
     }
   }
-  if (options.scenario.empty()) {
-    std::cerr << "velmo run: " << kUsage << '\n';
-    return 1;
-  }
+  if (options.scenario.empty()) throw ToolError(kUsage);
+  return options;
+}
+
+}  // namespace
+
+int run_main(const std::vector<std::string>& args) {
+  const RunOptions options = run_options(args);
   return run_scenario(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }
 

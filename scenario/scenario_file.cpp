@@ -1,4 +1,5 @@
-// Reading and checking a scenario file (TOML) and its station table (CSV).
+// Reading and checking a scenario file (TOML); its station table is read by
+// station_table_sites.cpp, its keys and value checks are scenario_keys.cpp's.
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -14,289 +15,14 @@
 
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
+#include "scenario/scenario_keys.h"
+#include "scenario/scenario_reader.h"
 #include "tool/constants.h"
 #include "tool/names.h"
-#include "tool/station_table.h"
-#include "tool/tool_error.h"
 
 namespace velmo {
 
-namespace fs = std::filesystem;
-
-const std::vector<RealKey> kMediumKeys = {
-    {"density", "RHO", "g/cm³", Check::Positive, &MediumValues::density},
-    {"shear_velocity", "BETA", "km/s", Check::Positive, &MediumValues::shear_velocity},
-    {"q0", "Q0", "—", Check::Positive, &MediumValues::q0},
-    {"q_exponent", "QN", "—", Check::Finite, &MediumValues::q_exponent},
-};
-
-const std::vector<RealKey> kAreaKeys = {
-    {"start_longitude", "HLON", "deg", Check::Finite, nullptr, &AreaValues::start_longitude},
-    {"start_latitude", "HLAT", "deg", Check::Finite, nullptr, &AreaValues::start_latitude},
-    {"start_depth", "HDEP", "km", Check::Finite, nullptr, &AreaValues::start_depth},
-    {"length", "FLEN", "km", Check::NonNegative, nullptr, &AreaValues::length},
-    {"width", "FWID", "km", Check::NonNegative, nullptr, &AreaValues::width},
-    {"start_along_strike", "HX", "km", Check::Finite, nullptr, &AreaValues::start_along_strike},
-    {"start_up_dip", "HY", "km", Check::Finite, nullptr, &AreaValues::start_up_dip},
-    {"strike", "STRIKE", "deg", Check::Finite, nullptr, &AreaValues::strike},
-    {"dip", "DIP", "deg", Check::Finite, nullptr, &AreaValues::dip},
-    {"moment", "M0", "dyne·cm", Check::Finite, nullptr, &AreaValues::moment},
-    {"rupture_velocity", "VR", "km/s", Check::Positive, nullptr, &AreaValues::rupture_velocity},
-    {"rise_time", "TAU", "s", Check::Finite, nullptr, &AreaValues::rise_time},
-    {"start_time", "TSHIFT", "s", Check::Finite, nullptr, &AreaValues::start_time},
-    {"elements_along_strike", "NL", "—", Check::Count, nullptr, nullptr,
-     &AreaValues::elements_along_strike},
-    {"elements_along_dip", "NW", "—", Check::Count, nullptr, nullptr,
-     &AreaValues::elements_along_dip},
-    {"superposition", "NSUP", "—", Check::Count, nullptr, nullptr, &AreaValues::superposition},
-};
-
-// A scenario's [output] formats: records.dat itself and the export formats.
-const std::vector<std::string> kOutputFormats = [] {
-  std::vector<std::string> f = {"velmo"};
-  f.insert(f.end(), kExportFormats.begin(), kExportFormats.end());
-  return f;
-}();
-// A record's format: "auto" or one of the readers'.
-const std::vector<std::string> kRecordFormats = [] {
-  std::vector<std::string> f = {"auto"};
-  f.insert(f.end(), kReadFormats.begin(), kReadFormats.end());
-  return f;
-}();
-// A record's units: the named ones, or counts with an inventory.
-const std::vector<std::string> kRecordUnits = [] {
-  std::vector<std::string> u(kUnitNames.begin(), kUnitNames.end());
-  u.push_back("counts");
-  return u;
-}();
-
-// A record's title, from the scenario or its station table alike: what the record's
-// 80-column title line holds.
-std::string record_title_problem(const std::string& title) {
-  return title.size() > 80 ? "longer than 80 characters" : "";
-}
-
-
-std::string ScenarioProblem::text() const {
-  std::string t = file + ":" + std::to_string(line) + ": ";
-  if (!key.empty()) t += key + ": ";
-  return t + what;
-}
-
-std::string nearest_key(const std::string& name, const std::vector<std::string>& known) {
-  std::string best;
-  std::size_t best_d = SIZE_MAX;
-  for (const std::string& k : known) {
-    std::vector<std::size_t> row(k.size() + 1);
-    for (std::size_t j = 0; j <= k.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= name.size(); ++i) {
-      std::size_t diag = row[0];
-      row[0] = i;
-      for (std::size_t j = 1; j <= k.size(); ++j) {
-        const std::size_t up = row[j];
-        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (name[i - 1] == k[j - 1] ? 0 : 1)});
-        diag = up;
-      }
-    }
-    if (row[k.size()] < best_d) {
-      best_d = row[k.size()];
-      best = k;
-    }
-  }
-  return best;
-}
-
-namespace {
-
-
-std::string number_text(double v) {
-  return shortest_real(v);
-}
-
-// The range check of a key, as a message, or "" when the value passes.
-std::string range_problem(double v, Check check) {
-  if (!std::isfinite(v)) return "must be a finite number (got " + number_text(v) + ")";
-  if (check == Check::Positive && !(v > 0.0))
-    return "must be positive (got " + number_text(v) + ")";
-  if (check == Check::NonNegative && !(v >= 0.0)) {
-    return "must not be negative (got " + number_text(v) + ")";
-  }
-  return {};
-}
-
-class Reader {
- public:
-  Reader(std::string file, std::vector<ScenarioProblem>& problems)
-      : file_(std::move(file)), problems_(problems) {
-    base_ = fs::path(file_).parent_path();
-  }
-
-  Scenario read();
-
- private:
-  std::string file_;
-  fs::path base_;
-  std::vector<ScenarioProblem>& problems_;
-  Scenario s_;
-
-  void problem(const std::string& file, int line, std::string key, std::string what) {
-    problems_.push_back({file, std::max(line, 1), std::move(key), std::move(what)});
-  }
-  void problem(int line, std::string key, std::string what) {
-    problem(file_, line, std::move(key), std::move(what));
-  }
-  static int line_of(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
-  std::string path_of(const std::string& p) const {
-    if (p.empty() || fs::path(p).is_absolute()) return p;
-    return (base_ / p).lexically_normal().string();
-  }
-
-  void unknown_keys(const toml::table& t, const std::string& prefix,
-                    const std::vector<std::string>& known) {
-    for (auto&& [k, v] : t) {
-      const std::string name(k.str());
-      if (std::find(known.begin(), known.end(), name) != known.end()) continue;
-      static const std::vector<std::string> top = {"title", "sites"};
-      if (!prefix.empty() && std::find(top.begin(), top.end(), name) != top.end()) {
-        problem(static_cast<int>(k.source().begin.line), prefix + name,
-                "unknown key here; \"" + name +
-                    "\" belongs at the top of the file, before the first [table]");
-        continue;
-      }
-      problem(
-          static_cast<int>(k.source().begin.line ? k.source().begin.line : v.source().begin.line),
-          prefix + name, "unknown key; did you mean \"" + nearest_key(name, known) + "\"?");
-    }
-  }
-
-  static std::string type_name(const toml::node& n) {
-    switch (n.type()) {
-      case toml::node_type::string:
-        return "a string";
-      case toml::node_type::integer:
-        return "an integer";
-      case toml::node_type::floating_point:
-        return "a number";
-      case toml::node_type::boolean:
-        return "a boolean";
-      case toml::node_type::table:
-        return "a table";
-      case toml::node_type::array:
-        return "an array";
-      default:
-        return "a date or time";
-    }
-  }
-
-  // t[key], or nullptr (after a problem when required).
-  const toml::node* given(const toml::table& t, int table_line, const std::string& prefix,
-                          const std::string& key, bool required) {
-    const toml::node* n = t.get(key);
-    if (!n && required) problem(table_line, prefix + key, "missing");
-    return n;
-  }
-
-  // `n` as a table, or nullptr after a problem that names what was `expected`.
-  const toml::table* table_of(const toml::node& n, const std::string& key,
-                              const std::string& expected = "a table") {
-    const toml::table* t = n.as_table();
-    if (!t) problem(line_of(n), key, "expected " + expected + ", got " + type_name(n));
-    return t;
-  }
-
-  // A file name given as a string, taken from the scenario's folder; an empty one is a
-  // problem.
-  std::string file_name(const toml::value<std::string>& str, const std::string& key) {
-    if (str.get().empty()) problem(line_of(str), key, "empty file name");
-    return path_of(str.get());
-  }
-
-  // Whether `value` is one of `known`; when not, a problem that names the nearest.
-  bool known_value(int line, const std::string& key, const std::string& what,
-                   const std::string& value, const std::vector<std::string>& known) {
-    if (std::find(known.begin(), known.end(), value) != known.end()) return true;
-    problem(line, key,
-            "unknown " + what + " \"" + value + "\"; did you mean \"" + nearest_key(value, known) +
-                "\"?");
-    return false;
-  }
-
-  // A number (integer or float) at t[key]; nullopt (after a problem when required).
-  std::optional<double> real(const toml::table& t, int table_line, const std::string& prefix,
-                             const std::string& key, Check check, bool required) {
-    const toml::node* n = given(t, table_line, prefix, key, required);
-    if (!n) return std::nullopt;
-    double v = 0.0;
-    if (const auto* f = n->as_floating_point()) {
-      v = f->get();
-    } else if (const auto* i = n->as_integer()) {
-      v = static_cast<double>(i->get());
-    } else {
-      problem(line_of(*n), prefix + key, "expected a number, got " + type_name(*n));
-      return std::nullopt;
-    }
-    if (std::string r = range_problem(v, check); !r.empty()) {
-      problem(line_of(*n), prefix + key, r);
-      return std::nullopt;
-    }
-    return v;
-  }
-
-  std::optional<std::int64_t> integer(const toml::table& t, int table_line,
-                                      const std::string& prefix, const std::string& key,
-                                      std::int64_t min, std::int64_t max, bool required) {
-    const toml::node* n = given(t, table_line, prefix, key, required);
-    if (!n) return std::nullopt;
-    const auto* i = n->as_integer();
-    if (!i) {
-      problem(line_of(*n), prefix + key, "expected an integer, got " + type_name(*n));
-      return std::nullopt;
-    }
-    const std::int64_t v = i->get();
-    if (v < min || v > max) {
-      problem(
-          line_of(*n), prefix + key,
-          "must be " +
-              (max == INT64_MAX ? "at least " + std::to_string(min)
-                                : "from " + std::to_string(min) + " to " + std::to_string(max)) +
-              " (got " + std::to_string(v) + ")");
-      return std::nullopt;
-    }
-    return v;
-  }
-
-  std::optional<std::string> string(const toml::table& t, int table_line, const std::string& prefix,
-                                    const std::string& key, bool required) {
-    const toml::node* n = given(t, table_line, prefix, key, required);
-    if (!n) return std::nullopt;
-    const auto* str = n->as_string();
-    if (!str) {
-      problem(line_of(*n), prefix + key, "expected a string, got " + type_name(*n));
-      return std::nullopt;
-    }
-    return str->get();
-  }
-
-  void read_tables(const toml::node& n, const std::string& key,
-                   void (Reader::*read_table)(const toml::table&, int));
-  void read_medium(const toml::table& root);
-  void read_area(const toml::table& t, int n);
-  void read_site(const toml::table& t, int n);
-  void read_record(const toml::node& n, const std::string& key, RecordSource& r);
-  void read_amplification(const toml::node& n, const std::string& key, AmplificationSource& a);
-  void read_components(const toml::table& t, const std::string& prefix, int line, SiteValues& site);
-  void read_sites_file(const std::string& csv, int line);
-  void read_site_row(const StationTable& table, const StationRow& row);
-  void read_output(const toml::table& root);
-  void check_sites();
-  void check_export_names();
-};
-
-std::vector<std::string> names_of(const std::vector<RealKey>& keys) {
-  std::vector<std::string> v;
-  for (const RealKey& k : keys) v.push_back(k.key);
-  return v;
-}
+namespace scenario_detail {
 
 // The tables [[key]] at `n`, each given to `read_table` with its 1-based number.
 void Reader::read_tables(const toml::node& n, const std::string& key,
@@ -534,170 +260,6 @@ void Reader::read_site(const toml::table& t, int n) {
   s_.sites.push_back(site);
 }
 
-// ------------------------------------------------------------------ station table
-
-bool csv_number(const std::string& text, double& v) {
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end;
-}
-
-bool csv_integer(const std::string& text, std::int64_t& v) {
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end;
-}
-
-void Reader::read_sites_file(const std::string& given, int toml_line) {
-  const std::string csv = path_of(given);
-  s_.sites_file = csv;
-  static const StationColumns kColumns{
-      {"name", "longitude", "latitude", "level_factor", "onset", "time_scale", "damping",
-       "record", "record_format", "record_index", "record_units", "record_channel",
-       "record_start", "record_inventory", "amplification", "amplification_index",
-       "record_title", "record_ihd2", "record_ihd4"},
-      {"name", "longitude", "latitude", "record", "amplification"},
-      {}};
-  std::ifstream in(csv, std::ios::binary);
-  if (!in) {
-    problem(toml_line, "sites", "cannot read \"" + csv + "\"");
-    return;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  StationTable table;
-  try {
-    table = read_station_table(csv, text, kColumns);
-  } catch (const ToolError& e) {
-    problem(toml_line, "sites", e.what());
-    return;
-  }
-  for (const std::string& w : table.warnings) s_.warnings.push_back(w);
-  for (const StationProblem& p : table.problems)
-    problem(csv, p.origin.line, p.column.empty() ? "row" : p.column, p.what);
-  if (!table.has_header) {
-    problem(csv, 1, "sites",
-            table.rows.empty() ? "the station table is empty (no header row)"
-                               : "the station table has no header row naming its columns");
-    return;
-  }
-  for (const StationRow& row : table.rows) read_site_row(table, row);
-}
-
-// One row of the station table: a site of one component, checked as a [[site]] is.
-void Reader::read_site_row(const StationTable& table, const StationRow& row) {
-  const std::string& csv = table.file;
-  const int number = row.origin.line;
-  std::map<std::string, std::string> cell = row.cells;
-  SiteValues site;
-  site.origin = csv + ":" + std::to_string(number);
-  // Problems of a row name the column; the row is the line.
-  // A column the header lacks is reported once, on the header.
-  auto in_header = [&](const char* col) {
-    return std::find(table.columns.begin(), table.columns.end(), col) != table.columns.end();
-  };
-  auto need = [&](const char* col) -> const std::string* {
-    auto it = cell.find(col);
-    if (it == cell.end()) {
-      if (in_header(col)) problem(csv, number, col, "missing");
-      return nullptr;
-    }
-    return &it->second;
-  };
-  auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
-    auto it = cell.find(col);
-    if (it == cell.end()) {
-      if (required && in_header(col)) problem(csv, number, col, "missing");
-      return false;
-    }
-    double v = 0.0;
-    if (!csv_number(it->second, v)) {
-      problem(csv, number, col, "expected a number, got \"" + it->second + "\"");
-      return false;
-    }
-    if (std::string r = range_problem(v, check); !r.empty()) {
-      problem(csv, number, col, r);
-      return false;
-    }
-    out = v;
-    return true;
-  };
-  if (const std::string* v = need("name")) site.name = *v;
-  number_cell("longitude", site.longitude, Check::Finite, true);
-  number_cell("latitude", site.latitude, Check::Finite, true);
-  number_cell("level_factor", site.level_factor, Check::Finite, false);
-  if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
-    site.nonlinear = true;
-    number_cell("onset", site.onset, Check::Finite, true);
-    number_cell("time_scale", site.time_scale, Check::Finite, true);
-    number_cell("damping", site.damping, Check::Finite, true);
-  }
-  ComponentValues c;
-  c.record_line = c.amplification_line = number;
-  if (const std::string* v = need("record")) c.record.file = path_of(*v);
-  if (auto it = cell.find("record_format"); it != cell.end()) c.record.format = it->second;
-  if (auto it = cell.find("record_units"); it != cell.end()) c.record.units = it->second;
-  if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
-  if (auto it = cell.find("record_title"); it != cell.end()) {
-    if (const std::string why = record_title_problem(it->second); !why.empty())
-      problem(csv, number, "record_title", why);
-    c.record.title = it->second;
-  }
-  for (const char* col : {"record_ihd2", "record_ihd4"}) {
-    auto it = cell.find(col);
-    if (it == cell.end()) continue;
-    std::int64_t v = 0;
-    if (!csv_integer(it->second, v) || v < kI8Lowest || v > kI8Highest) {
-      problem(csv, number, col,
-              "expected an integer of at most 8 digits, got \"" + it->second + "\"");
-    }
-    (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
-  }
-  if (auto it = cell.find("record_inventory"); it != cell.end()) {
-    c.record.inventory = path_of(it->second);
-  }
-  number_cell("record_start", c.record.start, Check::NonNegative, false);
-  if (auto it = cell.find("record_index"); it != cell.end()) {
-    std::int64_t i = 0;
-    if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
-      problem(csv, number, "record_index",
-              "expected a record number from 1, got \"" + it->second + "\"");
-    } else {
-      c.record.index = static_cast<int>(i);  // a refused number is not kept (it stays 1)
-    }
-  }
-  c.record.legacy =
-      c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
-  if (const std::string* v = need("amplification")) {
-    double value = 0.0;
-    if (cell.count("amplification_index")) {
-      c.amplification.kind = AmplificationSource::Legacy;
-      c.amplification.file = path_of(*v);
-      std::int64_t i = 0;
-      const std::string& t = cell["amplification_index"];
-      if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
-        problem(csv, number, "amplification_index",
-                "expected a record number from 1, got \"" + t + "\"");
-      } else {
-        c.amplification.index = static_cast<int>(i);
-      }
-    } else if (csv_number(*v, value)) {
-      c.amplification.kind = AmplificationSource::Constant;
-      c.amplification.constant = value;
-      if (std::string r = range_problem(value, Check::Finite); !r.empty()) {
-        problem(csv, number, "amplification", r);
-      } else if (!fixed_real(value, 15, 8)) {
-        problem(csv, number, "amplification",
-                number_text(value) + " does not fit the 15 columns of a spectrum record exactly");
-      }
-    } else {
-      c.amplification.kind = AmplificationSource::Table;
-      c.amplification.file = path_of(*v);
-    }
-  }
-  site.components.push_back(c);
-  s_.sites.push_back(site);
-}
-
 void Reader::read_output(const toml::table& root) {
   fs::path scenario(file_);
   std::string stem = scenario.stem().string();
@@ -788,6 +350,8 @@ void Reader::check_export_names() {
   }
 }
 
+namespace {
+
 // The TOML parser nests a table per part of a dotted key or table name, and one
 // of tens of thousands of parts exhausts its stack: such a key is refused first.
 constexpr int kMostKeyParts = 256;
@@ -825,6 +389,8 @@ int line_of_too_deep_key(const std::string& text) {
   }
   return 0;
 }
+
+}  // namespace
 
 Scenario Reader::read() {
   s_.file = file_;
@@ -883,10 +449,10 @@ Scenario Reader::read() {
   return s_;
 }
 
-}  // namespace
+}  // namespace scenario_detail
 
 Scenario read_scenario(const std::string& file, std::vector<ScenarioProblem>& problems) {
-  Reader reader(file, problems);
+  scenario_detail::Reader reader(file, problems);
   return reader.read();
 }
 
