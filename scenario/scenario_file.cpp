@@ -394,7 +394,8 @@ int line_of_too_deep_key(const std::string& text) {
 
 Scenario Reader::read() {
   s_.file = file_;
-  {
+  std::error_code ec;  // a directory opens, but reading it throws: the parser says what it is
+  if (!fs::is_directory(file_, ec)) {
     std::ifstream in(file_, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (const int line = line_of_too_deep_key(text); line > 0) {

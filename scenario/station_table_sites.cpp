@@ -47,7 +47,8 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
       {"name", "longitude", "latitude", "record", "amplification"},
       {}};
   std::ifstream in(csv, std::ios::binary);
-  if (!in) {
+  std::error_code ec;  // a directory opens, but reading it throws
+  if (!in || std::filesystem::is_directory(csv, ec)) {
     problem(toml_line, "sites", "cannot read \"" + csv + "\"");
     return;
   }

@@ -104,6 +104,9 @@ std::vector<CheckCase> check_cases() {
        {{"record",
          "site[1].record: record 1 cannot be read: input conversion error: unit 2, file "
          "\"WORK/obs/damaged.2\", line 9, columns 1-15, field \"not a number\""}}},
+      {"RecordFileIsADirectory",
+       edit("{ file = \"obs/fort.2\", index = 1 }", "{ file = \"obs\", index = 1 }"),
+       {{"record", "site[1].record: cannot read \"WORK/obs\""}}},
       {"UnknownOutputFormat",
        edit("[\"velmo\"]", "[\"velmo\", \"msed\"]"),
        {{"formats", "output.formats: unknown format \"msed\"; did you mean \"mseed\"?"}}},
@@ -284,6 +287,25 @@ TEST(ScenarioCheck, ParserMessageQuotingALineBreakIsOneLine) {
   EXPECT_EQ(r.err.substr(problem.size()), last);
   EXPECT_EQ(problem.rfind(file + ":1: ", 0), 0u) << problem;
   EXPECT_EQ(std::count(problem.begin(), problem.end(), '\n'), 1) << problem;
+}
+
+// A directory where the scenario or its station table should be is refused at the
+// check (status 1), never a failure of the system's reading.
+TEST(ScenarioCheck, DirectoryForAFileIsRefused) {
+  ScratchDir dir;
+  const std::string text = replaced(kBase.substr(0, kBase.find("[[site]]")),
+                                    "title = \"check\"", "sites = \"obs\"");
+  dir.write("s.toml", text);
+  dir.write("obs/fort.2", "");
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind(dir.path("s.toml").string() + ":" +
+                            std::to_string(line_of(text, "sites")) + ": sites: cannot read \"" +
+                            dir.path("obs").string() + "\"\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(run_scenario_file(dir.path("obs").string()).status, 1);
 }
 
 TEST(ScenarioCheck, RecordTheImporterRefusesIsAProblemOfItsKey) {
