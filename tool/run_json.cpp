@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -296,6 +297,8 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
 }
 
 RunJson read_run_json_file(const std::string& path) {
+  std::error_code ec;  // a directory opens, but reading it throws
+  if (std::filesystem::is_directory(path, ec)) throw system_failure(path, "read", EISDIR);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw system_failure(path, "read", errno);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "tests/tool/scratch.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -113,6 +114,16 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
       EXPECT_EQ(e.what(), c.message);
       EXPECT_EQ(e.status(), kExitRefused);
     }
+  }
+  // A run.json that cannot be read (here a directory) is the system's failure, status 2.
+  tool_test::Scratch dir;
+  std::filesystem::create_directory(dir / "run.json");
+  try {
+    read_run_json_file((dir / "run.json").string());
+    ADD_FAILURE() << "a directory read";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(e.what(), (dir / "run.json").string() + ": cannot read (Is a directory)");
+    EXPECT_EQ(e.status(), kExitFailed);
   }
   // Left out: the defaults (an older or partial file).
   const RunJson partial = run_json_from_text(R"({"sites": [{"name": "A"}]})", "run.json");
