@@ -374,13 +374,68 @@ void Reader::check_export_names() {
   }
 }
 
+namespace {
+
+// The TOML parser nests a table per part of a dotted key or table name, and one
+// of tens of thousands of parts exhausts its stack: such a key is refused first.
+constexpr int kMostKeyParts = 256;
+
+// The line of the first key (or [table] name) of more than kMostKeyParts dotted
+// parts in `text`, or 0. Dots inside strings and comments are not counted; a
+// number such as 1.5 counts as two parts.
+int line_of_too_deep_key(const std::string& text) {
+  int line = 1, parts = 1;
+  bool after_part = false;  // the last thing seen is a bare part or a quoted one
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      const bool triple = text.compare(i, 3, std::string(3, c)) == 0;
+      const std::string close = triple ? std::string(3, c) : std::string(1, c);
+      std::size_t j = i + close.size();
+      while (j < text.size() && text.compare(j, close.size(), close) != 0) {
+        if (text[j] == '\n') ++line;
+        j += c == '"' && text[j] == '\\' ? 2 : 1;
+      }
+      i = std::min(j + close.size(), text.size()) - 1;
+      after_part = true;
+    } else if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+    } else if (c == '.') {
+      if (after_part && ++parts > kMostKeyParts) return line;
+      after_part = false;
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') {
+      after_part = true;
+    } else if (c != ' ' && c != '\t') {
+      if (c == '\n') ++line;
+      parts = 1;
+      after_part = false;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 Scenario Reader::read() {
   s_.file = file_;
+  std::error_code ec;  // a directory opens, but reading it throws: the parser says what it is
+  if (!fs::is_directory(file_, ec)) {
+    std::ifstream in(file_, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const int line = line_of_too_deep_key(text); line > 0) {
+      problem(line, "",
+              "a key of more than " + std::to_string(kMostKeyParts) + " dotted parts");
+      return s_;
+    }
+  }
   toml::table root;
   try {
     root = toml::parse_file(file_);
   } catch (const toml::parse_error& e) {
-    std::string what(e.description());
+    // The parser's words may quote what it saw, a line break included: one line.
+    std::string what;
+    for (const char c : e.description())
+      what += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
     if (!fs::exists(file_)) what = "cannot read the scenario file";
     problem(static_cast<int>(e.source().begin.line), "", what);
     return s_;

@@ -24,7 +24,8 @@ class RecordFile {
  public:
   RecordFile(int unit, std::string path) : path_(std::move(path)), stream_(unit, path_) {
     std::ifstream in(path_, std::ios::binary);
-    readable_ = static_cast<bool>(in);
+    std::error_code ec;  // a directory opens, but reading it throws
+    readable_ = static_cast<bool>(in) && !std::filesystem::is_directory(path_, ec);
     if (!readable_) return;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::size_t pos = 0;

@@ -47,7 +47,8 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
       {"name", "longitude", "latitude", "record", "amplification"},
       {}};
   std::ifstream in(csv, std::ios::binary);
-  if (!in) {
+  std::error_code ec;  // a directory opens, but reading it throws
+  if (!in || std::filesystem::is_directory(csv, ec)) {
     problem(toml_line, "sites", "cannot read \"" + csv + "\"");
     return;
   }
@@ -159,8 +160,9 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
     if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
       problem(csv, number, "record_index",
               "expected a record number from 1, got \"" + it->second + "\"");
+    } else {
+      c.record.index = static_cast<int>(i);  // a refused number is not kept (it stays 1)
     }
-    c.record.index = static_cast<int>(i);
   }
   c.record.legacy =
       c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
@@ -174,8 +176,9 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
       if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
         problem(csv, number, "amplification_index",
                 "expected a record number from 1, got \"" + t + "\"");
+      } else {
+        c.amplification.index = static_cast<int>(i);
       }
-      c.amplification.index = static_cast<int>(i);
     } else if (csv_number(*v, value)) {
       c.amplification.kind = AmplificationSource::Constant;
       c.amplification.constant = value;

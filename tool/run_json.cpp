@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -136,6 +137,16 @@ std::string run_json_text(const RunJson& run) {
 
 namespace {
 
+// A value as a message shows it: a list or an object holding another one is only
+// named, since its nesting may be deep enough to exhaust the stack of the dump.
+std::string shown(const json& v) {
+  if (v.is_structured()) {
+    for (const json& e : v)
+      if (e.is_structured()) return v.is_array() ? "a list" : "an object";
+  }
+  return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 // The reader's view of one JSON value: where it is ("sites[2].name") and checks.
 class Field {
  public:
@@ -152,7 +163,7 @@ class Field {
   const json& value() const { return v_; }
 
   [[noreturn]] void refuse(const std::string& expected) const {
-    std::string found = v_.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string found = shown(v_);
     if (found.size() > 40) found = found.substr(0, 37) + "...";
     throw ToolError(file_ + ": " + where_ + ": " + expected + " was expected, found " + found);
   }
@@ -264,6 +275,8 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
   } catch (const json::parse_error& e) {
     throw ToolError(file + ":" + std::to_string(line_of(text, e.byte > 0 ? e.byte - 1 : 0)) +
                     ": not valid JSON");
+  } catch (const json::out_of_range&) {  // a number beyond the range of a double
+    throw ToolError(file + ": not valid JSON (a number out of range)");
   }
   const Field top(j, "", file);
   if (!j.is_object()) throw ToolError(file + ":1: not a JSON object");
@@ -297,6 +310,8 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
 }
 
 RunJson read_run_json_file(const std::string& path) {
+  std::error_code ec;  // a directory opens, but reading it throws
+  if (std::filesystem::is_directory(path, ec)) throw system_failure(path, "read", EISDIR);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw system_failure(path, "read", errno);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

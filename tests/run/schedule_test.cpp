@@ -614,7 +614,7 @@ TEST(FailingTask, EndsTheRunWithItsErrorAndNoHang) {
 
 // ------------------------------------------------------------- the thread count
 
-class ThreadCount : public ::testing::Test {
+class ProgramThreadCount : public ::testing::Test {
  protected:
   test_support::SavedEnv saved_{"VELMO_THREADS"};
 };
@@ -622,7 +622,7 @@ class ThreadCount : public ::testing::Test {
 // The built program: the same console, status, error stream and files with one thread,
 // two, and the default; a value that is not a positive integer adds one warning line and
 // changes nothing else.
-TEST_F(ThreadCount, TheProgramWritesTheSameWhateverTheSetting) {
+TEST_F(ProgramThreadCount, TheProgramWritesTheSameWhateverTheSetting) {
   ScratchDir dir;
   Scenario sc;
   sc.sites = {site_at(135.1, 9.0), site_at(134.95)};

@@ -2,6 +2,7 @@
 // "FILE:LINE: KEY: what is wrong", exit status 1 and nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "scenario/scenario.h"
@@ -103,6 +104,9 @@ std::vector<CheckCase> check_cases() {
        {{"record",
          "site[1].record: record 1 cannot be read: input conversion error: unit 2, file "
          "\"WORK/obs/damaged.2\", line 9, columns 1-15, field \"not a number\""}}},
+      {"RecordFileIsADirectory",
+       edit("{ file = \"obs/fort.2\", index = 1 }", "{ file = \"obs\", index = 1 }"),
+       {{"record", "site[1].record: cannot read \"WORK/obs\""}}},
       {"UnknownOutputFormat",
        edit("[\"velmo\"]", "[\"velmo\", \"msed\"]"),
        {{"formats", "output.formats: unknown format \"msed\"; did you mean \"mseed\"?"}}},
@@ -229,6 +233,89 @@ TEST(ScenarioCheck, StationTableRecordsAreCheckedAsTheScenariosAre) {
         csv + ":3: record_units: unknown units \"gals\"; did you mean \"gal\"?"}) {
     EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
   }
+}
+
+// A record number a station table gives and the check refuses is not read: the
+// files it points into exist, so reading record 0 or -3 of them would read before
+// their first record.
+TEST(ScenarioCheck, StationTableRecordNumbersRefusedAreNotRead) {
+  ScratchDir dir;
+  std::mt19937_64 rng(1);
+  dir.write("obs/fort.1", test_support::spectrum_record(rng, 1));
+  dir.write("obs/fort.2", test_support::random_legacy_set(1).fort2);
+  dir.write("s.toml", replaced(kBase.substr(0, kBase.find("[[site]]")), "title = \"check\"",
+                               "sites = \"stations.csv\""));
+  dir.write("stations.csv",
+            "name,longitude,latitude,record,record_index,amplification,amplification_index\n"
+            "A,135.0,35.0,obs/fort.2,0,obs/fort.1,1\n"
+            "B,135.1,35.1,obs/fort.2,1,obs/fort.1,-3\n");
+  const std::string csv = dir.path("stations.csv").string();
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  for (const std::string& line :
+       {csv + ":2: record_index: expected a record number from 1, got \"0\"",
+        csv + ":3: amplification_index: expected a record number from 1, got \"-3\""}) {
+    EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
+  }
+  EXPECT_FALSE(dir.exists("s"));
+}
+
+// A dotted key of tens of thousands of parts would nest that many tables in the
+// parser (and exhaust its stack); the first too deep is refused, and dots inside
+// strings and comments are not parts.
+TEST(ScenarioCheck, DottedKeyTooDeepIsRefusedBeforeParsing) {
+  auto key = [](int parts) {
+    std::string k = "a";
+    for (int i = 1; i < parts; ++i) k += ".a";
+    return k;
+  };
+  const std::string dots(5000, '.');
+  const std::string before = "# " + dots + "\ntitle = \"" + dots + "\"\n";
+  for (const auto& [parts, refused] : {std::pair{256, false}, {257, true}, {50000, true}}) {
+    SCOPED_TRACE(parts);
+    ScratchDir dir;
+    dir.write("s.toml", before + key(parts) + " = 1\n[" + key(parts) + "]\n");
+    const std::string file = dir.path("s.toml").string();
+    const auto r = run_scenario_file(file);
+    EXPECT_EQ(r.status, 1);
+    const std::string line = file + ":3: a key of more than 256 dotted parts\n";
+    EXPECT_EQ(r.err.find(line) != std::string::npos, refused) << r.err.substr(0, 300);
+  }
+}
+
+// The parser's message may quote what it saw: a line break there stays in the one
+// line of the problem.
+TEST(ScenarioCheck, ParserMessageQuotingALineBreakIsOneLine) {
+  ScratchDir dir;
+  dir.write("s.toml", "title = t\n");
+  const std::string file = dir.path("s.toml").string();
+  const auto r = run_scenario_file(file);
+  EXPECT_EQ(r.status, 1);
+  const std::string last = "velmo run: 1 problem in " + file + "; nothing written\n";
+  ASSERT_GT(r.err.size(), last.size()) << r.err;
+  const std::string problem = r.err.substr(0, r.err.size() - last.size());
+  EXPECT_EQ(r.err.substr(problem.size()), last);
+  EXPECT_EQ(problem.rfind(file + ":1: ", 0), 0u) << problem;
+  EXPECT_EQ(std::count(problem.begin(), problem.end(), '\n'), 1) << problem;
+}
+
+// A directory where the scenario or its station table should be is refused at the
+// check (status 1), never a failure of the system's reading.
+TEST(ScenarioCheck, DirectoryForAFileIsRefused) {
+  ScratchDir dir;
+  const std::string text = replaced(kBase.substr(0, kBase.find("[[site]]")),
+                                    "title = \"check\"", "sites = \"obs\"");
+  dir.write("s.toml", text);
+  dir.write("obs/fort.2", "");
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind(dir.path("s.toml").string() + ":" +
+                            std::to_string(line_of(text, "sites")) + ": sites: cannot read \"" +
+                            dir.path("obs").string() + "\"\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(run_scenario_file(dir.path("obs").string()).status, 1);
 }
 
 TEST(ScenarioCheck, RecordTheImporterRefusesIsAProblemOfItsKey) {

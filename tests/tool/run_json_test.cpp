@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "tests/tool/scratch.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -79,7 +80,7 @@ TEST(RunJson, TheWriterRefusesWhatTheFileCannotHold) {
 
 TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
   const struct {
-    const char* text;
+    std::string text;
     std::string message;
   } cases[] = {
       {R"({"status": "finished", "sites": [{"name": "A", "distance_km": null}]})",
@@ -98,9 +99,14 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
       {R"({"stop": {"message": null}})", "run.json: stop.message: a string was expected, found null"},
       {"{\"sites\": [\n  oops]}", "run.json:2: not valid JSON"},
       {"[1]", "run.json:1: not a JSON object"},
+      {R"({"threads": 1e999999})", "run.json: not valid JSON (a number out of range)"},
+      {R"({"title": [[1], 2]})", "run.json: title: a string was expected, found a list"},
+      // Nested deep enough to exhaust the stack of a recursive dump.
+      {"{\"title\": " + std::string(200000, '[') + std::string(200000, ']') + "}",
+       "run.json: title: a string was expected, found a list"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 80));
     try {
       run_json_from_text(c.text, "run.json");
       ADD_FAILURE() << "accepted";
@@ -108,6 +114,16 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
       EXPECT_EQ(e.what(), c.message);
       EXPECT_EQ(e.status(), kExitRefused);
     }
+  }
+  // A run.json that cannot be read (here a directory) is the system's failure, status 2.
+  tool_test::Scratch dir;
+  std::filesystem::create_directory(dir / "run.json");
+  try {
+    read_run_json_file((dir / "run.json").string());
+    ADD_FAILURE() << "a directory read";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(e.what(), (dir / "run.json").string() + ": cannot read (Is a directory)");
+    EXPECT_EQ(e.status(), kExitFailed);
   }
   // Left out: the defaults (an older or partial file).
   const RunJson partial = run_json_from_text(R"({"sites": [{"name": "A"}]})", "run.json");
