@@ -72,7 +72,22 @@ std::string ScenarioProblem::text() const {
   return t + what;
 }
 
+namespace {
+
+// Names users give a key under the field's other words: the key meant, where known.
+std::string synonym_of(const std::string& name, const std::vector<std::string>& known) {
+  static const std::pair<const char*, const char*> kSynonyms[] = {
+      {"magnitude", "mw"}, {"mag", "mw"}, {"Mw", "mw"}, {"MW", "mw"}, {"m0", "moment"},
+      {"M0", "moment"},    {"vs", "shear_velocity"},    {"rho", "density"}};
+  for (const auto& [word, key] : kSynonyms)
+    if (name == word && std::find(known.begin(), known.end(), key) != known.end()) return key;
+  return {};
+}
+
+}  // namespace
+
 std::string nearest_key(const std::string& name, const std::vector<std::string>& known) {
+  if (std::string key = synonym_of(name, known); !key.empty()) return key;
   std::string best;
   std::size_t best_d = SIZE_MAX;
   for (const std::string& k : known) {

@@ -140,7 +140,7 @@ std::vector<CheckCase> check_cases() {
       {"MagnitudeIsNotAKey",
        edit("moment = 2.0e24", "magnitude = 5.5"),
        {{"[[area]]", "area[1].moment: missing: give one of moment (dyne·cm), moment_nm (N·m) or mw"},
-        {"magnitude", "area[1].magnitude: unknown key; did you mean \"moment\"?"}}},
+        {"magnitude", "area[1].magnitude: unknown key; did you mean \"mw\"?"}}},
   };
 }
 
