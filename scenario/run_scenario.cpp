@@ -302,6 +302,7 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
   for (std::size_t i = 0; i < s.sites.size(); ++i) j.sites.push_back(run_site(s, inputs, outcome, i));
   j.warnings = s.warnings;
   j.warnings.insert(j.warnings.end(), inputs.warnings.begin(), inputs.warnings.end());
+  for (const AreaValues& a : s.areas) j.area_sizes.push_back({a.size_key, a.size_given, a.moment});
   return j;
 }
 

@@ -27,6 +27,11 @@ struct AreaValues {
   double moment = 0, rupture_velocity = 0, rise_time = 0, start_time = 0;  // M0 VR TAU TSHIFT
   std::int64_t elements_along_strike = 0, elements_along_dip = 0, superposition = 0;  // NL NW NSUP
   int line = 0;  // where the area's table starts in the scenario file
+  // How the area's size was given: `moment` (dyne·cm, as M0), `moment_nm` (N·m) or
+  // `mw`, and the value given; `moment` above is what the run uses (M0 = 1e7 × the
+  // moment in N·m, and that = 10^(1.5 Mw + 9.1)).
+  std::string size_key = "moment";
+  double size_given = 0;
 };
 
 // Where a site's observed record comes from.

@@ -47,12 +47,36 @@ void Reader::read_medium(const toml::table& root) {
   }
 }
 
+// The area's size: exactly one of moment (dyne·cm), moment_nm (N·m) and mw, as M0.
+void Reader::read_area_size(const toml::table& t, const std::string& prefix, AreaValues& a) {
+  std::vector<std::string> given_keys;
+  for (const char* k : kAreaSizeKeys)
+    if (t.get(k)) given_keys.push_back(k);
+  if (given_keys.size() != 1) {
+    problem(a.line, prefix + (given_keys.empty() ? "moment" : given_keys[1]),
+            given_keys.empty() ? "missing: give one of moment (dyne·cm), moment_nm (N·m) or mw"
+                               : "give one of moment, moment_nm and mw, not " + given_keys[0] +
+                                     " and " + given_keys[1]);
+    return;
+  }
+  const std::string& key = given_keys[0];
+  const std::optional<double> v = real(t, a.line, prefix, key, Check::Finite, true);
+  if (!v) return;
+  a.size_key = key;
+  a.size_given = *v;
+  a.moment = area_moment_dyne_cm(key, *v);
+}
+
 void Reader::read_area(const toml::table& t, int n) {
   const std::string prefix = "area[" + std::to_string(n) + "].";
-  unknown_keys(t, prefix, names_of(kAreaKeys));
+  std::vector<std::string> names = names_of(kAreaKeys);
+  names.insert(names.end(), std::begin(kAreaSizeKeys) + 1, std::end(kAreaSizeKeys));
+  unknown_keys(t, prefix, names);
   AreaValues a;
   a.line = line_of(t);
+  read_area_size(t, prefix, a);
   for (const RealKey& k : kAreaKeys) {
+    if (k.area == &AreaValues::moment) continue;  // read_area_size's
     if (k.check == Check::Count) {
       // An I5 field: at most 99999.
       if (auto v = integer(t, a.line, prefix, k.key, 1, 99999, true)) a.*k.count = *v;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "scenario/fixed_columns.h"
+#include "source/fault_metrics.h"
 #include "tool/names.h"
 
 namespace velmo {
@@ -59,13 +60,34 @@ const std::vector<std::string> kRecordUnits = [] {
 
 
 
+double area_moment_dyne_cm(const std::string& key, double value) {
+  if (key == "moment_nm") return dyne_cm_from_newton_metre(value);
+  if (key == "mw") return dyne_cm_from_newton_metre(moment_of_magnitude(value));
+  return value;
+}
+
 std::string ScenarioProblem::text() const {
   std::string t = file + ":" + std::to_string(line) + ": ";
   if (!key.empty()) t += key + ": ";
   return t + what;
 }
 
+namespace {
+
+// Names users give a key under the field's other words: the key meant, where known.
+std::string synonym_of(const std::string& name, const std::vector<std::string>& known) {
+  static const std::pair<const char*, const char*> kSynonyms[] = {
+      {"magnitude", "mw"}, {"mag", "mw"}, {"Mw", "mw"}, {"MW", "mw"}, {"m0", "moment"},
+      {"M0", "moment"},    {"vs", "shear_velocity"},    {"rho", "density"}};
+  for (const auto& [word, key] : kSynonyms)
+    if (name == word && std::find(known.begin(), known.end(), key) != known.end()) return key;
+  return {};
+}
+
+}  // namespace
+
 std::string nearest_key(const std::string& name, const std::vector<std::string>& known) {
+  if (std::string key = synonym_of(name, known); !key.empty()) return key;
   std::string best;
   std::size_t best_d = SIZE_MAX;
   for (const std::string& k : known) {

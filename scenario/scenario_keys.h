@@ -12,6 +12,11 @@ namespace velmo {
 
 extern const std::vector<std::string> kOutputFormats;  // [output] formats
 extern const std::vector<std::string> kRecordFormats;  // a record's format
+// The keys that give an area's size, one of them per area: moment (dyne·cm, M0),
+// moment_nm (N·m) or mw (the moment magnitude).
+inline constexpr const char* kAreaSizeKeys[] = {"moment", "moment_nm", "mw"};
+// M0 in dyne·cm of an area's size given by `key` (one of kAreaSizeKeys).
+double area_moment_dyne_cm(const std::string& key, double value);
 extern const std::vector<std::string> kRecordUnits;    // a record's units
 
 namespace scenario_detail {

@@ -176,6 +176,7 @@ class Reader {
                    void (Reader::*read_table)(const toml::table&, int));
   void read_medium(const toml::table& root);
   void read_area(const toml::table& t, int n);
+  void read_area_size(const toml::table& t, const std::string& prefix, AreaValues& a);
   void read_site(const toml::table& t, int n);
   void read_record(const toml::node& n, const std::string& key, RecordSource& r);
   void read_amplification(const toml::node& n, const std::string& key, AmplificationSource& a);

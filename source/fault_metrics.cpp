@@ -82,6 +82,8 @@ double moment_magnitude(double moment_newton_metre) {
   return (std::log10(moment_newton_metre) - 9.1) / 1.5;
 }
 
+double moment_of_magnitude(double mw) { return std::pow(10.0, 1.5 * mw + 9.1); }
+
 double area_magnitude(const FaultArea& area) {
   return moment_magnitude(newton_metre_from_dyne_cm(area.moment));
 }

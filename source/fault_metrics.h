@@ -55,8 +55,9 @@ struct FaultArea {
 
 double newton_metre_from_dyne_cm(double moment);
 double dyne_cm_from_newton_metre(double moment);
-// Mw of a moment in N·m.
+// Mw of a moment in N·m, and the moment in N·m of an Mw (its inverse).
 double moment_magnitude(double moment_newton_metre);
+double moment_of_magnitude(double mw);
 // Mw of one area and of the scenario (the sum of the areas' moments; areas not empty).
 double area_magnitude(const FaultArea& area);
 double scenario_magnitude(std::span<const FaultArea> areas);

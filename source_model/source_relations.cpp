@@ -26,6 +26,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "source/fault_metrics.h"
+
 namespace velmo {
 
 namespace {
@@ -40,13 +42,9 @@ constexpr double kAsperityShare = 0.22;
 
 }  // namespace
 
-double mw_from_moment(double moment) {
-  return (std::log10(moment) - 9.1) / 1.5;
-}
+double mw_from_moment(double moment) { return moment_magnitude(moment); }
 
-double moment_from_mw(double mw) {
-  return std::pow(10.0, 1.5 * mw + 9.1);
-}
+double moment_from_mw(double mw) { return moment_of_magnitude(mw); }
 
 ScalingStage scaling_stage(double moment) {
   if (moment < kFirstStageEnd) return ScalingStage::Somerville;

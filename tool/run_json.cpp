@@ -121,6 +121,10 @@ std::string run_json_text(const RunJson& run) {
   json sites = json::array();
   for (const RunSite& s : run.sites) sites.push_back(site_json(s));
   j["sites"] = sites;
+  json sizes = json::array();
+  for (const RunAreaSize& a : run.area_sizes)
+    sizes.push_back({{"given", a.key}, {"value", a.given}, {"moment_dyne_cm", a.moment_dyne_cm}});
+  j["area_sizes"] = sizes;
   j["warnings"] = run.warnings;
   if (run.exports) j["exports"] = part_json(*run.exports, true);
   if (run.report) j["report"] = part_json(*run.report, false);
@@ -288,6 +292,15 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
   if (top.has("sites")) {
     const Field list = top.at("sites");
     for (std::size_t i = 0; i < list.list_size(); ++i) run.sites.push_back(site_of(list.at(i)));
+  }
+  if (top.has("area_sizes")) {
+    const Field list = top.at("area_sizes");
+    for (std::size_t i = 0; i < list.list_size(); ++i) {
+      const Field a = list.at(i);
+      a.object();
+      run.area_sizes.push_back({a.at("given").text(), a.at("value").number(),
+                                a.at("moment_dyne_cm").number()});
+    }
   }
   if (top.has("warnings")) {
     const Field list = top.at("warnings");

@@ -49,6 +49,12 @@ struct RunSite {
   std::vector<RunComponent> component_records;
 };
 
+struct RunAreaSize {  // how an area's size was given, and the moment the run used
+  std::string key;         // "moment" (dyne·cm), "moment_nm" (N·m) or "mw"
+  double given = 0.0;      // the value as given
+  double moment_dyne_cm = 0.0;
+};
+
 struct RunPart {  // the exports or the report of a run
   std::optional<std::string> directory;  // null when not written
   std::vector<std::string> formats;      // the exports' formats
@@ -70,6 +76,7 @@ struct RunJson {
   std::optional<std::string> legacy_parameter_file, legacy_answers;  // set when written
   std::string legacy_not_fitting;  // the first value not fitting, when not written
   std::vector<RunSite> sites;
+  std::vector<RunAreaSize> area_sizes;  // one per area, in the scenario's order
   std::optional<RunPart> exports, report;
   std::vector<std::string> warnings;
 };

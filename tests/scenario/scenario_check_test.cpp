@@ -131,6 +131,16 @@ std::vector<CheckCase> check_cases() {
         {"records",
          "site[1].records.azimuths: missing: [azimuth of h1, azimuth of h2] in degrees"}}},
       {"SyntaxError", edit("q_exponent = 0.7", "q_exponent = = 0.7"), {{"q_exponent", "SYNTAX"}}},
+      {"AreaSizeGivenTwice",
+       edit("moment = 2.0e24\n", "moment = 2.0e24\nmw = 5.5\n"),
+       {{"[[area]]", "area[1].mw: give one of moment, moment_nm and mw, not moment and mw"}}},
+      {"AreaSizeMissing",
+       edit("moment = 2.0e24\n", ""),
+       {{"[[area]]", "area[1].moment: missing: give one of moment (dyne·cm), moment_nm (N·m) or mw"}}},
+      {"MagnitudeIsNotAKey",
+       edit("moment = 2.0e24", "magnitude = 5.5"),
+       {{"[[area]]", "area[1].moment: missing: give one of moment (dyne·cm), moment_nm (N·m) or mw"},
+        {"magnitude", "area[1].magnitude: unknown key; did you mean \"mw\"?"}}},
   };
 }
 

@@ -39,6 +39,7 @@ RunJson sample() {
   b.component_records = {{std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
   r.sites = {a, b};
   r.warnings = {"one"};
+  r.area_sizes = {{"mw", 6.5, 7.079457843841373e25}, {"moment", 3e25, 3e25}};
   r.exports = RunPart{std::nullopt, {"sac"}, "", "exports: no space"};
   return r;
 }
@@ -62,6 +63,10 @@ TEST(RunJson, WhatIsWrittenReadsBack) {
   EXPECT_FALSE(back.sites[1].component_records[0].component);
   EXPECT_EQ(back.warnings, r.warnings);
   EXPECT_EQ(back.threads, 4);
+  ASSERT_EQ(back.area_sizes.size(), 2u);
+  EXPECT_EQ(back.area_sizes[0].key, "mw");
+  EXPECT_EQ(back.area_sizes[0].given, 6.5);
+  EXPECT_EQ(back.area_sizes[0].moment_dyne_cm, 7.079457843841373e25);
 }
 
 TEST(RunJson, TheWriterRefusesWhatTheFileCannotHold) {
