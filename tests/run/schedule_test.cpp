@@ -304,11 +304,20 @@ void expect_same(const Outcome& want, const Outcome& got, int threads) {
 constexpr int kThreadCounts[] = {1, 2, 5};
 
 // Calls f() with each instruction set of the transform that this processor has in use in
-// turn, then goes back to the default.
+// turn, then goes back to the default. Under ThreadSanitizer, with the default set only:
+// what that build checks is the schedule's threads, which do not depend on the set, and
+// the release and sanitizer builds run every set.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kEachInstructionSet = false;
+#else
+constexpr bool kEachInstructionSet = true;
+#endif
 template <typename F>
 void on_each_instruction_set(F f) {
   const InstructionSet before = instruction_set();
-  for (InstructionSet set : available_instruction_sets()) {
+  std::vector<InstructionSet> sets = available_instruction_sets();
+  if (!kEachInstructionSet) sets = {before};
+  for (InstructionSet set : sets) {
     SCOPED_TRACE("instruction set: " + std::string(instruction_set_name(set)));
     use_instruction_set(set);
     f();
