@@ -301,7 +301,13 @@ void expect_same(const Outcome& want, const Outcome& got, int threads) {
   }
 }
 
+// Under ThreadSanitizer the runs with more than one thread: one thread has no races to
+// find, and the other builds run it.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kThreadCounts[] = {2, 5};
+#else
 constexpr int kThreadCounts[] = {1, 2, 5};
+#endif
 
 // Calls f() with each instruction set of the transform that this processor has in use in
 // turn, then goes back to the default. Under ThreadSanitizer, with the default set only:
