@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -55,28 +55,52 @@ std::string anchor_of(const std::string& heading) {
   return a;
 }
 
+// The text of a Markdown heading line ("## Title" → "Title"), or nullopt.
+std::optional<std::string> heading_text(const std::string& line) {
+  const std::size_t hashes = line.find_first_not_of('#');
+  if (hashes == 0 || hashes > 6 || hashes == std::string::npos || line[hashes] != ' ')
+    return std::nullopt;
+  return line.substr(line.find_first_not_of(' ', hashes) == std::string::npos
+                         ? line.size()
+                         : line.find_first_not_of(' ', hashes));
+}
+
 std::set<std::string> anchors_of(const std::string& text) {
-  static const std::regex heading(R"(^#{1,6} +(.*)$)");
   std::set<std::string> anchors;
   std::istringstream in(without_code_blocks(text));
   std::string line;
-  std::smatch m;
   while (std::getline(in, line))
-    if (std::regex_match(line, m, heading)) anchors.insert(anchor_of(m[1].str()));
+    if (const auto h = heading_text(line)) anchors.insert(anchor_of(*h));
   return anchors;
+}
+
+// The targets of the Markdown links "[text](target)" in `body`.
+std::vector<std::string> link_targets(const std::string& body) {
+  std::vector<std::string> targets;
+  for (std::size_t at = body.find("]("); at != std::string::npos; at = body.find("](", at + 2)) {
+    const std::size_t start = at + 2;
+    const std::size_t end = body.find_first_of(") \t\n", start);
+    if (end == std::string::npos || body[end] != ')' || end == start) continue;
+    targets.push_back(body.substr(start, end - start));
+  }
+  return targets;
+}
+
+// Whether a link names a scheme ("https:", "mailto:"): not a page of ours.
+bool has_scheme(const std::string& target) {
+  const std::size_t colon = target.find(':');
+  if (colon == 0 || colon == std::string::npos) return false;
+  for (std::size_t i = 0; i < colon; ++i)
+    if (target[i] < 'a' || target[i] > 'z') return false;
+  return true;
 }
 
 // "PAGE: LINK: what is wrong" for each relative link of `page` (its text `text`) that
 // names no file, or a heading its target page does not have.
 std::vector<std::string> broken_links(const fs::path& page, const std::string& text) {
-  static const std::regex link(R"(\]\(([^)\s]+)\))");
-  static const std::regex scheme(R"(^[a-z]+:.*)");
   std::vector<std::string> broken;
-  const std::string body = without_code_blocks(text);
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), link);
-       it != std::sregex_iterator(); ++it) {
-    const std::string target = (*it)[1].str();
-    if (std::regex_match(target, scheme)) continue;
+  for (const std::string& target : link_targets(without_code_blocks(text))) {
+    if (has_scheme(target)) continue;
     const std::size_t hash = target.find('#');
     const std::string file = target.substr(0, hash);
     const fs::path path = file.empty() ? page : page.parent_path() / file;

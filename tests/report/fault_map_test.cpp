@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,9 +21,10 @@ MapArea square_area(double x, double y, double side, const std::string& label) {
 // The corners of every polygon, in px.
 std::vector<std::vector<std::pair<double, double>>> polygons_of(const std::string& svg) {
   std::vector<std::vector<std::pair<double, double>>> out;
-  const std::regex polygon("<polygon points=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), polygon); it != std::sregex_iterator(); ++it) {
-    std::istringstream points((*it)[1].str());
+  const std::string tag = "<polygon points=\"";
+  for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1)) {
+    const std::size_t start = at + tag.size();
+    std::istringstream points(svg.substr(start, svg.find('"', start) - start));
     std::vector<std::pair<double, double>> corners;
     double x, y;
     char comma;
