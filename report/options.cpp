@@ -47,9 +47,8 @@ void complete(const CommandLine& cli, ReportOptions& o, const Given& g) {
   if (o.input.empty()) throw ToolError("empty OUTFILE name");
   if (cli.given("--out") && o.out.empty()) throw ToolError("--out: empty directory name");
   if (!cli.given("--out")) o.out = o.input + ".report";
-  for (const char* name : {"--observed", "--stations"})
-    if (cli.given(name) && (name == std::string("--observed") ? o.observed : o.stations).empty())
-      throw ToolError(std::string(name) + ": empty file name");
+  if (cli.given("--observed") && o.observed.empty()) throw ToolError("--observed: empty file name");
+  if (cli.given("--stations") && o.stations.empty()) throw ToolError("--stations: empty file name");
   if (cli.given("--sites")) o.sites = parse_sites(g.sites);
   if (!(g.damping_percent >= 0.0 && g.damping_percent < 100.0))
     throw ToolError(out_of_range("--damping", g.damping_percent, "from 0 to less than 100", "%"));
