@@ -70,8 +70,9 @@ void CommandLine::positional(const std::string& name, std::string& value, const 
 }
 
 void CommandLine::positionals(const std::string& name, std::vector<std::string>& values,
-                              const std::string& help) {
-  app_->add_option(name, values, help)->type_name("");
+                              const std::string& help, bool required) {
+  CLI::Option* o = app_->add_option(name, values, help)->type_name("");
+  if (required) o->required();
 }
 
 void CommandLine::text(const std::string& names, std::string& value, const std::string& meta,

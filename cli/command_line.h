@@ -42,8 +42,9 @@ class CommandLine {
 
   // A required positional argument (NAME as the usage shows it).
   void positional(const std::string& name, std::string& value, const std::string& help);
-  // Optional positional arguments, any number of them.
-  void positionals(const std::string& name, std::vector<std::string>& values, const std::string& help);
+  // Positional arguments, any number of them (`required`: at least one).
+  void positionals(const std::string& name, std::vector<std::string>& values, const std::string& help,
+                   bool required = false);
   // `names`: "-o,--out" or "--title". `meta`: what the value is (FILE, DIR, LIST).
   // A value it holds already is its default, shown in the help.
   void text(const std::string& names, std::string& value, const std::string& meta,

@@ -55,12 +55,10 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-// The -o/--out FILE of an import, which may not be one of its inputs (`name` names
-// the inputs in the usage error when there are none).
+// The -o/--out FILE of an import, which may not be one of its inputs.
 void check_import(const std::string& program, const std::string& out,
-                  const std::vector<std::string>& inputs, const std::string& name) {
+                  const std::vector<std::string>& inputs) {
   if (out.empty()) usage_error(program, "--out: empty file name");
-  if (inputs.empty()) usage_error(program, name + " is required");
   for (const std::string& in : inputs)
     if (same_file(in, out)) throw ToolError(out + ": the output may not be one of the inputs");
 }
@@ -80,7 +78,7 @@ struct RecordsLine {
 };
 
 void declare_import_records(CommandLine& cli, RecordsLine& l, ImportOptions& o) {
-  cli.positionals("INPUT", l.inputs, "the observed records, one record each (at least one)");
+  cli.positionals("INPUT", l.inputs, "the observed records, one record each", true);
   cli.text("-o,--out", l.out, "FILE", "the waveform-record file written (not one of the inputs)",
            true);
   cli.text("--format", o.format, "FORMAT",
@@ -143,7 +141,7 @@ int import_records_main(const std::vector<std::string>& args) {
     ImportOptions o;
     declare_import_records(cli, l, o);
     if (const auto done = cli.parse(args)) return *done;
-    check_import(program, l.out, l.inputs, "INPUT");
+    check_import(program, l.out, l.inputs);
     if (o.dt && !(*o.dt > 0.0)) usage_error(program, out_of_range("--dt", *o.dt, "above 0", "s"));
     o.index = static_cast<int>(l.index);
     std::vector<std::string> warnings;
@@ -163,15 +161,15 @@ int import_amplification_main(const std::vector<std::string>& args) {
                     program + " --title \"SITE 01\" -o fort.1 site01.csv");
     std::vector<std::string> tables, title_values;
     std::string out;
-    cli.positionals("TABLE", tables,
-                    "the tables: frequency (Hz) and amplification factor a row (at least one)");
+    cli.positionals("TABLE", tables, "the tables: frequency (Hz) and amplification factor a row",
+                    true);
     cli.text("-o,--out", out, "FILE", "the spectrum-record file written (not one of the tables)",
              true);
     cli.texts("--title", title_values, "TEXT",
               "the record's title: once for every record, or once per TABLE in order (default: "
               "the table's file name)");
     if (const auto done = cli.parse(args)) return *done;
-    check_import(program, out, tables, "TABLE");
+    check_import(program, out, tables);
     const std::vector<std::string> titles = per_input(program, "--title", title_values, tables.size());
     std::string text;
     for (std::size_t k = 0; k < tables.size(); ++k) {

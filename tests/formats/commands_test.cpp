@@ -85,6 +85,10 @@ TEST(Commands, FailedImportLeavesTheOutputAlone) {
       {"import-records --units gal --dt 0.01 --title A --title B --title C -o fort.2 a.txt a.txt",
        "velmo import-records: --title: given 3 times for 2 inputs (once, or once per "
        "input); see 'velmo import-records --help'\n"},
+      {"import-records --units gal -o fort.2",
+       "velmo import-records: INPUT is required; see 'velmo import-records --help'\n"},
+      {"import-amplification --title A -o fort.2",
+       "velmo import-amplification: TABLE is required; see 'velmo import-amplification --help'\n"},
       {"import-records -o fort.2 missing.sac",
        "velmo import-records: missing.sac: cannot read (No such file or directory)\n"},
       {"import-amplification -o fort.2 a.txt",
