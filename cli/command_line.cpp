@@ -35,6 +35,25 @@ class Formatter : public CLI::Formatter {
   throw ToolError(what + "; see '" + program + " --help'", kExitRefused);
 }
 
+std::vector<std::string> comma_items(const std::string& value) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = value.find(',', start);
+    std::string item = value.substr(start, comma == std::string::npos ? comma : comma - start);
+    item.erase(0, item.find_first_not_of(' '));
+    item.erase(item.find_last_not_of(' ') + 1);
+    items.push_back(item);
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+std::string out_of_range(const std::string& what, double value, const std::string& range,
+                         const std::string& unit) {
+  return with_unit(what + ": \"" + shortest_text(value) + "\" is not a number " + range, unit);
+}
+
 CommandLine::CommandLine(std::string program, std::string summary, std::string example)
     : program_(std::move(program)),
       example_(std::move(example)),
@@ -51,19 +70,25 @@ void CommandLine::positional(const std::string& name, std::string& value, const 
 }
 
 void CommandLine::positionals(const std::string& name, std::vector<std::string>& values,
-                              const std::string& help) {
-  app_->add_option(name, values, help)->type_name("");
+                              const std::string& help, bool required) {
+  CLI::Option* o = app_->add_option(name, values, help)->type_name("");
+  if (required) o->required();
 }
 
 void CommandLine::text(const std::string& names, std::string& value, const std::string& meta,
                        const std::string& help, bool required) {
   CLI::Option* o = app_->add_option(names, value, help)->type_name(meta);
-  if (required) o->required();
+  if (required) {
+    o->required();
+  } else if (!value.empty()) {
+    o->default_str(value);
+  }
 }
 
 void CommandLine::texts(const std::string& names, std::vector<std::string>& values,
                         const std::string& meta, const std::string& help) {
-  app_->add_option(names, values, help)->type_name(meta)->take_all();
+  // One value an occurrence: `--title A in.dat` leaves in.dat to the positionals.
+  app_->add_option(names, values, help)->type_name(meta)->allow_extra_args(false)->take_all();
 }
 
 void CommandLine::number(const std::string& names, double& value, const std::string& unit,
@@ -117,15 +142,26 @@ void CommandLine::choice(const std::string& names, std::string& value,
 }
 
 std::optional<int> CommandLine::parse(const std::vector<std::string>& args) {
+  return parse(args, std::cout);
+}
+
+std::optional<int> CommandLine::parse(const std::vector<std::string>& args, std::ostream& out) {
   // CLI11 takes a vector in reverse order, the next argument last.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app_->parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    std::cout << help();
+    out << help();
     return 0;
   } catch (const CLI::ParseError& e) {
-    usage_error(program_, e.what());
+    // Arguments nothing takes are said first, before what is missing, in their order.
+    const std::vector<std::string> extra = app_->remaining();
+    if (extra.empty()) usage_error(program_, e.what());
+    std::string list;
+    for (const std::string& a : extra) list += " " + a;
+    usage_error(program_, std::string(extra.size() > 1 ? "The following arguments were not expected:"
+                                                       : "The following argument was not expected:") +
+                              list);
   } catch (const ToolError& e) {
     usage_error(program_, e.what());
   }
@@ -133,5 +169,7 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& args) {
 }
 
 std::string CommandLine::help() const { return app_->help(); }
+
+bool CommandLine::given(const std::string& name) const { return app_->count(name) > 0; }
 
 }  // namespace velmo

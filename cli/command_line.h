@@ -21,6 +21,7 @@
 //   comma-separated value or repeat.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,9 +42,11 @@ class CommandLine {
 
   // A required positional argument (NAME as the usage shows it).
   void positional(const std::string& name, std::string& value, const std::string& help);
-  // Optional positional arguments, any number of them.
-  void positionals(const std::string& name, std::vector<std::string>& values, const std::string& help);
+  // Positional arguments, any number of them (`required`: at least one).
+  void positionals(const std::string& name, std::vector<std::string>& values, const std::string& help,
+                   bool required = false);
   // `names`: "-o,--out" or "--title". `meta`: what the value is (FILE, DIR, LIST).
+  // A value it holds already is its default, shown in the help.
   void text(const std::string& names, std::string& value, const std::string& meta,
             const std::string& help, bool required = false);
   // Repeatable; each occurrence one value.
@@ -63,7 +66,11 @@ class CommandLine {
   // Parses the arguments after the command's name. Returns 0 where help was printed
   // (nothing else to do), nullopt where the command should run.
   std::optional<int> parse(const std::vector<std::string>& args);
+  // The same with the help written to `out`.
+  std::optional<int> parse(const std::vector<std::string>& args, std::ostream& out);
 
+  // Whether the option `name` ("--out") was on the command line (after parse()).
+  bool given(const std::string& name) const;
   // The help text as --help prints it.
   std::string help() const;
   const std::string& program() const { return program_; }
@@ -73,6 +80,15 @@ class CommandLine {
   std::string example_;
   std::unique_ptr<CLI::App> app_;
 };
+
+// The items of a comma-separated option value ("1, 2,3"), blanks around each
+// dropped; an empty item stays an item (for its reader to refuse).
+std::vector<std::string> comma_items(const std::string& value);
+
+// The words of a number outside its range, for a usage error:
+// `WHAT: "VALUE" is not a number RANGE (UNIT)` ("--dt: "0" is not a number above 0 (s)").
+std::string out_of_range(const std::string& what, double value, const std::string& range,
+                         const std::string& unit);
 
 // The usage error of `program`: "<what>; see 'PROGRAM --help'", status 1.
 [[noreturn]] void usage_error(const std::string& program, const std::string& what);

@@ -2,18 +2,17 @@
 
 #include <filesystem>
 #include <iostream>
-#include <map>
-#include <optional>
-#include <set>
 
+#include "cli/command_line.h"
 #include "formats/amplification_table.h"
 #include "formats/export_records.h"
 #include "formats/import_record.h"
-#include "formats/text_lines.h"
 #include "tool/atomic_file.h"
 #include "tool/command_main.h"
 #include "tool/constants.h"
 #include "tool/interruption.h"
+#include "tool/names.h"
+#include "tool/number_text.h"
 #include "tool/output_lock.h"
 #include "tool/tool_error.h"
 
@@ -21,85 +20,33 @@ namespace velmo {
 
 namespace {
 
-// "--name VALUE" or "--name=VALUE" for the options in `known`; the rest are operands.
-struct Arguments {
-  std::map<std::string, std::vector<std::string>> options;
-  std::vector<std::string> operands;
-
-  Arguments(const std::vector<std::string>& args, const std::set<std::string>& known) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      std::string a = args[i];
-      if (a.size() < 2 || a[0] != '-' || a == "--") {
-        if (a == "--") {
-          operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                          args.end());
-          break;
-        }
-        operands.push_back(a);
-        continue;
-      }
-      std::optional<std::string> inline_value;
-      const std::size_t eq = a.find('=');
-      if (eq != std::string::npos) {
-        inline_value = a.substr(eq + 1);
-        a.resize(eq);
-      }
-      if (!known.count(a)) throw ToolError("unknown option " + a);
-      if (inline_value) {
-        options[a].push_back(*inline_value);
-      } else {
-        if (i + 1 >= args.size()) throw ToolError("option " + a + " needs a value");
-        options[a].push_back(args[++i]);
-      }
-    }
-  }
-  std::optional<std::string> one(const std::string& name) const {
-    const auto it = options.find(name);
-    if (it == options.end()) return std::nullopt;
-    if (it->second.size() > 1) throw ToolError("option " + name + " given more than once");
-    return it->second.front();
-  }
-  std::vector<std::string> all(const std::string& name) const {
-    const auto it = options.find(name);
-    return it == options.end() ? std::vector<std::string>{} : it->second;
-  }
-};
-
-double number_option(const std::string& name, const std::string& text) {
-  double v = 0;
-  if (!parse_double(text, v))
-    throw ToolError("option " + name + ": expected a number, found \"" + text + "\"");
-  return v;
-}
-
-// "N" for every record, or "N1,N2,..." one per record.
-std::vector<std::int32_t> integers_option(const std::string& name, const std::string& text,
-                                          std::size_t records) {
+// "N" for every record, or "N1,N2,..." one per record: the integers of a fixed-column
+// header field (at most 8 digits).
+std::vector<std::int32_t> integers_option(const std::string& program, const std::string& name,
+                                          const std::string& text, std::size_t records) {
   std::vector<std::int32_t> out;
-  for (const std::string_view f : split_fields(text, true)) {
-    std::int64_t v = 0;
-    if (!parse_int(f, v) || v < kI8Lowest || v > kI8Highest)
-      throw ToolError("option " + name + ": expected integers of at most 8 digits, found \"" +
-                       std::string(f) + "\"");
-    out.push_back(static_cast<std::int32_t>(v));
+  try {
+    for (const std::string& item : comma_items(text))
+      out.push_back(static_cast<std::int32_t>(parse_integer(item, name, kI8Lowest, kI8Highest)));
+  } catch (const ToolError& e) {
+    usage_error(program, e.what());
   }
   if (out.size() == 1) out.assign(records, out[0]);
   if (out.size() != records)
-    throw ToolError("option " + name + ": expected one value or " + std::to_string(records) +
-                     ", found " + std::to_string(out.size()));
+    usage_error(program, name + ": expected one value or " + std::to_string(records) + ", found " +
+                             std::to_string(out.size()));
   return out;
 }
 
-// One value for every input, or exactly one per input.
-std::vector<std::string> per_input(const Arguments& a, const std::string& name,
-                                   std::size_t inputs) {
-  std::vector<std::string> v = a.all(name);
-  if (v.empty()) return std::vector<std::string>(inputs);
-  if (v.size() == 1) return std::vector<std::string>(inputs, v[0]);
-  if (v.size() != inputs)
-    throw ToolError("option " + name + " given " + std::to_string(v.size()) + " times for " +
-                     std::to_string(inputs) + " inputs (once, or once per input)");
-  return v;
+// One value for every input, or exactly one per input (none: every one empty).
+std::vector<std::string> per_input(const std::string& program, const std::string& name,
+                                   std::vector<std::string> values, std::size_t inputs) {
+  if (values.empty()) return std::vector<std::string>(inputs);
+  if (values.size() == 1) return std::vector<std::string>(inputs, values[0]);
+  if (values.size() != inputs)
+    usage_error(program, name + ": given " + std::to_string(values.size()) + " times for " +
+                             std::to_string(inputs) + " inputs (once, or once per input)");
+  return values;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -108,106 +55,160 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-std::string output_option(const Arguments& a) {
-  const auto out = a.one("-o");
-  if (!out || out->empty()) throw ToolError("missing -o FILE");
-  return *out;
+// The -o/--out FILE of an import, which may not be one of its inputs.
+void check_import(const std::string& program, const std::string& out,
+                  const std::vector<std::string>& inputs) {
+  if (out.empty()) usage_error(program, "--out: empty file name");
+  for (const std::string& in : inputs)
+    if (same_file(in, out)) throw ToolError(out + ": the output may not be one of the inputs");
 }
 
-// The -o FILE of an import, which may not be one of its inputs (`inputs` names them
-// in the usage error when there are none).
-std::string import_output(const Arguments& a, const std::string& inputs) {
-  const std::string out = output_option(a);
-  if (a.operands.empty()) throw ToolError("no " + inputs + " given");
-  for (const std::string& in : a.operands)
-    if (same_file(in, out)) throw ToolError(out + ": the output may not be one of the inputs");
-  return out;
+// The output of an import: written whole under its lock (one writer at a time).
+void write_import(const std::string& out, const std::string& text) {
+  stop_if_interrupted();
+  const OutputLock lock(out);
+  write_file_atomically(out, text);
+}
+
+// What import-records' command line gives besides its ImportOptions.
+struct RecordsLine {
+  std::vector<std::string> inputs, titles;
+  std::string out, ihd2, ihd4;
+  long index = 1;
+};
+
+void declare_import_records(CommandLine& cli, RecordsLine& l, ImportOptions& o) {
+  cli.positionals("INPUT", l.inputs, "the observed records, one record each", true);
+  cli.text("-o,--out", l.out, "FILE", "the waveform-record file written (not one of the inputs)",
+           true);
+  cli.text("--format", o.format, "FORMAT",
+           "the inputs' format: auto (recognised from the content) or one of " +
+               name_list(kReadFormats));
+  cli.text("--units", o.units, "UNIT",
+           "the unit of the samples where a file does not give it, or in place of what it says: " +
+               name_list(kUnitNames) + " or counts (default: as the file says)");
+  cli.text("--inventory", o.inventory, "XML",
+           "StationXML for miniSEED: coordinates and, for counts, the sensitivity");
+  cli.text("--channel", o.channel, "CODE",
+           "the channel of a file holding several (miniSEED: CHA or NET.STA.LOC.CHA; COSMOS: "
+           "the number of the acceleration block)");
+  cli.number("--dt", o.dt, "s", "the sampling interval of one-column text, above 0");
+  cli.number("--start", o.start, "s", "seconds skipped at the beginning");
+  cli.texts("--title", l.titles, "TEXT",
+            "the record's title: once for every record, or once per INPUT in order (default: "
+            "built from the source)");
+  cli.integer("--index", l.index, 1, 1000000, "format velmo: which record of the file, 1 for the first");
+  cli.text("--ihd2", l.ihd2, "N[,N...]",
+           "the second header integer: one for every record, or one per INPUT (default 0, or "
+           "the record's own)");
+  cli.text("--ihd4", l.ihd4, "N[,N...]", "the fourth header integer, likewise");
+}
+
+// The records of the inputs as one waveform-record file's text; their warnings added
+// to `warnings`.
+std::string imported_records(const std::string& program, const CommandLine& cli,
+                             const RecordsLine& l, const ImportOptions& o,
+                             std::vector<std::string>& warnings) {
+  const std::size_t n = l.inputs.size();
+  const std::vector<std::string> titles = per_input(program, "--title", l.titles, n);
+  const bool ihd2_given = cli.given("--ihd2"), ihd4_given = cli.given("--ihd4");
+  const auto ihd2 = integers_option(program, "--ihd2", ihd2_given ? l.ihd2 : "0", n);
+  const auto ihd4 = integers_option(program, "--ihd4", ihd4_given ? l.ihd4 : "0", n);
+  std::string text;
+  for (std::size_t k = 0; k < n; ++k) {
+    ImportOptions ok = o;
+    ok.title = titles[k];
+    ImportedRecord r = import_record(l.inputs[k], ok);
+    if (!r.header_carried) r.IHEAD[0] = static_cast<std::int32_t>(k + 1);
+    if (ihd2_given) r.IHD2 = ihd2[k];
+    if (ihd4_given) r.IHD4 = ihd4[k];
+    warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
+    text += waveform_record_text(r);
+  }
+  return text;
 }
 
 }  // namespace
 
 int import_records_main(const std::vector<std::string>& args) {
-  const char* command = "import-records";
-  return command_main(std::string("velmo ") + command, std::cerr, [&] {
-    const Arguments a(args, {"-o", "--format", "--units", "--inventory", "--channel", "--dt",
-                             "--start", "--title", "--index", "--ihd2", "--ihd4"});
-    const std::string out = import_output(a, "INPUT");
-    const std::size_t n = a.operands.size();
+  const std::string program = "velmo import-records";
+  return command_main(program, std::cerr, [&] {
+    CommandLine cli(program,
+                    "Observed records in standard formats onto the synthesis's grid (0.01 s, "
+                    "cm/s2, at most 32768 samples), as one waveform-record file (a fort.2).",
+                    program + " --format mseed --units cm/s2 -o fort.2 EX.S01..HNX.mseed");
+    RecordsLine l;
     ImportOptions o;
-    o.format = a.one("--format").value_or("auto");
-    o.units = a.one("--units").value_or("");
-    o.inventory = a.one("--inventory").value_or("");
-    o.channel = a.one("--channel").value_or("");
-    if (const auto dt = a.one("--dt")) {
-      o.dt = number_option("--dt", *dt);
-      if (!(*o.dt > 0.0)) throw ToolError("option --dt: expected a positive interval");
-    }
-    if (const auto s = a.one("--start")) o.start = number_option("--start", *s);
-    if (const auto i = a.one("--index")) {
-      std::int64_t v = 0;
-      if (!parse_int(*i, v) || v < 1 || v > 1000000)
-        throw ToolError("option --index: expected a record number 1 or more");
-      o.index = static_cast<int>(v);
-    }
-    const std::vector<std::string> titles = per_input(a, "--title", n);
-    const auto ihd2 = integers_option("--ihd2", a.one("--ihd2").value_or("0"), n);
-    const auto ihd4 = integers_option("--ihd4", a.one("--ihd4").value_or("0"), n);
-
-    std::string text;
+    declare_import_records(cli, l, o);
+    if (const auto done = cli.parse(args)) return *done;
+    check_import(program, l.out, l.inputs);
+    if (o.dt && !(*o.dt > 0.0)) usage_error(program, out_of_range("--dt", *o.dt, "above 0", "s"));
+    o.index = static_cast<int>(l.index);
     std::vector<std::string> warnings;
-    for (std::size_t k = 0; k < n; ++k) {
-      ImportOptions ok = o;
-      ok.title = titles[k];
-      ImportedRecord r = import_record(a.operands[k], ok);
-      if (!r.header_carried) r.IHEAD[0] = static_cast<std::int32_t>(k + 1);
-      if (a.one("--ihd2")) r.IHD2 = ihd2[k];
-      if (a.one("--ihd4")) r.IHD4 = ihd4[k];
-      warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
-      text += waveform_record_text(r);
-    }
-    stop_if_interrupted();
-    const OutputLock lock(out);  // one writer of the file at a time
-    write_file_atomically(out, text);
-    for (const std::string& w : warnings) std::cerr << "velmo " << command << ": " << w << '\n';
+    const std::string text = imported_records(program, cli, l, o, warnings);
+    write_import(l.out, text);
+    for (const std::string& w : warnings) std::cerr << program << ": " << w << '\n';
     return 0;
   });
 }
 
 int import_amplification_main(const std::vector<std::string>& args) {
-  const char* command = "import-amplification";
-  return command_main(std::string("velmo ") + command, std::cerr, [&] {
-    const Arguments a(args, {"-o", "--title"});
-    const std::string out = import_output(a, "TABLE");
-    const std::size_t n = a.operands.size();
-    const std::vector<std::string> titles = per_input(a, "--title", n);
+  const std::string program = "velmo import-amplification";
+  return command_main(program, std::cerr, [&] {
+    CommandLine cli(program,
+                    "Tables of a site amplification factor against frequency onto the "
+                    "synthesis's frequency grid, as one spectrum-record file (a fort.1).",
+                    program + " --title \"SITE 01\" -o fort.1 site01.csv");
+    std::vector<std::string> tables, title_values;
+    std::string out;
+    cli.positionals("TABLE", tables, "the tables: frequency (Hz) and amplification factor a row",
+                    true);
+    cli.text("-o,--out", out, "FILE", "the spectrum-record file written (not one of the tables)",
+             true);
+    cli.texts("--title", title_values, "TEXT",
+              "the record's title: once for every record, or once per TABLE in order (default: "
+              "the table's file name)");
+    if (const auto done = cli.parse(args)) return *done;
+    check_import(program, out, tables);
+    const std::vector<std::string> titles = per_input(program, "--title", title_values, tables.size());
     std::string text;
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::vector<double> values = import_amplification(a.operands[k]);
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+      const std::vector<double> values = import_amplification(tables[k]);
       const std::string title =
-          titles[k].empty() ? std::filesystem::path(a.operands[k]).filename().string() : titles[k];
+          titles[k].empty() ? std::filesystem::path(tables[k]).filename().string() : titles[k];
       text += spectrum_record_text(title, values, static_cast<std::int32_t>(k + 1));
     }
-    stop_if_interrupted();
-    const OutputLock lock(out);  // one writer of the file at a time
-    write_file_atomically(out, text);
+    write_import(out, text);
     return 0;
   });
 }
 
 int export_records_main(const std::vector<std::string>& args) {
-  const char* command = "export-records";
-  return command_main(std::string("velmo ") + command, std::cerr, [&] {
-    const Arguments a(args, {"-o", "--format", "--stations", "--network", "--channel", "--start"});
-    const auto dir = a.one("-o");
-    if (!dir || dir->empty()) throw ToolError("missing -o DIR");
-    if (a.operands.size() != 1) throw ToolError("expected one OUTFILE");
+  const std::string program = "velmo export-records";
+  return command_main(program, std::cerr, [&] {
+    CommandLine cli(program,
+                    "The records of a waveform-record file (velmo's records.dat, or a fort.2) "
+                    "in standard formats, one file a record and format, and DIR/records.json.",
+                    program + " --format sac --format mseed --network EX -o exports run/records.dat");
+    std::string outfile, dir, stations;
     ExportOptions o;
-    o.formats = a.all("--format");
-    if (const auto s = a.one("--stations")) o.stations = read_stations(*s);
-    o.network = a.one("--network").value_or("");
-    o.channel = a.one("--channel").value_or("HNX");
-    o.start = a.one("--start").value_or("");
-    export_records(a.operands[0], *dir, o);
+    cli.positional("OUTFILE", outfile, "the waveform-record file");
+    cli.text("-o,--out", dir, "DIR", "the directory written (created when missing)", true);
+    cli.texts("--format", o.formats, "FORMAT",
+              "a format written: " + name_list(kExportFormats) + " (default: all)");
+    cli.text("--stations", stations, "CSV",
+             "the stations in record order, lines name,lon,lat (default: S001, S002, ... at the "
+             "records' own coordinates)");
+    cli.text("--network", o.network, "CODE", "the network code, 1-2 letters or digits (default XX)");
+    cli.text("--channel", o.channel, "CODE",
+             "the channel code, 1-3 letters or digits: one for every record, one per record, or "
+             "one per component (HNN,HNE)");
+    cli.text("--start", o.start, "TIME",
+             "ISO-8601 UTC time of the first sample (default: the record's header time)");
+    if (const auto done = cli.parse(args)) return *done;
+    if (dir.empty()) usage_error(program, "--out: empty directory name");
+    if (cli.given("--stations")) o.stations = read_stations(stations);
+    export_records(outfile, dir, o);
     return 0;
   });
 }

@@ -1,6 +1,6 @@
-// The command line of velmo-report.
+// The command line of `velmo report` and `velmo-report` (cli/command_line.h).
 //
-//   velmo-report OUTFILE [--out DIR] [--sites LIST] [--damping PERCENT] [--pairs]
+//   velmo-report OUTFILE [-o|--out DIR] [--sites LIST] [--damping PERCENT] [--pairs]
 //                [--periods models|nga-west2|PERIODS] [--ko-b B] [--observed FILE]
 //                [--stations CSV]
 //
@@ -11,10 +11,10 @@
 // the two horizontal components of one site. PERIODS is a comma-separated list in
 // s. B is the Konno–Ohmachi bandwidth coefficient, 1 ≤ B ≤ 1000 (default 20).
 // FILE holds one observed record per record of OUTFILE; CSV is a stations table
-// (site_info.h). Options take their value as the next argument or after '='.
+// (site_info.h). Blanks around the items of a list are allowed.
 #pragma once
 
-#include <stdexcept>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -33,11 +33,14 @@ struct ReportOptions {
   double ko_b = 20.0;
   std::string observed;  // empty: none
   std::string stations;  // empty: none
-  bool help = false;
+  bool help = false;     // the help was written: nothing else to do
 };
 
-extern const char* const kReportUsage;
-
-ReportOptions parse_report_options(const std::vector<std::string>& args);
+// The options of `args`, the arguments after the program's name. `program` ("velmo
+// report", "velmo-report") is the name the help and the usage errors give; -h/--help
+// writes the help to `out`. A usage error is a ToolError (status 1) worded
+// "<what>; see 'PROGRAM --help'".
+ReportOptions parse_report_options(const std::vector<std::string>& args, const std::string& program,
+                                   std::ostream& out);
 
 }  // namespace velmo

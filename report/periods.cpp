@@ -1,10 +1,11 @@
 #include "report/periods.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <stdexcept>
+
+#include "cli/command_line.h"
+#include "tool/number_text.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -26,20 +27,11 @@ std::vector<double> parse_periods(const std::string& text) {
   if (text == "models") return {kModelPeriods.begin(), kModelPeriods.end()};
   if (text == "nga-west2") return {kNgaWest2Periods.begin(), kNgaWest2Periods.end()};
   std::vector<double> periods;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
-    std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
-    item.erase(0, item.find_first_not_of(' '));
-    item.erase(item.find_last_not_of(' ') + 1);
-    char* end = nullptr;
-    errno = 0;
-    const double v = item.empty() ? NAN : std::strtod(item.c_str(), &end);
-    if (item.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || !(v > 0.0) || v > 1000.0)
-      throw std::invalid_argument("'" + item + "' is not a period in s (above 0, at most 1000)");
+  for (const std::string& item : comma_items(text)) {
+    const double v = parse_number(item, "--periods", "s");
+    if (!(v > 0.0) || v > 1000.0)
+      throw ToolError(out_of_range("--periods", v, "above 0 and at most 1000", "s"));
     periods.push_back(v);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
   }
   std::sort(periods.begin(), periods.end());
   periods.erase(std::unique(periods.begin(), periods.end()), periods.end());

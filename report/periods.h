@@ -20,8 +20,9 @@ extern const std::array<double, 111> kNgaWest2Periods;
 // The periods of the residual-against-distance figure.
 constexpr std::array<double, 3> kDistancePeriods = {0.1, 1.0, 3.0};
 
-// "models", "nga-west2" or a comma-separated list of positive periods in s
-// (sorted, repeats dropped). Throws std::invalid_argument naming the bad item.
+// "models", "nga-west2" or a comma-separated list of periods in s, above 0 and at
+// most 1000 (sorted, repeats dropped). Throws ToolError (status 1) naming --periods
+// and the bad item.
 std::vector<double> parse_periods(const std::string& text);
 
 // The table periods, the plotted grid and kDistancePeriods, merged.

@@ -199,18 +199,11 @@ std::string located(const std::string& file, long line, const std::string& what)
 
 }  // namespace
 
-int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return command_main("velmo-report", err, [&] {
-    ReportOptions options;
-    try {
-      options = parse_report_options(args);
-    } catch (const ToolError& e) {
-      throw ToolError(std::string(e.what()) + " (" + kReportUsage + ")");
-    }
-    if (options.help) {
-      out << kReportUsage << "\n";
-      return 0;
-    }
+int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::string& program) {
+  return command_main(program, err, [&] {
+    const ReportOptions options = parse_report_options(args, program, out);
+    if (options.help) return 0;
     std::string where = options.input;
     try {
       write_report(options, where);
@@ -231,11 +224,11 @@ int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, st
   });
 }
 
-int velmo_report_main(const std::vector<std::string>& args) {
+int velmo_report_main(const std::vector<std::string>& args, const std::string& program) {
   // command_main ignores SIGPIPE: a reader that went away is a write error (EPIPE).
-  return command_main("velmo-report", [&] {
+  return command_main(program, [&] {
     std::ostringstream out;
-    const int status = run_velmo_report(args, out, std::cerr);
+    const int status = run_velmo_report(args, out, std::cerr, program);
     const std::string text = out.str();
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
@@ -247,6 +240,10 @@ int velmo_report_main(const std::vector<std::string>& args) {
     }
     return status;
   });
+}
+
+int velmo_report_main(const std::vector<std::string>& args) {
+  return velmo_report_main(args, "velmo report");
 }
 
 }  // namespace velmo

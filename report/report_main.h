@@ -1,10 +1,11 @@
-// velmo-report from its arguments to its exit status.
+// `velmo report` and `velmo-report` from their arguments to their exit status.
 //
 // On success the path of index.html is written to `out` as one line and the
-// status is 0. Any failure writes one line "velmo-report: WHERE: what" to `err`
-// (WHERE is FILE:LINE for bad input, the path for a file that cannot be read or
-// written) and returns 1, with no report left at the target directory that
-// was not there before.
+// status is 0; -h/--help writes the help there instead. Any failure writes one
+// line "PROGRAM: WHERE: what" to `err` (PROGRAM the name the report was called by;
+// WHERE is FILE:LINE for bad input, the path for a file that cannot be read or
+// written; a usage error ends "; see 'PROGRAM --help'") and returns 1, with no
+// report left at the target directory that was not there before.
 #pragma once
 
 #include <iosfwd>
@@ -13,12 +14,15 @@
 
 namespace velmo {
 
-int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::string& program = "velmo-report");
 
 // The program: run_velmo_report with standard output and standard error. When
 // standard output cannot be written (a full device, a closed pipe) the result is
-// one line "velmo-report: standard output: ERROR TEXT" on standard error and
-// status 2, whatever the report's own status; a report written stays in place.
+// one line "PROGRAM: standard output: ERROR TEXT" on standard error and status 2,
+// whatever the report's own status; a report written stays in place.
+int velmo_report_main(const std::vector<std::string>& args, const std::string& program);
+// The same as `velmo report` (velmo's table of commands).
 int velmo_report_main(const std::vector<std::string>& args);
 
 }  // namespace velmo

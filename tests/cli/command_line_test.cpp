@@ -14,7 +14,7 @@ namespace velmo {
 namespace {
 
 struct Options {
-  std::string input, out, format = "sac";
+  std::string input, out, format = "sac", network = "XX";
   double damping = 5.0;
   std::optional<double> depth;
   long draws = 10;
@@ -33,6 +33,7 @@ std::unique_ptr<CommandLine> command_of(Options& o) {
   cli->flag("--force", o.force, "replace an existing output");
   cli->choice("--format", o.format, {"sac", "mseed"}, "export format");
   cli->texts("--title", o.titles, "TEXT", "a title, once per record");
+  cli->text("--network", o.network, "CODE", "network code");
   return cli;
 }
 
@@ -49,9 +50,11 @@ std::string usage_error_of(const std::vector<std::string>& args) {
 
 TEST(CommandLine, ReadsEveryKindOfOption) {
   Options o;
-  const auto done = command_of(o)->parse({"in.dat", "--out", "d", "--damping", "2.5e0", "--depth=12",
+  // A repeated option takes one value each time: in.dat after it is the positional.
+  const auto cli = command_of(o);
+  const auto done = cli->parse({"--out", "d", "--damping", "2.5e0", "--depth=12",
                                           "--draws", "+7", "--force", "--format", "mseed",
-                                          "--title", "A B", "--title", "C"});
+                                          "--title", "A B", "--title", "C", "in.dat"});
   EXPECT_FALSE(done.has_value());
   EXPECT_EQ(o.input, "in.dat");
   EXPECT_EQ(o.out, "d");
@@ -61,6 +64,8 @@ TEST(CommandLine, ReadsEveryKindOfOption) {
   EXPECT_TRUE(o.force);
   EXPECT_EQ(o.format, "mseed");
   EXPECT_EQ(o.titles, (std::vector<std::string>{"A B", "C"}));
+  EXPECT_TRUE(cli->given("--out"));
+  EXPECT_FALSE(cli->given("--network"));
 }
 
 TEST(CommandLine, DefaultsStayWhereNotGiven) {
@@ -70,6 +75,7 @@ TEST(CommandLine, DefaultsStayWhereNotGiven) {
   EXPECT_FALSE(o.depth.has_value());
   EXPECT_EQ(o.draws, 10);
   EXPECT_EQ(o.format, "sac");
+  EXPECT_EQ(o.network, "XX");
 }
 
 TEST(CommandLine, UsageErrorsHaveOneWording) {
@@ -84,6 +90,8 @@ TEST(CommandLine, UsageErrorsHaveOneWording) {
       {{"in.dat"}, "--out is required"},
       {{"-o", "d"}, "INPUT is required"},
       {{"in.dat", "-o", "d", "--bogus"}, "The following argument was not expected: --bogus"},
+      {{"--bogus"}, "The following argument was not expected: --bogus"},  // before what is missing
+      {{"in.dat", "-o", "d", "x", "--y"}, "The following arguments were not expected: x --y"},
       {{"in.dat", "-o", "d", "--format", "wav"}, "--format: wav not in {sac,mseed}"},
   };
   for (const auto& c : cases) {
@@ -98,7 +106,7 @@ TEST(CommandLine, HelpShowsUnitsDefaultsAndExample) {
   const auto cli = command_of(o);
   const std::string help = cli->help();
   for (const char* part : {"Try the command line.", "--damping", "(%)", "5", "--out", "DIR",
-                           "sac|mseed", "Example:\n  velmo try in.dat -o out", "-h,--help"})
+                           "sac|mseed", "CODE=XX", "Example:\n  velmo try in.dat -o out", "-h,--help"})
     EXPECT_NE(help.find(part), std::string::npos) << part << " in\n" << help;
   testing::internal::CaptureStdout();
   const auto done = cli->parse({"--help"});

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/tool_error.h"
+
 namespace velmo {
 namespace {
 
@@ -24,7 +26,7 @@ TEST(Periods, NamedSetsAndLists) {
   EXPECT_EQ(parse_periods(" 1, 0.5,1 ,3e-2"), (std::vector<double>{0.03, 0.5, 1.0}));
   for (const char* bad : {"", "0", "-1", "x", "1,,2", "0.1s", "nan", "2000"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(parse_periods(bad), std::invalid_argument);
+    EXPECT_THROW(parse_periods(bad), ToolError);
   }
 }
 

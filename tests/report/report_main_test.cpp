@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -552,22 +553,27 @@ TEST_F(ReportMain, ObservedResiduals) {
 TEST_F(ReportMain, UsageErrorsAreOneLine) {
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   };
+  const std::string see = "; see 'velmo-report --help'\n";
   const Case cases[] = {
-      {{}, "no OUTFILE given"},
-      {{outfile, "--sites", "0"}, "--sites: '0' is not a record number"},
-      {{outfile, "--sites", "1,,2"}, "--sites: '' is not a record number"},
+      {{}, "OUTFILE is required" + see},
+      {{outfile, "--sites", "0"}, "--sites: \"0\" is not an integer from 1 to 1000000" + see},
+      {{outfile, "--sites", "1,,2"}, "--sites: \"\" is not an integer from 1 to 1000000" + see},
       {{outfile, "--sites", "3"}, ": --sites: record 3 does not exist (the file holds 2)"},
-      {{outfile, "--damping", "100"}, "--damping: '100' is not a damping"},
-      {{outfile, "--damping", "-1"}, "--damping: '-1' is not a damping"},
-      {{outfile, "--out"}, "--out needs a value"},
-      {{outfile, "--colour", "red"}, "unknown option '--colour'"},
-      {{outfile, outfile}, "more than one OUTFILE"},
+      {{outfile, "--damping", "100"},
+       "--damping: \"100\" is not a number from 0 to less than 100 (%)" + see},
+      {{outfile, "--damping", "-1"},
+       "--damping: \"-1\" is not a number from 0 to less than 100 (%)" + see},
+      {{outfile, "--out"}, "--out: 1 required DIR missing" + see},
+      {{outfile, "--colour", "red"}, "The following arguments were not expected: --colour red" + see},
+      {{outfile, outfile}, "The following argument was not expected: " + outfile + see},
       {{dir / "missing"}, "missing: cannot open: No such file or directory"},
-      {{outfile, "--periods", "0.1,0"}, "--periods: '0' is not a period in s"},
-      {{outfile, "--ko-b", "0.5"}, "--ko-b: '0.5' is not a bandwidth coefficient"},
-      {{outfile, "--pairs=yes"}, "--pairs takes no value"},
+      {{outfile, "--periods", "0.1,0"},
+       "--periods: \"0\" is not a number above 0 and at most 1000 (s)" + see},
+      {{outfile, "--ko-b", "0.5"}, "--ko-b: \"0.5\" is not a number from 1 to 1000" + see},
+      {{outfile, "--pairs=maybe"}, "--pairs = maybe" + see},
+      {{outfile, "--out", ""}, "--out: empty directory name" + see},
       {{outfile, "--observed", dir / "none.dat"},
        "none.dat: cannot open: No such file or directory"},
       {{outfile, "--stations", dir / "none.csv"},
@@ -584,7 +590,68 @@ TEST_F(ReportMain, UsageErrorsAreOneLine) {
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"run.out"}));
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: velmo-report OUTFILE", 0), 0u);
+  EXPECT_NE(help.out.find("\nUsage: velmo-report [OPTIONS] OUTFILE\n"), std::string::npos) << help.out;
+}
+
+// The program's two names, `velmo report` and `velmo-report`, as a user runs them: the
+// help, the one wording of a usage error naming the name called, numbers refused
+// naming their option, and -o the same as --out.
+TEST_F(ReportMain, CommandLineOfBothNames) {
+  const std::string velmo = VELMO_BINARY;
+  struct Name {
+    std::string called, program;
+  };
+  const struct {
+    std::string options, message;
+  } bad_numbers[] = {
+      {"--damping 5%", "--damping: \"5%\" is not a number (%)"},
+      {"--ko-b twenty", "--ko-b: \"twenty\" is not a number"},
+      {"--sites 1,x", "--sites: \"x\" is not an integer from 1 to 1000000"},
+      {"--periods 0.1,1s", "--periods: \"1s\" is not a number (s)"},
+  };
+  for (const Name& n : {Name{"'" VELMO_REPORT_BINARY "'", "velmo-report"},
+                        Name{"'" + velmo + "' report", "velmo report"}}) {
+    SCOPED_TRACE(n.program);
+    const std::string see = "; see '" + n.program + " --help'\n";
+    const auto call = [&](const std::string& args) {
+      const std::string out = dir / "stdout", err = dir / "stderr";
+      const int rc = std::system((n.called + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+      Outcome r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, testing_fixture::read_file(out),
+                testing_fixture::read_file(err)};
+      fs::remove(out);
+      fs::remove(err);
+      return r;
+    };
+    for (const char* help : {"--help", "-h"}) {
+      const Outcome r = call(help);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_NE(r.out.find("Usage: " + n.program + " [OPTIONS] OUTFILE"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("\nExample:\n  " + n.program + " "), std::string::npos) << r.out;
+      EXPECT_EQ(r.err, "");
+    }
+    Outcome r = call("--bogus");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, n.program + ": The following argument was not expected: --bogus" + see);
+    for (const auto& b : bad_numbers) {
+      r = call("'" + outfile + "' " + b.options);
+      EXPECT_EQ(r.status, 1) << b.options;
+      EXPECT_EQ(r.err.rfind(n.program + ": " + b.message, 0), 0u) << r.err;
+      EXPECT_TRUE(r.err.ends_with(see)) << r.err;
+    }
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"run.out"}));
+    std::map<std::string, std::string> first;
+    for (const std::string out : {"-o", "--out"}) {
+      const std::string report = dir / ("rep" + out);
+      r = call("'" + outfile + "' --sites 1 " + out + " '" + report + "'");
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, (fs::path(report) / "index.html").string() + "\n");
+      auto files = snapshot(report);
+      EXPECT_GT(files.size(), 5u);
+      if (first.empty()) first = files;
+      EXPECT_EQ(files, first) << out;
+      fs::remove_all(report);
+    }
+  }
 }
 
 }  // namespace
