@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "report/model_comparison.h"
 #include "report/periods.h"
 
 namespace velmo {
 
 const char* const kReportUsage =
     "usage: velmo-report OUTFILE [--out DIR] [--sites LIST] [--damping PERCENT] [--pairs] "
-    "[--periods models|nga-west2|PERIODS] [--ko-b B] [--observed FILE] [--stations CSV]";
+    "[--periods models|nga-west2|PERIODS] [--ko-b B] [--observed FILE] [--stations CSV] "
+    "[--gmpe MODELS] [--region REGION]";
 
 namespace {
 
@@ -88,7 +90,8 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
         continue;
       }
       if (name != "--out" && name != "--sites" && name != "--damping" && name != "--periods" &&
-          name != "--ko-b" && name != "--observed" && name != "--stations")
+          name != "--ko-b" && name != "--observed" && name != "--stations" &&
+          name != "--gmpe" && name != "--region")
         throw ToolError("unknown option '" + name + "'");
       if (!inline_value) {
         if (i + 1 >= args.size()) throw ToolError(name + " needs a value");
@@ -106,6 +109,8 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
         } catch (const std::invalid_argument& e) {
           throw ToolError("--periods: " + std::string(e.what()));
         }
+      } else if (name == "--gmpe" || name == "--region") {
+        parse_model_option(name, value, o);
       } else if (name == "--ko-b") {
         o.ko_b = parse_ko_b(value);
       } else if (name == "--observed" || name == "--stations") {

@@ -27,6 +27,7 @@ struct AreaValues {
   double moment = 0, rupture_velocity = 0, rise_time = 0, start_time = 0;  // M0 VR TAU TSHIFT
   std::int64_t elements_along_strike = 0, elements_along_dip = 0, superposition = 0;  // NL NW NSUP
   int line = 0;  // where the area's table starts in the scenario file
+  std::optional<double> rake;  // deg in [−180, 180]; absent: the scenario's
 };
 
 // Where a site's observed record comes from.
@@ -71,12 +72,14 @@ struct SiteValues {
   std::vector<ComponentValues> components;        // one, or two (h1 then h2)
   std::string origin;                             // "FILE:LINE" of the site's definition
   std::string key;  // "site[3]" for messages; "" for a row of a station table
+  std::optional<double> vs30;  // m/s; absent: no model comparison for the site
 };
 
 struct OutputValues {
   std::string directory;  // resolved; never empty after reading
   std::vector<std::string> formats;
   bool report = true;
+  std::vector<std::string> gmpe;  // the report's ground-motion models ("bssa14", ...)
 };
 
 struct Scenario {
@@ -88,6 +91,7 @@ struct Scenario {
   std::string sites_file;  // the station table, when sites come from one
   OutputValues output;
   std::vector<std::string> warnings;  // e.g. a column of the station table not read
+  std::optional<double> rake;  // deg in [−180, 180]; absent: unspecified mechanism
 };
 
 // One problem found in a scenario: "FILE:LINE: KEY: WHAT".
