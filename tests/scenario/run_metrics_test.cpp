@@ -125,8 +125,9 @@ TEST(RunMetrics, TheExampleRunsWithItsMetricsAndTheReportComparesWithTheModels) 
   EXPECT_GT(curves, 0);
   // The synthetic PGA of a one-record site is the report's own, in g.
   for (const auto& row : rows) {
-    if (row[0] == "site" && row[1] == "SITE01" && row[2] == "bssa14" && row[4] == "pga")
+    if (row[0] == "site" && row[1] == "SITE01" && row[2] == "bssa14" && row[4] == "pga") {
       EXPECT_NEAR(std::stod(row[15]) * gmpe::kStandardGravity, *j.sites[0].pga_cm_s2, 1e-5);
+    }
   }
 }
 
