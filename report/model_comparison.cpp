@@ -221,8 +221,11 @@ void ModelComparison::add_site(const std::string& name, const RunSite* site,
         at_site.push_back(value("site", m));
       for (double t : info.periods) spectrum.push_back(value("spectrum", {gmpe::Imt::Psa, t}));
     } catch (const gmpe::InputError& e) {
-      refused_.push_back(std::string(info.name) + " at " + name + " (" + e.input + "): " +
-                         e.what());
+      const std::string why = std::string(info.name) + " (" + e.input + ": " + e.what() + ")";
+      auto it = std::find_if(refused_.begin(), refused_.end(),
+                             [&](const auto& r) { return r.first == why; });
+      if (it == refused_.end()) it = refused_.insert(refused_.end(), {why, {}});
+      it->second.push_back(name);
       continue;
     }
     values_.insert(values_.end(), at_site.begin(), at_site.end());
@@ -288,7 +291,7 @@ std::string ModelComparison::figure_of(gmpe::Model model, const gmpe::Measure& m
     lower.y.push_back(std::exp(v.prediction.ln_median - v.prediction.sigma));
   }
   upper.x = lower.x = median.x;
-  median.label = "median, Vs30 " + format_value(reference_vs30(model)) + " m/s";
+  median.label = "median, Vs30 " + gmpe::short_number(reference_vs30(model)) + " m/s";
   upper.label = "±1σ";
   upper.dash = lower.dash = "5,3";
   p.series = {median, upper, lower};
@@ -409,18 +412,22 @@ ReportPart ModelComparison::part() const {
     << format_value(source_.hypocentre_depth_km) << " km, rake "
     << (source_.rake ? format_value(*source_.rake) + "°" : std::string("unspecified"))
     << "; PSA at 5 % damping, PGA and PSA in g, PGV in cm/s. The curves against distance are "
-       "for Vs30 " << format_value(kReferenceVs30) << " m/s (Si & Midorikawa: "
-    << format_value(reference_vs30(gmpe::Model::SiMidorikawa1999))
-    << " m/s, its relation's own site); each site's point of the model is its median at the site's own Vs30 (distances "
-       "below " << format_value(kNearest) << " km drawn at " << format_value(kNearest)
-    << " km). Every value is in gmpe.csv.";
+       "for Vs30 " << gmpe::short_number(kReferenceVs30) << " m/s (Si &amp; Midorikawa: "
+    << gmpe::short_number(reference_vs30(gmpe::Model::SiMidorikawa1999))
+    << " m/s, its relation's own site); each site's point of the model is its median at the "
+       "site's own Vs30 (distances below " << gmpe::short_number(kNearest) << " km drawn at "
+    << gmpe::short_number(kNearest) << " km). Every value is in gmpe.csv.";
   if (!left_out_.empty()) {
     o << " Not compared (no vs30 or distances in run.json): ";
     for (std::size_t k = 0; k < left_out_.size(); ++k)
       o << (k == 0 ? "" : ", ") << xml_escape(left_out_[k]);
     o << ".";
   }
-  for (const std::string& r : refused_) o << " Not compared: " << xml_escape(r) << ".";
+  for (const auto& [why, sites] : refused_) {
+    o << " Not compared with " << xml_escape(why) << ": ";
+    for (std::size_t k = 0; k < sites.size(); ++k) o << (k == 0 ? "" : ", ") << xml_escape(sites[k]);
+    o << ".";
+  }
   o << "</p>\n";
   if (!sites_.empty()) {
     o << "<h3>ln(synthetic / model median)</h3>\n" << residual_table();

@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,8 @@ class ModelComparison {
   gmpe::Bssa14Region region_;
   RunSource source_;
   std::vector<ModelValue> values_;  // the sites' values, then the spectra's
-  std::vector<std::string> sites_, left_out_, refused_;
+  std::vector<std::string> sites_, left_out_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> refused_;  // why, sites
 
   gmpe::Case case_at(gmpe::Model model, double distance, double vs30) const;
   std::vector<ModelValue> curves(gmpe::Model model, const gmpe::Measure& m) const;

@@ -1,5 +1,6 @@
 #include "report/report_heading.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -10,6 +11,12 @@ namespace velmo {
 
 namespace {
 
+std::string degrees(double v) {  // to 0.001°, about 100 m
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
 void write_source(std::ostream& o, const RunSource& s) {
   o << "Mw " << format_value(s.mw) << " from " << s.areas.size()
     << (s.areas.size() == 1 ? " area" : " areas");
@@ -19,8 +26,8 @@ void write_source(std::ostream& o, const RunSource& s) {
       o << (k == 0 ? "" : ", ") << "area " << k + 1 << " Mw " << format_value(s.areas[k].mw);
     o << ")";
   }
-  o << "; hypocentre " << format_value(s.hypocentre_longitude) << "° E, "
-    << format_value(s.hypocentre_latitude) << "° N, " << format_value(s.hypocentre_depth_km)
+  o << "; hypocentre " << degrees(s.hypocentre_longitude) << "° E, "
+    << degrees(s.hypocentre_latitude) << "° N, " << format_value(s.hypocentre_depth_km)
     << " km deep; Ztor " << format_value(s.ztor_km) << " km; rake "
     << (s.rake ? format_value(*s.rake) + "°" : std::string("unspecified")) << ". ";
 }
