@@ -178,7 +178,9 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
     o << "</p>\n";
   }
   o << "<p>Median and 16th–84th percentiles over the finished runs; PSA at 5 % damping. "
-       "Units: cm/s² (PGA, PSA), cm/s (PGV).</p>\n";
+       "Units: cm/s² (PGA, PSA), cm/s (PGV). Each model's median is the median over the runs "
+       "of the model's median at the run's Mw and the site's distance and Vs30 (run.json); "
+       "– where no run has one.</p>\n";
 
   Plot d;
   d.id = "pga-distance";
@@ -246,6 +248,19 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
       hi.y.push_back(s.psa[i].p84);
     }
     p.series = {lo, hi, med};
+    const char* model_colors[] = {"#2e8b57", "#8e44ad", "#d35400"};
+    for (std::size_t m = 0; m < s.models.size(); ++m) {  // the models' medians, where they have one
+      PlotSeries model;
+      model.label = summary_model_names()[m] + " median";
+      model.color = model_colors[m % 3];
+      model.dash = "2,2";
+      for (std::size_t i = 0; i < summary_periods().size(); ++i) {
+        if (!std::isfinite(s.models[m][2 + i])) continue;
+        model.x.push_back(summary_periods()[i]);
+        model.y.push_back(s.models[m][2 + i]);
+      }
+      if (!model.x.empty()) p.series.push_back(model);
+    }
     o << render_svg(p, false) << "\n";
   }
   o << "</body></html>\n";
