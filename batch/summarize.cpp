@@ -15,6 +15,7 @@
 #include "tool/csv_rows.h"
 #include "tool/number_text.h"
 #include "tool/run_json.h"
+#include "batch/model_medians.h"
 #include "tool/marked_directory.h"
 #include "report/periods.h"
 #include "report/record_file.h"
@@ -87,6 +88,7 @@ std::vector<SiteFigures> run_figures(const fs::path& dir) {
     f.pga = m.pga;
     f.pgv = m.pgv;
     f.psa = std::move(m.psa);
+    f.models = site_model_medians(run, s, summary_periods());
     next += static_cast<std::size_t>(components);
     out.push_back(std::move(f));
   }
@@ -131,7 +133,31 @@ struct SiteSpread {
   double distance_km = 0;
   Spread pga, pgv;
   std::vector<Spread> psa;
+  std::vector<std::vector<double>> models;  // per model: PGA, PGV, PSA…, over the runs
 };
+
+// The median over the runs of each model's medians (NaN where no run has one).
+std::vector<std::vector<double>> model_spread(const std::vector<SiteFigures>& runs) {
+  std::vector<std::vector<double>> out;
+  for (std::size_t m = 0; m < summary_model_names().size(); ++m) {
+    std::vector<double> medians;
+    for (std::size_t i = 0; i < runs.front().models[m].size(); ++i) {
+      std::vector<double> v;
+      for (const SiteFigures& r : runs)
+        if (std::isfinite(r.models[m][i])) v.push_back(r.models[m][i]);
+      medians.push_back(v.empty() ? std::nan("") : spread_of(v).median);
+    }
+    out.push_back(std::move(medians));
+  }
+  return out;
+}
+
+std::string model_cells(const SiteSpread& s, std::size_t measure) {
+  std::string cells;
+  for (const std::vector<double>& m : s.models)
+    cells += "," + (std::isfinite(m[measure]) ? shortest_text(m[measure]) : std::string());
+  return cells;
+}
 
 std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<RunEntry>& runs) {
   std::ostringstream o;
@@ -152,7 +178,9 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
     o << "</p>\n";
   }
   o << "<p>Median and 16th–84th percentiles over the finished runs; PSA at 5 % damping. "
-       "Units: cm/s² (PGA, PSA), cm/s (PGV).</p>\n";
+       "Units: cm/s² (PGA, PSA), cm/s (PGV). Each model's median is the median over the runs "
+       "of the model's median at the run's Mw and the site's distance and Vs30 (run.json); "
+       "– where no run has one.</p>\n";
 
   Plot d;
   d.id = "pga-distance";
@@ -187,13 +215,18 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
     const SiteSpread& s = sites[k];
     o << "<h2>" << xml_escape(s.name)
       << "</h2>\n<table><tr><th></th><th>runs</th><th>median</th>"
-         "<th>p16</th><th>p84</th></tr>\n";
-    auto row = [&](const std::string& label, const Spread& v) {
+         "<th>p16</th><th>p84</th>";
+    for (const std::string& m : summary_model_names()) o << "<th>" << m << " median</th>";
+    o << "</tr>\n";
+    auto row = [&](const std::string& label, const Spread& v, std::size_t measure) {
       o << "<tr><td>" << label << "</td><td>" << v.runs << "</td><td>" << shown(v.median)
-        << "</td><td>" << shown(v.p16) << "</td><td>" << shown(v.p84) << "</td></tr>\n";
+        << "</td><td>" << shown(v.p16) << "</td><td>" << shown(v.p84) << "</td>";
+      for (const std::vector<double>& m : s.models)
+        o << "<td>" << (std::isfinite(m[measure]) ? shown(m[measure]) : "–") << "</td>";
+      o << "</tr>\n";
     };
-    row("PGA (cm/s²)", s.pga);
-    row("PGV (cm/s)", s.pgv);
+    row("PGA (cm/s²)", s.pga, 0);
+    row("PGV (cm/s)", s.pgv, 1);
     o << "</table>\n";
     Plot p;
     p.id = "psa" + std::to_string(k + 1);
@@ -215,6 +248,19 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
       hi.y.push_back(s.psa[i].p84);
     }
     p.series = {lo, hi, med};
+    const char* model_colors[] = {"#2e8b57", "#8e44ad", "#d35400"};
+    for (std::size_t m = 0; m < s.models.size(); ++m) {  // the models' medians, where they have one
+      PlotSeries model;
+      model.label = summary_model_names()[m] + " median";
+      model.color = model_colors[m % 3];
+      model.dash = "2,2";
+      for (std::size_t i = 0; i < summary_periods().size(); ++i) {
+        if (!std::isfinite(s.models[m][2 + i])) continue;
+        model.x.push_back(summary_periods()[i]);
+        model.y.push_back(s.models[m][2 + i]);
+      }
+      if (!model.x.empty()) p.series.push_back(model);
+    }
     o << render_svg(p, false) << "\n";
   }
   o << "</body></html>\n";
@@ -278,12 +324,17 @@ Figures finished_figures(const std::string& out, const std::vector<RunEntry>& ru
 // The spread of each site's figures over the runs, with summary.csv.
 std::vector<SiteSpread> site_spreads(const Figures& fig, std::string& summary) {
   std::vector<SiteSpread> sites;
-  summary = "site,measure,period_s,runs,median,p16,p84\n";
-  auto line = [&](const std::string& site, const char* measure, const std::string& period,
+  summary = "site,measure,period_s,runs,median,p16,p84";
+  for (const std::string& m : summary_model_names()) summary += "," + m + "_median";
+  summary += "\n";
+  std::size_t measure = 0;  // PGA, PGV, PSA… of the site
+  const SiteSpread* site_now = nullptr;
+  auto line = [&](const std::string& site, const char* measure_name, const std::string& period,
                   const Spread& s) {
-    summary += csv_field_text(site, ',') + "," + measure + "," + period + "," +
+    summary += csv_field_text(site, ',') + "," + measure_name + "," + period + "," +
                std::to_string(s.runs) + "," + shortest_text(s.median) + "," +
-               shortest_text(s.p16) + "," + shortest_text(s.p84) + "\n";
+               shortest_text(s.p16) + "," + shortest_text(s.p84) +
+               model_cells(*site_now, measure++) + "\n";
   };
   for (const std::string& name : fig.site_order) {
     const std::vector<SiteFigures>& f = fig.by_site.at(name);
@@ -298,6 +349,9 @@ std::vector<SiteSpread> site_spreads(const Figures& fig, std::string& summary) {
     s.distance_km = dist.empty() ? std::nan("") : spread_of(dist).median;
     s.pga = spread_of(pga);
     s.pgv = spread_of(pgv);
+    s.models = model_spread(f);
+    site_now = &s;
+    measure = 0;
     line(name, "pga", "", s.pga);
     line(name, "pgv", "", s.pgv);
     for (std::size_t i = 0; i < summary_periods().size(); ++i) {

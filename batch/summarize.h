@@ -8,8 +8,11 @@
 // interpolation between the sorted values (the value at rank p·(n − 1), ranks
 // from 0).
 //
+// Beside them, the median over the runs of each model's median (model_medians.h;
+// the runs' own Mw and distances), empty where no run has one.
+//
 // DIR (default OUT/summary) gets summary.csv (site,measure,period_s,runs,median,
-// p16,p84), values.csv (run,site,measure,period_s,value: every per-run figure),
+// p16,p84,bssa14_median,zhao2006_median,sm99_median), values.csv (run,site,measure,period_s,value: every per-run figure),
 // runs.csv (run,status,detail: finished, stopped, failed or missing) and
 // index.html (PSA spreads against period per site; median PGA against distance).
 #pragma once
@@ -32,6 +35,7 @@ struct SiteFigures {  // one site of one run
   double distance_km = 0.0;
   double pga = 0.0, pgv = 0.0;
   std::vector<double> psa;  // at the report's default periods
+  std::vector<std::vector<double>> models;  // site_model_medians (model_medians.h)
 };
 
 // The figures of a finished run directory; throws ToolError naming the file.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/command_line.h"
+#include "report/model_comparison.h"
 #include "report/periods.h"
 #include "tool/number_text.h"
 
@@ -21,7 +22,7 @@ std::vector<int> parse_sites(const std::string& list) {
 
 // What the command line gave, as it declared it.
 struct Given {
-  std::string sites, periods = "models";
+  std::string sites, periods = "models", gmpe, region = "global";
   double damping_percent = kDefaultDamping * 100.0;
 };
 
@@ -40,6 +41,10 @@ void declare(CommandLine& cli, ReportOptions& o, Given& g) {
   cli.text("--observed", o.observed, "FILE",
            "observed records, one per record of OUTFILE, to fit the synthetics to");
   cli.text("--stations", o.stations, "CSV", "the sites' names and places (name,longitude,latitude)");
+  cli.text("--gmpe", g.gmpe, "MODELS",
+           "ground-motion models to draw beside the synthetic values, separated by commas: "
+           "bssa14, zhao2006, sm99 (needs the run's run.json beside OUTFILE)");
+  cli.text("--region", g.region, "REGION", "BSSA14's region: global, china-turkey, italy-japan");
 }
 
 // The values the command line gave, checked; the defaults for the others.
@@ -56,6 +61,8 @@ void complete(const CommandLine& cli, ReportOptions& o, const Given& g) {
   o.periods = parse_periods(g.periods);
   if (!(o.ko_b >= 1.0 && o.ko_b <= 1000.0))
     throw ToolError(out_of_range("--ko-b", o.ko_b, "from 1 to 1000", ""));
+  if (cli.given("--gmpe")) parse_model_option("--gmpe", g.gmpe, o);
+  if (cli.given("--region")) parse_model_option("--region", g.region, o);
 }
 
 }  // namespace

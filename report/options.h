@@ -2,7 +2,11 @@
 //
 //   velmo-report OUTFILE [-o|--out DIR] [--sites LIST] [--damping PERCENT] [--pairs]
 //                [--periods models|nga-west2|PERIODS] [--ko-b B] [--observed FILE]
-//                [--stations CSV]
+//                [--stations CSV] [--gmpe MODELS] [--region REGION]
+//
+// MODELS: comma-separated ground-motion models (bssa14, zhao2006, sm99) drawn beside
+// the synthetic values (model_comparison.h); REGION: BSSA14's region (global,
+// china-turkey, italy-japan).
 //
 // LIST holds record numbers separated by commas (1 for the first record of the
 // file); the default is every record. DIR defaults to OUTFILE with ".report"
@@ -33,6 +37,8 @@ struct ReportOptions {
   double ko_b = 20.0;
   std::string observed;  // empty: none
   std::string stations;  // empty: none
+  std::vector<std::string> gmpe;  // --gmpe: models to compare with, in the order given
+  std::string region = "global";  // --region: BSSA14's region
   bool help = false;     // the help was written: nothing else to do
 };
 

@@ -90,6 +90,7 @@ std::vector<ReportFile> ReportBuilder::files() const {
   out.push_back({"summary.csv", summary_csv(summary_rows(), setup_.table, setup_.damping)});
   out.push_back({"fas.csv", fas_csv()});
   if (!observed_.empty()) out.push_back({"residuals.csv", residuals_csv()});
+  for (const ReportPart& p : parts_) out.insert(out.end(), p.files.begin(), p.files.end());
   out.push_back({"index.html", index_html(overall)});
   return out;
 }

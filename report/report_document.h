@@ -28,6 +28,12 @@ struct ReportFile {
   std::string content;
 };
 
+// A section of the page from elsewhere (the map, the model comparison) with its files.
+struct ReportPart {
+  std::string html;
+  std::vector<ReportFile> files;
+};
+
 // Collects the sites one at a time (their series are dropped once their
 // figures are drawn) and produces the report's files, index.html last.
 class ReportBuilder {
@@ -40,6 +46,10 @@ class ReportBuilder {
   void add_site(int number, const SiteInfo& info, std::span<const SiteAnalysis> records,
                 const PairAnalysis* pair, const ObservedFit* fit);
   std::vector<ReportFile> files() const;
+  // The page's heading (report_heading.h) in place of the input's name, and sections
+  // shown after the tables, in the order added.
+  void set_heading(std::string html) { heading_ = std::move(html); }
+  void add_part(ReportPart part) { parts_.push_back(std::move(part)); }
 
   // The periods residuals are computed at: the table's and kDistancePeriods.
   const std::vector<double>& residual_periods() const { return residual_periods_; }
@@ -85,6 +95,8 @@ class ReportBuilder {
   std::string observed_;
   std::vector<double> residual_periods_;
   std::vector<Site> sites_;
+  std::string heading_;
+  std::vector<ReportPart> parts_;
 
   Record make_record(const SiteAnalysis& a, const ObservedFit* fit) const;
   PairFigures make_pair_figures(const Site& site) const;

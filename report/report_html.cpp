@@ -50,7 +50,11 @@ void ReportBuilder::write_head(std::ostream& o) const {
 void ReportBuilder::write_intro(std::ostream& o) const {
   std::size_t records = 0;
   for (const Site& s : sites_) records += s.records.size();
-  o << "<h1>Report of " << xml_escape(source_) << "</h1>\n";
+  if (heading_.empty()) {
+    o << "<h1>Report of " << xml_escape(source_) << "</h1>\n";
+  } else {
+    o << heading_;
+  }
   o << "<p class=\"meta\">" << records << " of " << records_in_file_ << " record(s) shown, at "
     << sites_.size() << " site(s). Response spectra for " << percent_text(setup_.damping)
     << " % of critical damping. Units: acceleration cm/s², velocity cm/s, displacement cm, "
@@ -226,6 +230,7 @@ std::string ReportBuilder::index_html(const OverallFigures& overall) const {
   write_site_table(o);
   write_peak_table(o);
   write_psa_table(o);
+  for (const ReportPart& p : parts_) o << p.html;
   if (!observed_.empty()) write_fit_section(o, overall);
   o << "<h2>Response spectra of all records</h2>\n<figure>" << inline_svg(overall.spectra.svg)
     << "</figure>\n";

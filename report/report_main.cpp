@@ -11,10 +11,14 @@
 #include <sstream>
 
 #include "core/stop.h"
+#include "report/model_comparison.h"
 #include "report/options.h"
 #include "report/record_file.h"
 #include "report/report_directory.h"
 #include "report/report_document.h"
+#include "report/report_heading.h"
+#include "report/report_text.h"
+#include "report/run_map.h"
 #include "report/site_analysis.h"
 #include "report/site_info.h"
 #include "tool/command_main.h"
@@ -163,6 +167,11 @@ void write_report(const ReportOptions& options, std::string& where) {
     const AnalysisSetup setup =
         analysis_setup(options.periods, options.damping, options.ko_b, highest);
     ReportBuilder builder(options.input, setup, count, options.observed);
+    const std::optional<RunInfo> run_info = read_run_json(options.input);
+    const RunJson* run = run_info ? &run_info->json : nullptr;
+    builder.set_heading(report_heading_html(run, options.input));
+    if (std::optional<ReportPart> map = run ? run_map_part(*run) : std::nullopt) builder.add_part(*map);
+    std::optional<ModelComparison> comparison = model_comparison_of(options, run);
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const SiteGroup& group = groups[g];
       const std::size_t n = static_cast<std::size_t>(group.info.components);
@@ -185,7 +194,12 @@ void write_report(const ReportOptions& options, std::string& where) {
                        builder.residual_periods(), options.observed);
       builder.add_site(static_cast<int>(g) + 1, group.info, analyses, pair ? &*pair : nullptr,
                        fit ? &*fit : nullptr);
+      if (comparison)
+        comparison->add_site(group.info.name.empty() ? site_title(analyses[0].summary) : group.info.name,
+                             run && g < run->sites.size() ? &run->sites[g] : nullptr, analyses,
+                             pair ? &*pair : nullptr);
     }
+    if (comparison) builder.add_part(comparison->part());
     where = options.out;
     std::error_code ec;
     const std::filesystem::path source = std::filesystem::absolute(options.input, ec);

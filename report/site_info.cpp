@@ -27,6 +27,7 @@ std::optional<RunInfo> read_run_json(const std::string& records_file) {
   RunInfo run;
   run.file = path.string();
   run.stopped = j.status_given && j.status == RunStatusKind::Stopped;
+  run.json = j;
   for (const RunSite& s : j.sites) {
     SiteInfo info;
     info.name = s.name;

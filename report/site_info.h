@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "report/record_file.h"
+#include "tool/run_json.h"
 
 namespace velmo {
 
@@ -33,6 +34,7 @@ struct RunInfo {
   std::string file;      // the run.json read
   bool stopped = false;  // "status" is "stopped": the records of the later sites may be missing
   std::vector<SiteInfo> sites;
+  RunJson json;  // the whole file
 };
 std::optional<RunInfo> read_run_json(const std::string& records_file);
 

@@ -24,6 +24,7 @@
 #include "scenario/fixed_columns.h"
 #include "scenario/legacy_files.h"
 #include "scenario/progress.h"
+#include "scenario/run_metrics.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "scenario/sha256.h"
@@ -335,12 +336,20 @@ std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
   return "exports";
 }
 
+std::string join_names(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ",") + n;
+  return list;
+}
+
 // The report of records.dat into DIR/report/; false (and run.json tells why) when it
 // failed.
 bool report_of(const fs::path& dir, RunJson& j, std::ostream& err) {
   std::ostringstream report_out, report_err;
-  const int status = run_velmo_report(
-      {(dir / "records.dat").string(), "--out", (dir / "report").string()}, report_out, report_err);
+  std::vector<std::string> args = {(dir / "records.dat").string(), "--out",
+                                   (dir / "report").string()};
+  if (!j.gmpe.empty()) args.push_back("--gmpe=" + join_names(j.gmpe));
+  const int status = run_velmo_report(args, report_out, report_err);
   if (status == 0) {
     j.report = RunPart{std::string("report"), {}, "report/index.html", ""};
     return true;
@@ -428,11 +437,13 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
   progress.finish();
 
   RunJson j = run_record(s, inputs, legacy, outcome, start, utc_now());
+  add_run_metrics(s, j);
   const std::string exports = export_records_of(s, inputs, outcome, tmp, j, err);
   bool part_failed = j.exports && !j.exports->error.empty();
   bool report = false;
   if (s.output.report && !outcome.stopped) {
     stop_if_interrupted();
+    dir.write("run.json", run_json_text(j));  // the report reads the run's sites and source
     report = report_of(tmp, j, err);
     part_failed = part_failed || !report;
   }

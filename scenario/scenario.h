@@ -32,6 +32,7 @@ struct AreaValues {
   // moment in N·m, and that = 10^(1.5 Mw + 9.1)).
   std::string size_key = "moment";
   double size_given = 0;
+  std::optional<double> rake;  // deg in [−180, 180]; absent: the scenario's
 };
 
 // Where a site's observed record comes from.
@@ -76,12 +77,14 @@ struct SiteValues {
   std::vector<ComponentValues> components;        // one, or two (h1 then h2)
   std::string origin;                             // "FILE:LINE" of the site's definition
   std::string key;  // "site[3]" for messages; "" for a row of a station table
+  std::optional<double> vs30;  // m/s; absent: no model comparison for the site
 };
 
 struct OutputValues {
   std::string directory;  // resolved; never empty after reading
   std::vector<std::string> formats;
   bool report = true;
+  std::vector<std::string> gmpe;  // the report's ground-motion models ("bssa14", ...)
 };
 
 struct Scenario {
@@ -93,6 +96,7 @@ struct Scenario {
   std::string sites_file;  // the station table, when sites come from one
   OutputValues output;
   std::vector<std::string> warnings;  // e.g. a column of the station table not read
+  std::optional<double> rake;  // deg in [−180, 180]; absent: unspecified mechanism
 };
 
 // One problem found in a scenario: "FILE:LINE: KEY: WHAT".

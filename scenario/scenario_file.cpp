@@ -71,10 +71,12 @@ void Reader::read_area(const toml::table& t, int n) {
   const std::string prefix = "area[" + std::to_string(n) + "].";
   std::vector<std::string> names = names_of(kAreaKeys);
   names.insert(names.end(), std::begin(kAreaSizeKeys) + 1, std::end(kAreaSizeKeys));
+  names.push_back("rake");
   unknown_keys(t, prefix, names);
   AreaValues a;
   a.line = line_of(t);
   read_area_size(t, prefix, a);
+  a.rake = checked_real(t, a.line, prefix, "rake", rake_problem);
   for (const RealKey& k : kAreaKeys) {
     if (k.area == &AreaValues::moment) continue;  // read_area_size's
     if (k.check == Check::Count) {
@@ -255,7 +257,7 @@ void Reader::read_site(const toml::table& t, int n) {
   const std::string prefix = "site[" + std::to_string(n) + "].";
   unknown_keys(t, prefix,
                {"name", "longitude", "latitude", "level_factor", "nonlinear", "record", "records",
-                "amplification"});
+                "amplification", "vs30"});
   SiteValues site;
   const int line = line_of(t);
   site.origin = file_ + ":" + std::to_string(line);
@@ -264,6 +266,7 @@ void Reader::read_site(const toml::table& t, int n) {
   if (auto v = real(t, line, prefix, "longitude", Check::Finite, true)) site.longitude = *v;
   if (auto v = real(t, line, prefix, "latitude", Check::Finite, true)) site.latitude = *v;
   if (auto v = real(t, line, prefix, "level_factor", Check::Finite, false)) site.level_factor = *v;
+  site.vs30 = checked_real(t, line, prefix, "vs30", vs30_problem);
   if (const toml::node* nl = t.get("nonlinear")) {
     if (const toml::table* nt = table_of(*nl, prefix + "nonlinear")) {
       const std::string p = prefix + "nonlinear.";
@@ -294,7 +297,8 @@ void Reader::read_output(const toml::table& root) {
   if (!n) return;
   const toml::table* t = table_of(*n, "output");
   if (!t) return;
-  unknown_keys(*t, "output.", {"directory", "formats", "report"});
+  unknown_keys(*t, "output.", {"directory", "formats", "report", "gmpe"});
+  read_output_gmpe(*t);
   if (auto d = string(*t, line_of(*t), "output.", "directory", false)) {
     if (d->empty()) {
       problem(line_of(*t->get("directory")), "output.directory", "empty directory name");
@@ -441,8 +445,10 @@ Scenario Reader::read() {
     return s_;
   }
   // [source_model]: the inputs velmo source-model wrote the areas from; not read here.
-  unknown_keys(root, "", {"title", "medium", "area", "sites", "site", "output", "source_model"});
+  unknown_keys(root, "",
+               {"title", "medium", "area", "sites", "site", "output", "source_model", "rake"});
   if (auto t = string(root, 1, "", "title", false)) s_.title = *t;
+  s_.rake = checked_real(root, 1, "", "rake", rake_problem);
   read_medium(root);
 
   if (const toml::node* n = root.get("area")) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gmpe/models.h"
 #include "scenario/fixed_columns.h"
 #include "source/fault_metrics.h"
 #include "tool/names.h"
@@ -142,6 +143,21 @@ std::string known_value_problem(const std::string& what, const std::string& valu
   if (std::find(known.begin(), known.end(), value) != known.end()) return "";
   return "unknown " + what + " \"" + value + "\"; did you mean \"" + nearest_key(value, known) +
          "\"?";
+}
+
+std::string rake_problem(double v) {
+  if (std::isfinite(v) && v >= -180.0 && v <= 180.0) return "";
+  return "expected a rake from -180 to 180 deg, got " + number_text(v);
+}
+
+std::string vs30_problem(double v) {
+  if (std::isfinite(v) && v > 0.0) return "";
+  return "expected a Vs30 above 0 m/s, got " + number_text(v);
+}
+
+std::string gmpe_model_problem(const std::string& name) {
+  if (gmpe::model_named(name)) return "";
+  return "unknown model \"" + name + "\"; the models are \"bssa14\", \"zhao2006\" and \"sm99\"";
 }
 
 }  // namespace scenario_detail

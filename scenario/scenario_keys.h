@@ -34,5 +34,11 @@ std::string record_title_problem(const std::string& title);
 std::string known_value_problem(const std::string& what, const std::string& value,
                                 const std::vector<std::string>& known);
 
+// The model-comparison keys: `rake` (deg, −180 to 180), `vs30` (m/s, above 0) and the
+// names of [output] gmpe; "" when the value passes, else what is wrong.
+std::string rake_problem(double v);
+std::string vs30_problem(double v);
+std::string gmpe_model_problem(const std::string& name);
+
 }  // namespace scenario_detail
 }  // namespace velmo

@@ -116,6 +116,13 @@ class Reader {
     return false;
   }
 
+  // An optional number at t[key] that `why_not` passes (model_keys.cpp); nullopt
+  // when absent or after a problem.
+  std::optional<double> checked_real(const toml::table& t, int table_line,
+                                     const std::string& prefix, const std::string& key,
+                                     std::string (*why_not)(double));
+  void read_output_gmpe(const toml::table& output);  // [output] gmpe (model_keys.cpp)
+
   // A number (integer or float) at t[key]; nullopt (after a problem when required).
   std::optional<double> real(const toml::table& t, int table_line, const std::string& prefix,
                              const std::string& key, Check check, bool required) {

@@ -43,7 +43,7 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
       {"name", "longitude", "latitude", "level_factor", "onset", "time_scale", "damping",
        "record", "record_format", "record_index", "record_units", "record_channel",
        "record_start", "record_inventory", "amplification", "amplification_index",
-       "record_title", "record_ihd2", "record_ihd4"},
+       "record_title", "record_ihd2", "record_ihd4", "vs30"},
       {"name", "longitude", "latitude", "record", "amplification"},
       {}};
   std::ifstream in(csv, std::ios::binary);
@@ -114,6 +114,13 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
   number_cell("longitude", site.longitude, Check::Finite, true);
   number_cell("latitude", site.latitude, Check::Finite, true);
   number_cell("level_factor", site.level_factor, Check::Finite, false);
+  if (double vs30 = 0.0; number_cell("vs30", vs30, Check::Finite, false)) {
+    if (const std::string why = vs30_problem(vs30); !why.empty()) {
+      problem(csv, number, "vs30", why);
+    } else {
+      site.vs30 = vs30;
+    }
+  }
   if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
     site.nonlinear = true;
     number_cell("onset", site.onset, Check::Finite, true);

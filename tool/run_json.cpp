@@ -53,6 +53,14 @@ json or_null(const std::optional<T>& v) {
   return v ? json(*v) : json(nullptr);
 }
 
+// The site's optional numbers after its records, in the file's order.
+const std::pair<const char*, std::optional<double> RunSite::*> kSiteMetrics[] = {
+    {"rrup_km", &RunSite::rrup_km},   {"rjb_km", &RunSite::rjb_km},
+    {"rx_km", &RunSite::rx_km},       {"ry0_km", &RunSite::ry0_km},
+    {"rhypo_km", &RunSite::rhypo_km}, {"repi_km", &RunSite::repi_km},
+    {"vs30", &RunSite::vs30},         {"east_km", &RunSite::east_km},
+    {"north_km", &RunSite::north_km}};
+
 json digest(const RunFileDigest& d) { return {{"file", d.file}, {"sha256", d.sha256}}; }
 
 json site_json(const RunSite& site) {
@@ -72,7 +80,30 @@ json site_json(const RunSite& site) {
   e["record"] = or_null(site.record);
   e["pga_cm_s2"] = or_null(site.pga_cm_s2);
   e["component_records"] = components;
+  for (const auto& [key, field] : kSiteMetrics) e[key] = or_null(site.*field);
   return e;
+}
+
+json point_json(const RunMapPoint& p) { return json::array({p.east_km, p.north_km}); }
+
+json source_json(const RunSource& s) {
+  json areas = json::array();
+  for (const RunArea& a : s.areas) {
+    json corners = json::array();
+    for (const RunMapPoint& p : a.corners) corners.push_back(point_json(p));
+    areas.push_back({{"mw", a.mw},
+                     {"rake", or_null(a.rake)},
+                     {"corners_km", corners},
+                     {"top_edge_km", {point_json(a.top_edge[0]), point_json(a.top_edge[1])}}});
+  }
+  return {{"mw", s.mw},
+          {"hypocentre",
+           {{"longitude", s.hypocentre_longitude},
+            {"latitude", s.hypocentre_latitude},
+            {"depth_km", s.hypocentre_depth_km}}},
+          {"ztor_km", s.ztor_km},
+          {"rake", or_null(s.rake)},
+          {"areas", areas}};
 }
 
 json part_json(const RunPart& part, bool exports) {
@@ -128,6 +159,8 @@ std::string run_json_text(const RunJson& run) {
   j["warnings"] = run.warnings;
   if (run.exports) j["exports"] = part_json(*run.exports, true);
   if (run.report) j["report"] = part_json(*run.report, false);
+  if (run.source) j["source"] = source_json(*run.source);
+  if (!run.gmpe.empty()) j["gmpe"] = run.gmpe;
   try {
     return j.dump(2) + "\n";
   } catch (const json::exception& e) {
@@ -244,6 +277,51 @@ RunSite site_of(const Field& f) {
     for (std::size_t i = 0; i < list.list_size(); ++i)
       s.component_records.push_back(component_of(list.at(i)));
   }
+  for (const auto& [key, field] : kSiteMetrics)
+    if (f.has(key)) s.*field = f.at(key).optional_number();
+  return s;
+}
+
+RunMapPoint point_of(const Field& f) {
+  if (f.list_size() != 2) f.refuse("a pair [east, north]");
+  return {f.at(std::size_t{0}).number(), f.at(std::size_t{1}).number()};
+}
+
+RunArea area_of(const Field& f) {
+  f.object();
+  RunArea a;
+  if (f.has("mw")) a.mw = f.at("mw").number();
+  if (f.has("rake")) a.rake = f.at("rake").optional_number();
+  if (f.has("corners_km")) {
+    const Field list = f.at("corners_km");
+    for (std::size_t i = 0; i < list.list_size(); ++i) a.corners.push_back(point_of(list.at(i)));
+  }
+  if (f.has("top_edge_km")) {
+    const Field edge = f.at("top_edge_km");
+    if (edge.list_size() != 2) edge.refuse("two points");
+    a.top_edge[0] = point_of(edge.at(std::size_t{0}));
+    a.top_edge[1] = point_of(edge.at(std::size_t{1}));
+  }
+  return a;
+}
+
+RunSource source_of(const Field& f) {
+  f.object();
+  RunSource s;
+  if (f.has("mw")) s.mw = f.at("mw").number();
+  if (f.has("hypocentre")) {
+    const Field h = f.at("hypocentre");
+    h.object();
+    if (h.has("longitude")) s.hypocentre_longitude = h.at("longitude").number();
+    if (h.has("latitude")) s.hypocentre_latitude = h.at("latitude").number();
+    if (h.has("depth_km")) s.hypocentre_depth_km = h.at("depth_km").number();
+  }
+  if (f.has("ztor_km")) s.ztor_km = f.at("ztor_km").number();
+  if (f.has("rake")) s.rake = f.at("rake").optional_number();
+  if (f.has("areas")) {
+    const Field list = f.at("areas");
+    for (std::size_t i = 0; i < list.list_size(); ++i) s.areas.push_back(area_of(list.at(i)));
+  }
   return s;
 }
 
@@ -305,6 +383,11 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
   if (top.has("warnings")) {
     const Field list = top.at("warnings");
     for (std::size_t i = 0; i < list.list_size(); ++i) run.warnings.push_back(list.at(i).text());
+  }
+  if (top.has("source")) run.source = source_of(top.at("source"));
+  if (top.has("gmpe")) {
+    const Field list = top.at("gmpe");
+    for (std::size_t i = 0; i < list.list_size(); ++i) run.gmpe.push_back(list.at(i).text());
   }
   return run;
 }

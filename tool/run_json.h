@@ -1,6 +1,7 @@
 // run.json: what a run ran, on what, and how it ended; one writer and one reader.
 //
-// Units: degrees (longitude, latitude), km (distance), cm/s² (peaks). Optional
+// Units: degrees (longitude, latitude, rake), km (distances, depths), cm/s² (peaks),
+// m/s (vs30). Optional
 // values are null in the file. Record numbers count from 1 in the order of the
 // records file. `status` is one of "finished", "finished with failed outputs"
 // (an export or the report could not be written) and "stopped" (one of the
@@ -47,6 +48,32 @@ struct RunSite {
   std::optional<int> record;        // the first of its records written
   std::optional<double> pga_cm_s2;  // the largest of its components
   std::vector<RunComponent> component_records;
+  // The site's metrics (source/fault_metrics.h), km; absent in older files.
+  std::optional<double> rrup_km, rjb_km, rx_km, ry0_km, rhypo_km, repi_km;
+  std::optional<double> vs30;              // m/s; absent: no model comparison
+  std::optional<double> east_km, north_km;  // in the source's map frame
+};
+
+struct RunMapPoint {
+  double east_km = 0.0, north_km = 0.0;
+};
+
+struct RunArea {  // one area of the source
+  double mw = 0.0;
+  std::optional<double> rake;              // deg; absent: the scenario's
+  std::vector<RunMapPoint> corners;        // its surface projection, in order
+  RunMapPoint top_edge[2];                 // the projection of its upper edge
+};
+
+// The source's metrics. The map frame is km east and north of the epicentre, each
+// point placed from the surface point above its area's start point by the area's
+// strike, dip and extent.
+struct RunSource {
+  double mw = 0.0;
+  double hypocentre_longitude = 0.0, hypocentre_latitude = 0.0, hypocentre_depth_km = 0.0;
+  double ztor_km = 0.0;
+  std::optional<double> rake;  // deg; absent: unspecified mechanism
+  std::vector<RunArea> areas;
 };
 
 struct RunAreaSize {  // how an area's size was given, and the moment the run used
@@ -79,6 +106,8 @@ struct RunJson {
   std::vector<RunAreaSize> area_sizes;  // one per area, in the scenario's order
   std::optional<RunPart> exports, report;
   std::vector<std::string> warnings;
+  std::optional<RunSource> source;  // absent in older files
+  std::vector<std::string> gmpe;    // the report's models ([output] gmpe)
 };
 
 // The file's text (two-space indented JSON and a line break). Throws ToolError

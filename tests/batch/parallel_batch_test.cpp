@@ -137,7 +137,7 @@ TEST(ParallelBatch, FailureResumeAndSummary) {
   // The summary's median is that of the twenty values; the spread brackets it.
   int rows = 0;
   for (const auto& row : csv_rows(read_file(summary / "summary.csv"))) {
-    ASSERT_EQ(row.size(), 7u);
+    ASSERT_EQ(row.size(), 10u);  // and the three models' medians
     ++rows;
     EXPECT_EQ(row[3], "20");
     std::vector<double> v = values[{row[0], row[1] + "@" + row[2]}];

@@ -139,3 +139,70 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+TEST(RunJson, SourceAndSiteMetricsReadBack) {
+  RunJson r = sample();
+  RunSource src;
+  src.mw = 6.25;
+  src.hypocentre_longitude = 140.5;
+  src.hypocentre_latitude = 35.25;
+  src.hypocentre_depth_km = 12.0;
+  src.ztor_km = 2.5;
+  src.rake = 90.0;
+  RunArea a;
+  a.mw = 6.0;
+  a.corners = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};
+  a.top_edge[0] = {0, 5};
+  a.top_edge[1] = {10, 5};
+  src.areas = {a, a};
+  src.areas[1].rake = -90.0;
+  r.source = src;
+  r.gmpe = {"bssa14", "sm99"};
+  r.sites[0].rrup_km = 10.5;
+  r.sites[0].rjb_km = 0.0;
+  r.sites[0].rx_km = -3.25;
+  r.sites[0].ry0_km = 1.5;
+  r.sites[0].rhypo_km = 15.0;
+  r.sites[0].repi_km = 9.0;
+  r.sites[0].vs30 = 760.0;
+  r.sites[0].east_km = -4.0;
+  r.sites[0].north_km = 2.0;
+  const RunJson back = run_json_from_text(run_json_text(r), "run.json");
+  ASSERT_TRUE(back.source);
+  EXPECT_EQ(back.source->mw, 6.25);
+  EXPECT_EQ(back.source->hypocentre_latitude, 35.25);
+  EXPECT_EQ(back.source->hypocentre_depth_km, 12.0);
+  EXPECT_EQ(back.source->ztor_km, 2.5);
+  EXPECT_EQ(back.source->rake, 90.0);
+  ASSERT_EQ(back.source->areas.size(), 2u);
+  EXPECT_FALSE(back.source->areas[0].rake);
+  EXPECT_EQ(back.source->areas[1].rake, -90.0);
+  ASSERT_EQ(back.source->areas[1].corners.size(), 4u);
+  EXPECT_EQ(back.source->areas[1].corners[2].east_km, 10.0);
+  EXPECT_EQ(back.source->areas[1].corners[2].north_km, 5.0);
+  EXPECT_EQ(back.source->areas[1].top_edge[1].east_km, 10.0);
+  EXPECT_EQ(back.gmpe, r.gmpe);
+  const RunSite& s = back.sites[0];
+  EXPECT_EQ(s.rrup_km, 10.5);
+  EXPECT_EQ(s.rjb_km, 0.0);
+  EXPECT_EQ(s.rx_km, -3.25);
+  EXPECT_EQ(s.ry0_km, 1.5);
+  EXPECT_EQ(s.rhypo_km, 15.0);
+  EXPECT_EQ(s.repi_km, 9.0);
+  EXPECT_EQ(s.vs30, 760.0);
+  EXPECT_EQ(s.east_km, -4.0);
+  EXPECT_EQ(s.north_km, 2.0);
+  EXPECT_FALSE(back.sites[1].vs30);  // written as null
+  EXPECT_FALSE(back.sites[1].rrup_km);
+  // An older file without them reads as absent; a wrong kind is refused.
+  EXPECT_FALSE(run_json_from_text("{\"sites\": [{\"name\": \"A\"}]}", "r.json").source);
+  EXPECT_THROW(run_json_from_text("{\"source\": {\"areas\": [{\"corners_km\": [[1]]}]}}", "r.json"),
+               ToolError);
+  EXPECT_THROW(run_json_from_text("{\"sites\": [{\"vs30\": \"760\"}]}", "r.json"), ToolError);
+}
+
+}  // namespace
+}  // namespace velmo
