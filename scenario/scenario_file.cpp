@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -350,6 +353,15 @@ void Reader::check_export_names() {
   }
 }
 
+// The system's reason why `file` cannot be read ("No such file or directory"), or "".
+static std::string unreadable_reason(const std::string& file) {
+  if (fs::is_directory(file)) return std::strerror(EISDIR);
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return std::strerror(errno);
+  std::fclose(f);
+  return "";
+}
+
 Scenario Reader::read() {
   s_.file = file_;
   toml::table root;
@@ -357,7 +369,8 @@ Scenario Reader::read() {
     root = toml::parse_file(file_);
   } catch (const toml::parse_error& e) {
     std::string what(e.description());
-    if (!fs::exists(file_)) what = "cannot read the scenario file";
+    if (const std::string why = unreadable_reason(file_); !why.empty())
+      what = "cannot read the scenario file (" + why + ")";
     problem(static_cast<int>(e.source().begin.line), "", what);
     return s_;
   }
