@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include <sstream>
 
 #include "scenario/fixed_columns.h"
+#include "scenario/readable_file.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_keys.h"
 #include "scenario/scenario_reader.h"
@@ -351,15 +349,6 @@ void Reader::check_export_names() {
                 "\": the exported files are named after the site, so its name may hold letters, "
                 "digits, '-' and '_' only");
   }
-}
-
-// The system's reason why `file` cannot be read ("No such file or directory"), or "".
-static std::string unreadable_reason(const std::string& file) {
-  if (fs::is_directory(file)) return std::strerror(EISDIR);
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return std::strerror(errno);
-  std::fclose(f);
-  return "";
 }
 
 Scenario Reader::read() {
