@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "report/measures.h"
@@ -41,7 +42,7 @@ std::string fixed(double value, int decimals) {
 struct Row {
   std::string site, component;
   double distance;
-  const RecordMeasures* m;
+  RecordMeasures m;
 };
 
 const char* const kHeads[] = {"distance km", "PGA cm/s²", "PGV cm/s", "PSA 0.3 s", "PSA 1 s",
@@ -61,9 +62,7 @@ std::string row_text(const std::string& site, std::size_t site_width, const std:
 std::string run_table(const Scenario& s, const ScenarioInputs& inputs,
                       const std::string& records_file, int records_written) {
   const std::vector<WaveRecord> records = read_waveform_file(records_file);
-  std::vector<std::vector<RecordMeasures>> measures;  // per site with every record written
   std::vector<Row> rows;
-  measures.reserve(s.sites.size());
   for (std::size_t i = 0; i < s.sites.size(); ++i) {
     const SiteValues& site = s.sites[i];
     std::vector<std::vector<double>> components;
@@ -76,13 +75,12 @@ std::string run_table(const Scenario& s, const ScenarioInputs& inputs,
       dt = records[static_cast<std::size_t>(r)].dt;
     }
     if (components.empty() || components.size() != site.components.size()) continue;
-    measures.push_back(site_measures(site.name, first, components, dt, kPeriods, kDamping));
     const double distance = nearest_area_distance(s.areas, site.longitude, site.latitude);
-    for (const RecordMeasures& m : measures.back()) {
+    for (RecordMeasures& m : site_measures(site.name, first, components, dt, kPeriods, kDamping)) {
       if (m.kind == "rotd100") continue;
       const std::string component =
           m.kind == "rotd50" ? "RotD50" : site.components[static_cast<std::size_t>(m.record - first)].label;
-      rows.push_back({site.name, component, distance, &m});
+      rows.push_back({site.name, component, distance, std::move(m)});
     }
   }
   std::size_t site_width = 4;
@@ -90,8 +88,8 @@ std::string run_table(const Scenario& s, const ScenarioInputs& inputs,
   std::string text = row_text("site", site_width, "component",
                               std::vector<std::string>(std::begin(kHeads), std::end(kHeads)));
   for (const Row& r : rows) {
-    std::vector<std::string> cells = {fixed(r.distance, 1), fixed(r.m->pga, 1), fixed(r.m->pgv, 2)};
-    for (double v : r.m->psa) cells.push_back(fixed(v, 1));
+    std::vector<std::string> cells = {fixed(r.distance, 1), fixed(r.m.pga, 1), fixed(r.m.pgv, 2)};
+    for (double v : r.m.psa) cells.push_back(fixed(v, 1));
     text += row_text(r.site, site_width, r.component, cells);
   }
   return text + "(PSA in cm/s², 5 % damping; RotD50: the median over rotations of the pair)\n";
