@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,7 +40,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The fields of a CSV line whose quoted fields (titles) hold no figure.
 std::vector<std::string> fields_of(const std::string& quoted_line) {
-  const std::string line = std::regex_replace(quoted_line, std::regex("\"[^\"]*\""), "q");
+  std::string line;
+  bool quoted = false;
+  for (char c : quoted_line) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c != '"') line += c;
+  }
   std::vector<std::string> f;
   std::size_t start = 0;
   for (std::size_t c; (c = line.find(',', start)) != std::string::npos; start = c + 1)
@@ -75,17 +79,20 @@ TEST(RunTable, HoldsTheReportsFiguresOfEachSite) {
     return static_cast<std::size_t>(std::find(head.begin(), head.end(), name) - head.begin());
   };
   const std::string json = read_file(dir.path("out/run.json"));
-  const std::regex distance("\"distance_km\": ([0-9.e+-]+)");
-  auto d = std::sregex_iterator(json.begin(), json.end(), distance);
-  for (int site = 1; site <= 8; ++site, ++d) {
+  const std::string key = "\"distance_km\": ";
+  std::size_t at = 0;
+  for (int site = 1; site <= 8; ++site) {
     SCOPED_TRACE(site);
-    ASSERT_NE(d, std::sregex_iterator());
+    at = json.find(key, at);
+    ASSERT_NE(at, std::string::npos);
+    at += key.size();
+    const std::string distance = json.substr(at, json.find_first_of(",\n}", at) - at);
     const std::vector<std::string> row = words_of(out[static_cast<std::size_t>(site)]);
     const std::vector<std::string> f = fields_of(summary[static_cast<std::size_t>(site)]);
     char name[16];
     std::snprintf(name, sizeof name, "SITE%02d", site);
     EXPECT_EQ(row, (std::vector<std::string>{
-                       name, fixed((*d)[1].str(), 1), fixed(f[column("pga_cm_s2")], 1),
+                       name, fixed(distance, 1), fixed(f[column("pga_cm_s2")], 1),
                        fixed(f[column("pgv_cm_s")], 2), fixed(f[column("psa_0.3s_cm_s2")], 1),
                        fixed(f[column("psa_1s_cm_s2")], 1), fixed(f[column("psa_3s_cm_s2")], 1)}));
   }
