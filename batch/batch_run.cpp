@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
+#include "cli/command_line.h"
 #include "tool/command_main.h"
+#include "tool/number_text.h"
 #include "tool/interruption.h"
 #include "tool/tool_error.h"
 #include "tool/atomic_file.h"
@@ -35,6 +38,23 @@ std::string read_text(const fs::path& p) {
   return s.str();
 }
 
+// The line of a failed run's output that says what went wrong: the first problem of a
+// refused scenario (the lines before "velmo run: N problems in …; nothing written"
+// that are not velmo run's own), else the last line.
+std::string failure_line(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  if (lines.empty()) return "";
+  if (lines.back().ends_with("; nothing written") && lines.back().find(" problem") != std::string::npos)
+    for (const std::string& line : lines)
+      if (!line.starts_with("velmo run: ")) return line;
+  return lines.back();
+}
+
 }  // namespace
 
 std::string shell_quote(const std::string& text) {
@@ -48,48 +68,69 @@ std::string shell_quote(const std::string& text) {
   return out + "'";
 }
 
-BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args) {
-  BatchRunOptions o;
+namespace {
+
+// An optional count: "" where not given, else a whole number of at least 1.
+int count_of(const std::string& option, const std::string& text) {
+  return text.empty() ? 0 : static_cast<int>(parse_integer(text, option, 1, 1000000));
+}
+
+// "--sbatch-arg --partition=x": the value is a word starting with '-', which the
+// parser would take for an option; joined as "--sbatch-arg=--partition=x".
+std::vector<std::string> joined_sbatch_args(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--engine")
-      o.engine = option_value(args, i);
-    else if (a == "--out")
-      o.out = option_value(args, i);
-    else if (a == "--jobs")
-      o.jobs = parse_positive(a, option_value(args, i));
-    else if (a == "--threads")
-      o.threads = parse_positive(a, option_value(args, i));
-    else if (a == "--hosts")
-      o.hosts = option_value(args, i);
-    else if (a == "--resume")
-      o.resume = true;
-    else if (a == "--dry-run")
-      o.dry_run = true;
-    else if (a == "--wait")
-      o.wait = true;
-    else if (a == "--cpus-per-task")
-      o.cpus_per_task = parse_positive(a, option_value(args, i));
-    else if (a == "--sbatch-arg") {
-      const std::string& v = option_value(args, i);
-      if (v.empty() || v[0] != '-' || v.find_first_of("\r\n") != std::string::npos)
-        throw ToolError(a + ": " + v +
-                         ": one sbatch option such as --partition=NAME was expected");
-      o.sbatch_args.push_back(v);
-    } else if (a == "--velmo")
-      o.velmo = option_value(args, i);
-    else if (!a.empty() && a[0] == '-')
-      throw ToolError(a + ": unknown option");
-    else if (o.source.empty())
-      o.source = a;
+    if (args[i] == "--sbatch-arg" && i + 1 < args.size())
+      out.push_back("--sbatch-arg=" + args[++i]);
     else
-      throw ToolError(a + ": only one directory or list is taken");
+      out.push_back(args[i]);
   }
-  if (o.source.empty() || o.out.empty() || o.engine.empty())
-    throw ToolError(
-        "usage: velmo batch run DIR_OR_LIST --engine parallel|slurm --out OUT "
-        "[--jobs K] [--threads N] [--hosts FILE] [--resume] [--cpus-per-task C] "
-        "[--sbatch-arg ARG] [--dry-run] [--wait]");
+  return out;
+}
+
+}  // namespace
+
+std::optional<BatchRunOptions> parse_batch_run_options(const std::vector<std::string>& args) {
+  BatchRunOptions o;
+  std::string jobs, threads, cpus;
+  CommandLine cli("velmo batch run",
+                  "Runs every scenario of a folder or list with velmo run, on GNU parallel or as "
+                  "a Slurm job array; run NAME goes to OUT/NAME.",
+                  "velmo batch run study --engine parallel --out study-runs --jobs 4");
+  cli.positional("DIR_OR_LIST", o.source,
+                 "a folder (its *.toml files) or a list file (one scenario file a line)");
+  cli.text("--engine", o.engine, "parallel|slurm", "what runs the runs", true);
+  cli.text("-o,--out", o.out, "OUT", "the batch's folder", true);
+  cli.text("--jobs", jobs, "K",
+           "runs at the same time; default: parallel: the processors, slurm: no limit");
+  cli.text("--threads", threads, "N",
+           "each run's thread count; default: the processors / K (parallel), the task's CPUs "
+           "(slurm)");
+  cli.text("--hosts", o.hosts, "FILE", "parallel: the hosts to run on (parallel's --sshloginfile)");
+  cli.flag("--resume", o.resume, "rerun only what did not finish");
+  cli.text("--cpus-per-task", cpus, "C", "slurm: CPUs per task (default 1)");
+  cli.texts("--sbatch-arg", o.sbatch_args, "ARG",
+            "slurm: one more #SBATCH line, such as --partition=NAME; repeatable");
+  cli.flag("--dry-run", o.dry_run, "slurm: write the job script, do not submit it");
+  cli.flag("--wait", o.wait, "slurm: wait for the job's end and report its runs");
+  cli.text("--velmo", o.velmo, "PROGRAM", "the velmo to run (default: this one)");
+  if (cli.parse(joined_sbatch_args(args))) return std::nullopt;
+  try {
+    o.jobs = count_of("--jobs", jobs);
+    o.threads = count_of("--threads", threads);
+    if (!cpus.empty()) o.cpus_per_task = count_of("--cpus-per-task", cpus);
+    check_batch_run_options(o);
+  } catch (const ToolError& e) {
+    usage_error(cli.program(), e.what());
+  }
+  return o;
+}
+
+void check_batch_run_options(const BatchRunOptions& o) {
+  for (const std::string& v : o.sbatch_args)
+    if (v.empty() || v[0] != '-' || v.find_first_of("\r\n") != std::string::npos)
+      throw ToolError("--sbatch-arg: " + v +
+                      ": one sbatch option such as --partition=NAME was expected");
   for (const std::string* path : {&o.out, &o.velmo, &o.hosts})
     if (path->find_first_of("\r\n") != std::string::npos)
       throw ToolError("a file name with a line break cannot go into a job script or log");
@@ -98,7 +139,6 @@ BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args) {
   if (o.engine == "parallel" && (o.dry_run || o.wait || !o.sbatch_args.empty()))
     throw ToolError("--dry-run, --wait and --sbatch-arg are for --engine slurm");
   if (o.engine == "slurm" && !o.hosts.empty()) throw ToolError("--hosts is for --engine parallel");
-  return o;
 }
 
 std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::string& velmo,
@@ -202,14 +242,8 @@ int batch_task_main(const std::vector<std::string>& args) {
     std::string error = "velmo run exited with status " + std::to_string(r.status);
     if (status.state == RunState::Stopped) {
       error += ": stopped: " + status.detail;
-    } else {
-      // The last line it printed says what went wrong.
-      std::size_t end = output.find_last_not_of("\r\n");
-      if (end != std::string::npos) {
-        const std::size_t begin = output.rfind('\n', end);
-        error += ": " + output.substr(begin == std::string::npos ? 0 : begin + 1,
-                                      end - (begin == std::string::npos ? 0 : begin + 1) + 1);
-      }
+    } else if (const std::string line = failure_line(output); !line.empty()) {
+      error += ": " + line;
     }
     error += "\n" + output;
     fs::create_directories(dir, ec);
@@ -245,7 +279,9 @@ int report_runs(const BatchRunOptions& o, const std::vector<BatchScenario>& scen
 
 int batch_run_main(const std::vector<std::string>& args) {
   return command_main("velmo batch run", std::cerr, [&] {
-    BatchRunOptions o = parse_batch_run_options(args);
+    const std::optional<BatchRunOptions> options = parse_batch_run_options(args);
+    if (!options) return 0;
+    BatchRunOptions o = *options;
     const std::vector<BatchScenario> scenarios = list_scenarios(o.source);
     o.out = fs::absolute(o.out).lexically_normal().string();
     const fs::path batch = fs::path(o.out) / ".batch";

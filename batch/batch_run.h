@@ -19,6 +19,7 @@
 // the scenarios without a finished run.json are in the array.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,11 @@ struct BatchRunOptions {
   std::string velmo;                     // the program to run; "" = this one
 };
 
-BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args);
+// The command line; nullopt where --help was printed. A usage error is a ToolError
+// (status 1) worded "<what>; see 'velmo batch run --help'".
+std::optional<BatchRunOptions> parse_batch_run_options(const std::vector<std::string>& args);
+// The checks of the options' combinations; throws ToolError.
+void check_batch_run_options(const BatchRunOptions& o);
 
 // The command lines and the job script (exposed for the tests).
 std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::string& velmo,

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "cli/command_line.h"
 #include "tool/tool_error.h"
 #include "tool/command_main.h"
 #include "tool/constants.h"
@@ -276,17 +278,16 @@ struct SummarizeArgs {
   std::string dir;  // where the summary goes
 };
 
-SummarizeArgs summarize_args(const std::vector<std::string>& args) {
+// nullopt where --help was printed.
+std::optional<SummarizeArgs> summarize_args(const std::vector<std::string>& args) {
   SummarizeArgs a;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--out" && i + 1 < args.size())
-      a.dir = args[++i];
-    else if (!args[i].empty() && args[i][0] != '-' && a.out.empty())
-      a.out = args[i];
-    else
-      throw ToolError(args[i] + ": unexpected; usage: velmo batch summarize OUT [--out DIR]");
-  }
-  if (a.out.empty()) throw ToolError("usage: velmo batch summarize OUT [--out DIR]");
+  CommandLine cli("velmo batch summarize",
+                  "The median and the 16th and 84th percentiles of PGA, PGV and PSA per site over "
+                  "the finished runs of a batch.",
+                  "velmo batch summarize study-runs");
+  cli.positional("OUT", a.out, "the batch's folder (velmo batch run --out)");
+  cli.text("-o,--out", a.dir, "DIR", "where the summary goes; default OUT/summary");
+  if (cli.parse(args)) return std::nullopt;
   if (!fs::is_directory(a.out)) throw ToolError(a.out + ": no such directory");
   if (a.dir.empty()) a.dir = (fs::path(a.out) / "summary").string();
   return a;
@@ -389,7 +390,9 @@ void tell_summary(const std::vector<RunEntry>& runs, std::size_t finished, const
 
 int summarize_main(const std::vector<std::string>& args) {
   return command_main("velmo batch summarize", std::cerr, [&] {
-    const SummarizeArgs a = summarize_args(args);
+    const std::optional<SummarizeArgs> options = summarize_args(args);
+    if (!options) return 0;
+    const SummarizeArgs& a = *options;
     const std::vector<RunEntry> runs = batch_runs(a.out);
     const Figures fig = finished_figures(a.out, runs);
     std::string summary;

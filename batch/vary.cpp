@@ -1,16 +1,17 @@
 #include "batch/vary.h"
 
-#include <charconv>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
 
+#include "cli/command_line.h"
+#include "tool/number_text.h"
 #include "tool/tool_error.h"
 #include "tool/command_main.h"
 #include "tool/toml_text.h"
 #include "tool/interruption.h"
 #include "tool/marked_directory.h"
-#include "batch/option_value.h"
 #include "batch/scenario_text.h"
 #include "batch/station_table.h"
 #include "batch/uniform_draw.h"
@@ -250,20 +251,13 @@ VaryResult make_variations(const VaryOptions& o) {
 
 namespace {
 
-int parse_count(const std::string& option, std::string_view text, int min) {
-  int n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || n < min)
-    throw ToolError(option + ": " + std::string(text) + ": a whole number of at least " +
-                     std::to_string(min) + " was expected");
-  return n;
+int parse_count(const std::string& option, const std::string& text, int min) {
+  return static_cast<int>(parse_integer(text, option, min, 1000000));
 }
 
 std::int64_t parse_thousandths(const std::string& option, const std::string& text) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(v) || std::abs(v) > 1e9)
-    throw ToolError(option + ": " + text + ": a number was expected");
+  const double v = parse_number(text, option, "");
+  if (std::abs(v) > 1e9) throw ToolError(option + ": " + text + ": does not fit 8 columns");
   const std::int64_t k = to_thousandths(v);
   if (from_thousandths(k) != v) throw ToolError(option + ": " + text + ": at most 3 decimals");
   if (!fits_f8_3(k)) throw ToolError(option + ": " + text + ": does not fit 8 columns");
@@ -291,65 +285,80 @@ ValueRange parse_range(const std::string& option, const std::string& text) {
   return r;
 }
 
-}  // namespace
+// The option texts as given; "" where not given.
+struct VaryTexts {
+  std::string start_grid, rupture_velocity, rise_time, draws, areas, seed = "1";
+  long start_random = 0;
+};
 
-VaryOptions parse_vary_options(const std::vector<std::string>& args) {
-  VaryOptions o;
-  int random_count = 0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-o" || a == "--out") {
-      o.out = option_value(args, i);
-    } else if (a == "--start-grid") {
-      const std::string& v = option_value(args, i);
-      const std::vector<std::string> p = split(v, ',');
-      if (p.size() != 2) throw ToolError(a + ": " + v + ": NX,NY was expected");
-      o.grid_along_strike = parse_count(a, p[0], 1);
-      o.grid_up_dip = parse_count(a, p[1], 1);
-    } else if (a == "--start-random") {
-      o.start_random = true;
-      random_count = parse_count(a, option_value(args, i), 1);
-    } else if (a == "--rupture-velocity") {
-      o.rupture_velocity = parse_range(a, option_value(args, i));
-    } else if (a == "--rise-time") {
-      o.rise_time = parse_range(a, option_value(args, i));
-    } else if (a == "--draws") {
-      o.draws = parse_count(a, option_value(args, i), 1);
-    } else if (a == "--seed") {
-      const std::string& v = option_value(args, i);
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.seed);
-      if (ec != std::errc() || end != v.data() + v.size())
-        throw ToolError(a + ": " + v + ": a whole number of 0 or more was expected");
-    } else if (a == "--areas") {
-      for (const std::string& p : split(option_value(args, i), ','))
-        o.areas.push_back(parse_count(a, p, 1));
-    } else if (!a.empty() && a[0] == '-') {
-      throw ToolError(a + ": unknown option");
-    } else if (o.scenario.empty()) {
-      o.scenario = a;
-    } else {
-      throw ToolError(a + ": only one scenario file is taken");
-    }
+void declare_vary_options(CommandLine& cli, VaryOptions& o, VaryTexts& t) {
+  cli.positional("SCENARIO", o.scenario, "the base scenario file (TOML)");
+  cli.text("-o,--out", o.out, "DIR", "the folder of the scenario files", true);
+  cli.text("--start-grid", t.start_grid, "NX,NY",
+           "the rupture start point of each chosen area at the centres of an NX x NY grid of "
+           "cells over the area");
+  cli.integer("--start-random", t.start_random, 0, 1000000,
+              "the start point drawn uniformly over each chosen area, N draws (0: off)");
+  cli.text("--rupture-velocity", t.rupture_velocity, "LO:HI[:N]",
+           "rupture velocity (km/s) drawn uniformly from LO to HI, or N values evenly from LO to "
+           "HI; at most 3 decimals");
+  cli.text("--rise-time", t.rise_time, "LO:HI[:N]",
+           "rise time (s) drawn uniformly from LO to HI, or N values evenly from LO to HI; at "
+           "most 3 decimals");
+  cli.text("--draws", t.draws, "N", "random draws per grid combination (--start-random N sets it)");
+  cli.text("--seed", t.seed, "S", "the seed of the random draws, a whole number of 0 or more (default 1)");
+  cli.text("--areas", t.areas, "LIST", "the areas varied, numbered from 1, comma-separated (default: all)");
+}
+
+VaryOptions vary_options_of(VaryOptions o, const VaryTexts& t) {
+  if (!t.start_grid.empty()) {
+    const std::vector<std::string> p = split(t.start_grid, ',');
+    if (p.size() != 2) throw ToolError("--start-grid: " + t.start_grid + ": NX,NY was expected");
+    o.grid_along_strike = parse_count("--start-grid", p[0], 1);
+    o.grid_up_dip = parse_count("--start-grid", p[1], 1);
   }
-  if (o.scenario.empty() || o.out.empty())
-    throw ToolError(
-        "usage: velmo vary SCENARIO.toml -o DIR [--start-grid NX,NY | --start-random N] "
-        "[--rupture-velocity LO:HI[:N]] [--rise-time LO:HI[:N]] [--draws N] [--seed S] "
-        "[--areas LIST]");
+  o.start_random = t.start_random > 0;
+  if (!t.rupture_velocity.empty()) o.rupture_velocity = parse_range("--rupture-velocity", t.rupture_velocity);
+  if (!t.rise_time.empty()) o.rise_time = parse_range("--rise-time", t.rise_time);
+  if (!t.draws.empty()) o.draws = parse_count("--draws", t.draws, 1);
+  o.seed = static_cast<std::uint64_t>(
+      parse_integer(t.seed, "--seed", 0, std::numeric_limits<long>::max()));
+  if (!t.areas.empty())
+    for (const std::string& p : split(t.areas, ',')) o.areas.push_back(parse_count("--areas", p, 1));
   if (o.start_random && o.grid_along_strike > 0)
     throw ToolError("--start-grid and --start-random: give one of them");
-  if (random_count > 0) {
-    if (o.draws > 0 && o.draws != random_count)
+  if (t.start_random > 0) {
+    if (o.draws > 0 && o.draws != t.start_random)
       throw ToolError("--draws " + std::to_string(o.draws) + " and --start-random " +
-                       std::to_string(random_count) + " disagree");
-    o.draws = random_count;
+                      std::to_string(t.start_random) + " disagree");
+    o.draws = static_cast<int>(t.start_random);
   }
   return o;
 }
 
+}  // namespace
+
+std::optional<VaryOptions> parse_vary_options(const std::vector<std::string>& args) {
+  VaryOptions o;
+  VaryTexts t;
+  CommandLine cli("velmo vary",
+                  "Writes variations of a scenario file (rupture start points, rupture velocity, "
+                  "rise time) into a folder, with variations.csv of their values.",
+                  "velmo vary quake.toml -o study --start-grid 3,2 --rupture-velocity 2.6:3.0:3");
+  declare_vary_options(cli, o, t);
+  if (cli.parse(args)) return std::nullopt;
+  try {
+    return vary_options_of(o, t);
+  } catch (const ToolError& e) {
+    usage_error(cli.program(), e.what());
+  }
+}
+
 int vary_main(const std::vector<std::string>& args) {
   return command_main("velmo vary", std::cerr, [&] {
-    const VaryOptions o = parse_vary_options(args);
+    const std::optional<VaryOptions> options = parse_vary_options(args);
+    if (!options) return 0;
+    const VaryOptions& o = *options;
     const VaryResult result = make_variations(o);
     const std::vector<Variation>& variations = result.variations;
     MarkedDirectory dir(output_target(o.out), ".velmo-vary", "velmo vary output directory",

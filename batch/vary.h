@@ -57,8 +57,9 @@ struct VaryResult {
 // Reads the base scenario and builds every variation; throws ToolError.
 VaryResult make_variations(const VaryOptions& options);
 
-// The command line `velmo vary SCENARIO.toml -o DIR [OPTIONS]`.
-VaryOptions parse_vary_options(const std::vector<std::string>& args);
+// The command line `velmo vary SCENARIO.toml -o DIR [OPTIONS]`; nullopt where --help
+// was printed. A usage error is a ToolError (status 1).
+std::optional<VaryOptions> parse_vary_options(const std::vector<std::string>& args);
 int vary_main(const std::vector<std::string>& args);
 
 }  // namespace velmo

@@ -1,6 +1,5 @@
 // velmo gmpe: the median and sigma of a ground-motion model for one case or a file of
 // cases, as CSV on standard output (nothing is written when an input is refused).
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -8,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "gmpe/cases_file.h"
 #include "gmpe/commands.h"
 #include "gmpe/models.h"
+#include "tool/number_text.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -19,23 +21,19 @@ namespace {
 using namespace gmpe;
 
 constexpr char kDescription[] =
-    "velmo gmpe: median and sigma of an empirical ground-motion model, one CSV row per case "
-    "and intensity measure on standard output.";
+    "The median and sigma of an empirical ground-motion model, one CSV row per case and "
+    "intensity measure on standard output. Columns: case (from 1; 1 without --input), model, "
+    "imt (pga, pgv, psa), period_s (empty for pga and pgv), median (g for pga and psa, cm/s for "
+    "pgv), sigma (total, natural log), unit, component (rotd50, geometric_mean, "
+    "larger_horizontal). CASES.csv: a header line naming any of the columns mw, rjb, rrup, vs30, "
+    "rake, depth, region, then one case per line; an absent column or an empty cell takes the "
+    "option's value.";
 
-constexpr char kFooter[] =
-    "Output columns: case (the case's number, from 1; 1 without --input), model, imt (pga, pgv, "
-    "psa), period_s (empty for pga and pgv), median (g for pga and psa, cm/s for pgv), sigma "
-    "(total, natural log), unit, component (rotd50, geometric_mean, larger_horizontal: the "
-    "horizontal component the model predicts).\n"
-    "CASES.csv: a header line naming any of the columns mw, rjb, rrup, vs30, rake, depth, "
-    "region, then one case per line; a column that is absent or a cell left empty takes the "
-    "option's value.\n"
-    "Example:\n"
-    "  velmo gmpe --model bssa14 --mw 6.5 --rjb 10 --vs30 400 --rake 90 --periods 0.2,1";
+constexpr char kExample[] = "velmo gmpe --model bssa14 --mw 6.5 --rjb 10 --vs30 400 --rake 90 --periods 0.2,1";
 
 struct Options {
-  std::string model, region, mw, rjb, rrup, vs30, rake, depth, input;
-  std::vector<std::string> periods;
+  std::string model, region, input, periods;
+  CaseValues values;
 };
 
 // An input refused: `where` is the option ("--vs30") or FILE:LINE, `what` the rest.
@@ -44,52 +42,28 @@ struct Refusal {
   bool usage;  // worded as a usage error (an option's value)
 };
 
-void add_options(CLI::App& app, Options& o) {
-  app.add_option("--model", o.model,
-                 "model (required): bssa14 (RotD50; Rjb, Vs30, rake, region), zhao2006 "
-                 "(geometric mean; Rrup, depth, rake, Vs30 for the site class; PGA and PSA "
-                 "0.05-5 s), sm99 (larger horizontal; Rrup, depth, Vs30 400, 600 or 800 m/s; PGA "
-                 "and PGV)")
-      ->type_name("NAME");
-  app.add_option("--region", o.region,
-                 "region of the bssa14 anelastic term: global (also california), china-turkey, "
-                 "italy-japan; default global")
-      ->type_name("NAME");
-  app.add_option("--mw", o.mw, "moment magnitude; no default")->type_name("M");
-  app.add_option("--rjb", o.rjb, "Joyner-Boore distance, km (bssa14); no default")->type_name("KM");
-  app.add_option("--rrup", o.rrup, "rupture distance, km (zhao2006, sm99); no default")
-      ->type_name("KM");
-  app.add_option("--vs30", o.vs30, "Vs30, m/s; no default")->type_name("M/S");
-  app.add_option("--rake", o.rake, "rake, deg, -180 to 180; default: unspecified mechanism")
-      ->type_name("DEG");
-  app.add_option("--depth", o.depth, "focal depth, km (zhao2006, sm99); no default")
-      ->type_name("KM");
-  app.add_option("--periods", o.periods,
-                 "PSA periods, s, comma-separated, or all (the model's table); default "
-                 "0.1,0.3,1,3")
-      ->delimiter(',')
-      ->type_name("S,...");
-  app.add_option(
-         "--input", o.input,
-         "file of cases (columns as the options), one output row per case and measure; no default")
-      ->type_name("CASES.csv");
-}
-
-std::optional<double> option_number(const std::string& name, const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  const std::optional<double> x = number_from_text(text);
-  if (!x) throw Refusal{"--" + name + " \"" + text + "\": not a number", true};
-  return x;
+void add_options(CommandLine& cli, Options& o) {
+  cli.text("--model", o.model, "NAME",
+           "model (required): bssa14 (RotD50; Rjb, Vs30, rake, region), zhao2006 (geometric "
+           "mean; Rrup, depth, rake, Vs30 for the site class; PGA and PSA 0.05-5 s), sm99 (larger "
+           "horizontal; Rrup, depth, Vs30 400, 600 or 800 m/s; PGA and PGV)");
+  cli.text("--region", o.region, "NAME",
+           "region of the bssa14 anelastic term: global (also california), china-turkey, "
+           "italy-japan; default global");
+  cli.number("--mw", o.values.mw, "", "moment magnitude; no default");
+  cli.number("--rjb", o.values.rjb, "km", "Joyner-Boore distance (bssa14); no default");
+  cli.number("--rrup", o.values.rrup, "km", "rupture distance (zhao2006, sm99); no default");
+  cli.number("--vs30", o.values.vs30, "m/s", "Vs30; no default");
+  cli.number("--rake", o.values.rake, "deg", "rake, -180 to 180; default: unspecified mechanism");
+  cli.number("--depth", o.values.depth, "km", "focal depth (zhao2006, sm99); no default");
+  cli.text("--periods", o.periods, "S,...",
+           "PSA periods in s, comma-separated, or all (the model's table); default 0.1,0.3,1,3");
+  cli.text("--input", o.input, "CASES.csv",
+           "file of cases (columns as the options), one output row per case and measure");
 }
 
 CaseValues option_values(const Options& o) {
-  CaseValues v;
-  v.mw = option_number("mw", o.mw);
-  v.rjb = option_number("rjb", o.rjb);
-  v.rrup = option_number("rrup", o.rrup);
-  v.vs30 = option_number("vs30", o.vs30);
-  v.rake = option_number("rake", o.rake);
-  v.depth = option_number("depth", o.depth);
+  CaseValues v = o.values;
   if (!o.region.empty()) {
     v.region = region_named(o.region);
     if (!v.region)
@@ -100,18 +74,35 @@ CaseValues option_values(const Options& o) {
   return v;
 }
 
+std::vector<std::string> split_list(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t next = text.find(',', at);
+    parts.push_back(text.substr(at, next - at));
+    if (next == std::string::npos) return parts;
+    at = next + 1;
+  }
+}
+
 std::vector<double> periods_of(const Options& o, const ModelInfo& info) {
   if (o.periods.empty())
     return info.periods.empty() ? std::vector<double>{} : std::vector<double>{0.1, 0.3, 1.0, 3.0};
   if (info.periods.empty())
     throw Refusal{"--periods: " + std::string(info.name) + " has no PSA", true};
-  if (o.periods.size() == 1 && o.periods[0] == "all")
-    return {info.periods.begin(), info.periods.end()};
+  if (o.periods == "all") return {info.periods.begin(), info.periods.end()};
   std::vector<double> periods;
-  for (const std::string& text : o.periods) {
-    const std::optional<double> t = number_from_text(text);
-    if (!t || *t <= 0.0) throw Refusal{"--periods \"" + text + "\": not a period in s", true};
-    periods.push_back(*t);
+  for (const std::string& text : split_list(o.periods)) {
+    double t = 0.0;
+    try {
+      const std::size_t from = text.find_first_not_of(' '), to = text.find_last_not_of(' ');
+      t = parse_number(from == std::string::npos ? text : text.substr(from, to - from + 1),
+                       "--periods", "s");
+    } catch (const ToolError& e) {
+      throw Refusal{e.what(), true};
+    }
+    if (t <= 0.0) throw Refusal{"--periods \"" + text + "\": not a period in s", true};
+    periods.push_back(t);
   }
   return periods;
 }
@@ -210,24 +201,10 @@ std::string output_of(const Options& o) {
 }  // namespace
 
 int gmpe_main(const std::vector<std::string>& args) {
-  CLI::App app(kDescription, "velmo gmpe");
-  app.footer(kFooter);
-  app.allow_extras();
+  CommandLine cli("velmo gmpe", kDescription, kExample);
   Options o;
-  add_options(app, o);
-  try {
-    std::vector<const char*> argv{"velmo gmpe"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    app.parse(static_cast<int>(argv.size()), argv.data());
-    if (!app.remaining().empty())
-      throw CLI::ParseError("unexpected argument \"" + app.remaining().front() + "\"", 1);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    return std::cout.flush() ? 0 : 2;
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "velmo gmpe: " << e.what() << "; see 'velmo gmpe --help'\n";
-    return 1;
-  }
+  add_options(cli, o);
+  if (cli.parse(args)) return 0;
   std::string out;
   try {
     out = output_of(o);

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/command_line.h"
 #include "core/console.h"
 #include "core/stop.h"
 #include "formats/export_records.h"
@@ -25,6 +27,7 @@
 #include "scenario/legacy_files.h"
 #include "scenario/progress.h"
 #include "scenario/run_metrics.h"
+#include "scenario/run_table.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "scenario/sha256.h"
@@ -41,8 +44,6 @@ namespace velmo {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kUsage = "usage: velmo run SCENARIO.toml [--out DIR] [--threads N]";
 
 std::string utc_now() {
   const std::time_t t = std::time(nullptr);
@@ -411,6 +412,20 @@ void tell_results(const fs::path& final_dir, const LegacyFiles& legacy, bool rep
   }
 }
 
+// The table of what was computed (run_table.h); a table that cannot be made is a
+// warning: the run's files are in place by then.
+void tell_table(const Scenario& s, const ScenarioInputs& inputs, const RunOutcome& outcome,
+                const fs::path& final_dir, std::ostream& out, std::ostream& err) {
+  const int written = static_cast<int>(std::count_if(
+      outcome.records.begin(), outcome.records.end(), [](const RecordResult& r) { return r.done; }));
+  if (written == 0) return;
+  try {
+    out << run_table(s, inputs, (final_dir / "records.dat").string(), written);
+  } catch (const std::exception& e) {
+    err << "velmo run: warning: no table of the records: " << e.what() << '\n';
+  }
+}
+
 // 2. The synthesis and its outputs into the output's temporary directory, then the
 // commit.
 int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInputs& inputs,
@@ -452,6 +467,7 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
   dir.commit();
   const fs::path final_dir(dir.target());
   if (outcome.stopped) tell_stop(s, inputs, outcome, final_dir, err);
+  tell_table(s, inputs, outcome, final_dir, out, err);
   tell_results(final_dir, legacy, report, exports, out);
   return outcome.stopped ? kExitRefused : part_failed ? kExitFailed : 0;
 }
@@ -475,46 +491,37 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
 
 namespace {
 
-// The command line's options; a usage error is a ToolError (status 1).
-RunOptions run_options(const std::vector<std::string>& args) {
+// The command line's options; a usage error is a ToolError (status 1). A scenario
+// named "help" is read as a file where one of that name exists; otherwise it is the
+// usage error that points to --help.
+std::optional<RunOptions> run_options(const std::vector<std::string>& args) {
   RunOptions options;
   options.threads_setting = std::getenv("VELMO_THREADS");
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--out" || a == "--threads") {
-      if (i + 1 == args.size()) throw ToolError(a + " needs a value; " + kUsage);
-      const std::string& v = args[++i];
-      if (a == "--out") {
-        options.out = v;
-        continue;
-      }
-      int n = 0;
-      std::size_t used = 0;
-      try {
-        n = std::stoi(v, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != v.size() || n < 1)
-        throw ToolError("--threads: expected a positive integer, got \"" + v + "\"");
-      options.threads = n;
-    } else if (!a.empty() && a[0] == '-') {
-      throw ToolError("unknown option \"" + a + "\"; " + kUsage);
-    } else if (options.scenario.empty()) {
-      options.scenario = a;
-    } else {
-      throw ToolError(std::string("one scenario file only; ") + kUsage);
-    }
-  }
-  if (options.scenario.empty()) throw ToolError(kUsage);
+  long threads = 0;
+  CommandLine cli("velmo run",
+                  "Checks a scenario file, synthesises the records of its sites and writes them, "
+                  "run.json, the legacy files, the exports and the report into one directory.",
+                  "velmo run examples/scenario.toml --out quake");
+  cli.positional("SCENARIO", options.scenario, "the scenario file (TOML)");
+  cli.text("-o,--out", options.out, "DIR",
+           "the run's directory; default: the scenario's [output] directory, else beside the "
+           "scenario file, named after it");
+  cli.integer("--threads", threads, 0, 4096,
+              "the synthesis's thread count; 0: VELMO_THREADS, else the processors available "
+              "(the result does not depend on it)");
+  if (const auto done = cli.parse(args)) return std::nullopt;
+  if (options.scenario == "help" && !fs::exists(options.scenario))
+    usage_error(cli.program(), "no scenario file \"help\" (the help is --help)");
+  options.threads = static_cast<int>(threads);
   return options;
 }
 
 }  // namespace
 
 int run_main(const std::vector<std::string>& args) {
-  const RunOptions options = run_options(args);
-  return run_scenario(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  const std::optional<RunOptions> options = run_options(args);
+  if (!options) return 0;
+  return run_scenario(*options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }
 
 }  // namespace velmo

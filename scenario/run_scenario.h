@@ -41,8 +41,10 @@ struct RunOptions {
 // of the results at the end.
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal);
 
-// The command line: velmo run SCENARIO.toml [--out DIR] [--threads N]. A usage error
-// is thrown as a ToolError (status 1) for the program's command_main.
+// The command line: velmo run SCENARIO.toml [-o/--out DIR] [--threads N] | --help
+// (cli/command_line.h). A usage error is thrown as a ToolError (status 1) for the
+// program's command_main; `velmo run help` is one unless a file "help" exists. At the
+// end of a run, standard output gets the table of run_table.h, then the outputs' paths.
 int run_main(const std::vector<std::string>& args);
 
 }  // namespace velmo

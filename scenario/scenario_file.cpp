@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "scenario/fixed_columns.h"
+#include "scenario/readable_file.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_keys.h"
 #include "scenario/scenario_reader.h"
@@ -440,7 +441,8 @@ Scenario Reader::read() {
     std::string what;
     for (const char c : e.description())
       what += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
-    if (!fs::exists(file_)) what = "cannot read the scenario file";
+    if (const std::string why = unreadable_reason(file_); !why.empty())
+      what = "cannot read the scenario file (" + why + ")";
     problem(static_cast<int>(e.source().begin.line), "", what);
     return s_;
   }

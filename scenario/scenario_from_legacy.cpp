@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/command_line.h"
 #include "core/console.h"
 #include "core/stop.h"
 #include "records/fields.h"
@@ -16,6 +17,7 @@
 #include "run/parameter_file.h"
 #include "run/synthesis.h"
 #include "scenario/fixed_columns.h"
+#include "scenario/readable_file.h"
 #include "tool/atomic_file.h"
 #include "tool/toml_text.h"
 #include "scenario/scenario.h"
@@ -25,9 +27,6 @@ namespace velmo {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: velmo scenario-from-legacy PARAMETER_FILE [--dir DIR] -o SCENARIO.toml";
 
 // A file's text; a missing file reads as empty, as the console program creates it.
 std::string text_of(const fs::path& p) {
@@ -187,32 +186,19 @@ std::string scenario_from_legacy(const std::string& parameter_file, const std::s
 
 int scenario_from_legacy_main(const std::vector<std::string>& args) {
   std::string parameter_file, dir, output;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--dir" || a == "-o") {
-      if (i + 1 == args.size()) {
-        std::cerr << "velmo scenario-from-legacy: " << a << " needs a value; " << kUsage << '\n';
-        return 1;
-      }
-      (a == "--dir" ? dir : output) = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      std::cerr << "velmo scenario-from-legacy: unknown option \"" << a << "\"; " << kUsage << '\n';
-      return 1;
-    } else if (parameter_file.empty()) {
-      parameter_file = a;
-    } else {
-      std::cerr << "velmo scenario-from-legacy: one parameter file only; " << kUsage << '\n';
-      return 1;
-    }
-  }
-  if (parameter_file.empty() || output.empty()) {
-    std::cerr << "velmo scenario-from-legacy: " << kUsage << '\n';
-    return 1;
-  }
+  CommandLine cli("velmo scenario-from-legacy",
+                  "Writes a scenario file from the console program's parameter file and the "
+                  "fort.1-fort.4 files beside it, checked as the console program checks them.",
+                  "velmo scenario-from-legacy examples/scenario.par -o quake.toml");
+  cli.positional("PARAMETER_FILE", parameter_file, "the console program's parameter file");
+  cli.text("--dir", dir, "DIR", "where fort.1-fort.4 are; default: the parameter file's folder");
+  cli.text("-o,--out", output, "SCENARIO.toml", "the scenario file to write", true);
+  if (cli.parse(args)) return 0;
   if (dir.empty()) dir = fs::path(parameter_file).parent_path().string();
   if (dir.empty()) dir = ".";
-  if (!fs::is_regular_file(parameter_file)) {
-    std::cerr << "velmo scenario-from-legacy: " << parameter_file << ": cannot be read\n";
+  if (const std::string why = unreadable_reason(parameter_file); !why.empty()) {
+    std::cerr << "velmo scenario-from-legacy: " << parameter_file << ": cannot be read (" << why
+              << ")\n";
     return 1;
   }
   std::ostringstream console_lines;

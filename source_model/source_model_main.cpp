@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "tool/atomic_file.h"
+#include "tool/tool_error.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "source_model/commands.h"
@@ -110,6 +111,9 @@ int source_model_main(const std::vector<std::string>& args) {
     }
   } catch (const UsageError& e) {
     return refused(e);
+  } catch (const ToolError& e) {  // the command line's own (cli/command_line.h)
+    std::cerr << kName << e.what() << '\n';
+    return e.status();
   }
   const std::string& output = model.options.output;
   const std::string text = scenario_text(model, sites);

@@ -2,15 +2,17 @@
 
 #include <toml++/toml.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 
+#include "cli/command_line.h"
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
+#include "tool/number_text.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -57,14 +59,11 @@ using GivenValues = std::map<std::string, Given>;
 }
 
 double number(const Given& g, const std::string& text, const std::string& unit) {
-  double v = 0.0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) {
-    refuse(g, "expected a number" + (unit.empty() ? std::string() : " (" + unit + ")") +
-                  ", got \"" + text + "\"");
+  try {
+    return parse_number(text, g.where, unit);
+  } catch (const ToolError& e) {
+    throw UsageError("", e.what(), g.command_line);
   }
-  return v;
 }
 
 std::vector<std::string> split(const std::string& text, char at) {
@@ -174,23 +173,22 @@ void take_values(const GivenValues& given, SourceModelOptions& o) {
   real("element-size", "km", o.element_size);
   two("hypocentre", "X,Y in km along strike and down dip", o.hypocentre);
   if (auto it = given.find("asperities"); it != given.end()) {
-    const std::string& t = it->second.texts.back();
-    int n = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || n < 1 || n > 4) {
-      refuse(it->second, "expected a count from 1 to 4, got \"" + t + "\"");
+    try {
+      o.asperities = static_cast<int>(parse_integer(it->second.texts.back(), it->second.where, 1, 4));
+    } catch (const ToolError& e) {
+      throw UsageError("", e.what(), it->second.command_line);
     }
-    o.asperities = n;
   }
   if (auto it = given.find("asperity-ratio"); it != given.end()) {
     const std::string& t = it->second.texts.back();
     for (const std::string& part : split(t, ':')) {
       double v = 0.0;
-      const auto r = std::from_chars(part.data(), part.data() + part.size(), v);
-      if (r.ec != std::errc() || r.ptr != part.data() + part.size() || !(v > 0.0) ||
-          !std::isfinite(v)) {
-        refuse(it->second, "expected positive area shares such as 2:1, got \"" + t + "\"");
+      try {
+        v = parse_number(part, it->second.where, "");
+      } catch (const ToolError&) {
+        v = 0.0;
       }
+      if (!(v > 0.0)) refuse(it->second, "expected positive area shares such as 2:1, got \"" + t + "\"");
       o.asperity_ratio.push_back(v);
     }
   }
@@ -213,102 +211,95 @@ std::string SourceModelOptions::where(const std::string& name) const {
   return "--" + option;
 }
 
+namespace {
+
+// What each value option takes and says, in the help's order of kValueOptions.
+struct OptionHelp {
+  const char* meta;
+  const char* help;
+};
+
+const OptionHelp kOptionHelp[] = {
+    {"LON,LAT", "the upper edge's first corner, deg (required)"},
+    {"DEG", "strike, deg (required)"},
+    {"DEG", "dip, deg, above 0 and at most 90 (required)"},
+    {"KM", "length along strike, km (required); lengths are taken on the 0.001 km grid"},
+    {"KM", "width down dip, km; or --seismogenic-depth"},
+    {"TOP,BOTTOM",
+     "km: W = min(W(M0), (BOTTOM - top depth)/sin dip), W(M0) = S(M0)/L when a magnitude is "
+     "given (a width from the layer rounded down to 0.001 km)"},
+    {"KM", "depth of the upper edge, km (default: TOP of --seismogenic-depth; required without it)"},
+    {"MW", "moment magnitude, 5 to 8.5 (default: M0 from the fault's area S = L*W)"},
+    {"N·M", "seismic moment, N·m (its Mw 5 to 8.5); not with --mw"},
+    {"G/CM3", "density, g/cm³, default 2.7"},
+    {"KM/S", "shear-wave velocity, km/s, default 3.5"},
+    {"Q0", "quality factor at 1 Hz, default 100"},
+    {"QN", "Q(f) = Q0·f^QN, default 0.7"},
+    {"N",
+     "asperities, 1 to 4 (default: 1 below Mw 7, 2 from Mw 7; the count of --asperity-ratio's "
+     "shares when that is given)"},
+    {"A:B[:..]", "area shares of the asperities (default 2:1 for two, equal otherwise)"},
+    {"X,Y",
+     "km along strike and down dip of an asperity's centre, once per asperity (default: the "
+     "middles of equal parts of the length, at a third of the width)"},
+    {"X,Y",
+     "the rupture start, km along strike and down dip (default: the middle of the largest "
+     "asperity's lower edge)"},
+    {"KM", "element size, km (default 2.0)"},
+    {"FILE",
+     "a station table (CSV), or a scenario (*.toml) whose station table and [output] formats "
+     "and report are copied (required); a SCENARIO.toml in another folder gets a copy of the "
+     "table, STEM-sites.csv, beside it"},
+};
+
+struct Declared {
+  SourceModelOptions o;
+  std::map<std::string, std::vector<std::string>> texts;
+};
+
+std::unique_ptr<CommandLine> source_model_command(Declared& d) {
+  auto cli = std::make_unique<CommandLine>(
+      "velmo source-model",
+      "Builds the areas of a characterized source (asperities on a background) of a fault from "
+      "its size and a magnitude and writes them as a scenario for velmo run, with "
+      "source-model.csv beside it (every derived value with its unit and relation, also "
+      "printed). The relations and their sources: docs/source-model.md.",
+      "velmo source-model --origin 135.0,35.0 --strike 40 --dip 80 --length 24 --width 16 "
+      "--top-depth 2 --mw 6.5 --sites examples/stations.csv -o m65.toml");
+  cli->text("-o,--out,--output", d.o.output, "SCENARIO.toml",
+            "the scenario to write (required); an existing file, or an existing "
+            "source-model.csv or STEM-sites.csv beside it, is refused");
+  cli->flag("--force", d.o.force, "replace an existing SCENARIO.toml, source-model.csv and STEM-sites.csv");
+  cli->text("--from", d.o.from, "SOURCE.toml",
+            "take the options from a TOML file (names with '_' for '-', e.g. shear_velocity = "
+            "3.4; or the [source_model] table of a scenario written by this command, whose sites "
+            "and [output] are then taken too); the command line's values win");
+  for (std::size_t i = 0; i < kValueOptions.size(); ++i)
+    cli->texts("--" + kValueOptions[i], d.texts[kValueOptions[i]], kOptionHelp[i].meta,
+               kOptionHelp[i].help);
+  return cli;
+}
+
+}  // namespace
+
 std::string source_model_help() {
-  return R"(usage: velmo source-model [OPTIONS] -o SCENARIO.toml
-
-Builds the areas of a characterized source (asperities on a background) of a fault
-from its size and a magnitude, and writes them as a scenario for velmo run, with
-source-model.csv beside it (every derived value with its unit and relation, also
-printed). The relations and their sources: docs/source-model.md.
-
-Output:
-  -o, --output SCENARIO.toml   the scenario to write (required); an existing file, or
-                               an existing source-model.csv or STEM-sites.csv beside
-                               it, is refused
-  --force                      replace an existing SCENARIO.toml, source-model.csv
-                               and STEM-sites.csv
-  --from SOURCE.toml           take the options from a TOML file (names with '_' for
-                               '-', e.g. shear_velocity = 3.4; or the [source_model]
-                               table of a scenario written by this command, whose
-                               sites and [output] are then taken too); the command
-                               line's values win
-The fault plane:
-  --origin LON,LAT             the upper edge's first corner, deg (required)
-  --strike DEG, --dip DEG      deg (required; dip above 0, at most 90)
-  --length KM                  along strike, km (required)
-  --width KM                   down dip, km; or
-  --seismogenic-depth TOP,BOTTOM  km: W = min(W(M0), (BOTTOM − top depth)/sin dip),
-                               W(M0) = S(M0)/L when a magnitude is given
-  --top-depth KM               depth of the upper edge, km (default: TOP of
-                               --seismogenic-depth; required without it)
-  Lengths are taken on the 0.001 km grid (a width from the layer rounded down).
-The size of the event (default: M0 from the fault's area S = L·W):
-  --mw MW                      moment magnitude, 5 to 8.5
-  --moment N·M                 seismic moment, N·m (its Mw 5 to 8.5)
-The medium:
-  --density G/CM3              g/cm³, default 2.7
-  --shear-velocity KM/S        km/s, default 3.5
-  --q0 Q0                      quality factor at 1 Hz, default 100
-  --q-exponent QN              Q(f) = Q0·f^QN, default 0.7
-The asperities:
-  --asperities N               1 to 4 (default: 1 below Mw 7, 2 from Mw 7; the count
-                               of --asperity-ratio's shares when that is given)
-  --asperity-ratio A:B[:..]    area shares (default 2:1 for two, equal otherwise)
-  --asperity-at X,Y            km along strike and down dip of an asperity's centre,
-                               once per asperity (default: the middles of equal parts
-                               of the length, at a third of the width)
-The rupture:
-  --hypocentre X,Y             km along strike and down dip (default: the middle of
-                               the largest asperity's lower edge)
-  --element-size KM            element size, km (default 2.0)
-The sites:
-  --sites FILE                 a station table (CSV), or a scenario (*.toml) whose
-                               station table and [output] formats and report are
-                               copied (required); a table's file names are taken
-                               from its own folder (from the scenario's for a
-                               scenario's table); a SCENARIO.toml in another folder
-                               gets a copy of the table, STEM-sites.csv, beside it
-  -h, --help                   this text
-
-Example:
-  velmo source-model --origin 135.0,35.0 --strike 40 --dip 80 --length 24 \
-      --width 16 --top-depth 2 --mw 6.5 --sites examples/stations.csv -o m65.toml
-  velmo run m65.toml
-)";
+  Declared d;
+  return source_model_command(d)->help();
 }
 
 std::optional<SourceModelOptions> parse_source_model_options(const std::vector<std::string>& args,
                                                              std::string& help_out) {
+  Declared d;
+  const std::unique_ptr<CommandLine> cli = source_model_command(d);
   for (const std::string& a : args) {
     if (a == "-h" || a == "--help") {
-      help_out = source_model_help();
+      help_out = cli->help();
       return std::nullopt;
     }
   }
-  CLI::App app("velmo source-model");
-  app.set_help_flag();
-  app.allow_extras(false);
-  SourceModelOptions o;
-  app.add_option("-o,--output", o.output);
-  app.add_flag("--force", o.force);
-  app.add_option("--from", o.from);
-  std::map<std::string, std::vector<std::string>> texts;
-  for (const std::string& name : kValueOptions) {
-    CLI::Option* opt = app.add_option("--" + name, texts[name]);
-    if (name != "asperity-at") opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  }
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ExtrasError& e) {
-    const std::string what = e.what();  // "The following argument was not expected: ..."
-    throw UsageError("", "unexpected argument " + what.substr(what.find(": ") + 2), true);
-  } catch (const CLI::ArgumentMismatch& e) {
-    const std::string what = e.what();  // "--mw: 1 required TEXT missing"
-    throw UsageError(what.substr(0, what.find(':')), "needs a value", true);
-  } catch (const CLI::ParseError& e) {
-    throw UsageError("", e.what(), true);
-  }
+  cli->parse(args);
+  SourceModelOptions& o = d.o;
+  std::map<std::string, std::vector<std::string>>& texts = d.texts;
   GivenValues given;
   for (const std::string& name : kValueOptions) {
     if (!texts[name].empty()) given[name] = {texts[name], "--" + name, true};

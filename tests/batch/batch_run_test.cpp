@@ -24,7 +24,8 @@ TEST(BatchRun, ArraySpecCompressesRuns) {
 
 TEST(BatchRun, ParallelCommandIsAnArgumentVector) {
   BatchRunOptions o = parse_batch_run_options({"dir", "--engine", "parallel", "--out", "/o u't",
-                                               "--jobs", "3", "--hosts", "h.txt", "--resume"});
+                                               "--jobs", "3", "--hosts", "h.txt", "--resume"})
+                          .value();
   const std::vector<std::string> expected = {"parallel",
                                              "--joblog",
                                              "/o u't/.batch/joblog",
@@ -63,7 +64,8 @@ TEST(BatchRun, SlurmScriptQuotesItsPaths) {
   chmod(printer.c_str(), 0755);
   BatchRunOptions o =
       parse_batch_run_options({"d", "--engine", "slurm", "--out", odd, "--jobs", "2",
-                               "--cpus-per-task", "4", "--sbatch-arg", "--partition=short"});
+                               "--cpus-per-task", "4", "--sbatch-arg", "--partition=short"})
+          .value();
   const std::string script = slurm_script(o, printer, {1, 2, 3, 5});
   EXPECT_NE(script.find("\n#SBATCH --array=1-3,5%2\n"), std::string::npos) << script;
   EXPECT_NE(script.find("\n#SBATCH --cpus-per-task=4\n"), std::string::npos);
@@ -92,11 +94,11 @@ TEST(BatchRun, OptionsAndListsAreChecked) {
     std::vector<std::string> args;
     std::string message;
   } options[] = {
-      {{"d", "--out", "o"}, "usage"},
+      {{"d", "--out", "o"}, "--engine is required"},
       {{"d", "--engine", "pbs", "--out", "o"}, "parallel or slurm"},
       {{"d", "--engine", "parallel", "--out", "o", "--wait"}, "for --engine slurm"},
       {{"d", "--engine", "slurm", "--out", "o", "--hosts", "h"}, "for --engine parallel"},
-      {{"d", "--engine", "slurm", "--out", "o", "--jobs", "0"}, "at least 1"},
+      {{"d", "--engine", "slurm", "--out", "o", "--jobs", "0"}, "--jobs: \"0\" is not an integer from 1"},
       {{"d", "--engine", "slurm", "--out", "o", "--sbatch-arg", "x\n#SBATCH -y"},
        "one sbatch option"},
   };

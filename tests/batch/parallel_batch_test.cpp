@@ -68,9 +68,12 @@ TEST(ParallelBatch, FailureResumeAndSummary) {
 
   r = velmo_command({"batch", "run", dir, "--engine", "parallel", "--out", out, "--jobs", "4"});
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("velmo batch: broken: failed: velmo run exited with status 1: "),
-            std::string::npos)
-      << r.output;
+  // The run's first problem, with its name, not only the count of them.
+  const std::size_t failed = r.output.find("velmo batch: broken: failed: velmo run exited with status 1: ");
+  ASSERT_NE(failed, std::string::npos) << r.output;
+  const std::string line = r.output.substr(failed, r.output.find('\n', failed) - failed);
+  EXPECT_NE(line.find("broken.toml:"), std::string::npos) << line;
+  EXPECT_NE(line.find("rupture_velocity"), std::string::npos) << line;
   EXPECT_NE(r.output.find("velmo batch: 19 of 20 runs finished in " + out + "\n"),
             std::string::npos)
       << r.output;

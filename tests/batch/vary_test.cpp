@@ -180,7 +180,7 @@ TEST(Vary, BadOptionsAndScenariosAreRefused) {
     std::string message;
   } cases[] = {
       {{base, "-o", out}, "nothing to vary"},
-      {{base}, "usage"},
+      {{base}, "--out is required"},
       {{base, "-o", out, "--start-grid", "2"}, "NX,NY"},
       {{base, "-o", out, "--start-grid", "2,2", "--start-random", "3"}, "give one of them"},
       {{base, "-o", out, "--rupture-velocity", "3:2"}, "LO must not exceed HI"},
@@ -188,14 +188,14 @@ TEST(Vary, BadOptionsAndScenariosAreRefused) {
       {{base, "-o", out, "--rise-time", "1:2"}, "--draws"},
       {{base, "-o", out, "--start-random", "3", "--draws", "4"}, "disagree"},
       {{base, "-o", out, "--start-random", "3", "--areas", "3"}, "the scenario has 2 areas"},
-      {{base, "-o", out, "--bogus"}, "unknown option"},
+      {{base, "-o", out, "--bogus"}, "not expected: --bogus"},
       {{f.tmp / "base/no_width.toml", "-o", out, "--start-random", "1"},
        "no_width.toml:1: area[1]: start_latitude missing"},
       {{f.tmp / "base/far.toml", "-o", out, "--start-grid", "1,1"}, "start_longitude = 10000.0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    test_support::expect_batch_error([&] { make_variations(parse_vary_options(c.args)); },
+    test_support::expect_batch_error([&] { make_variations(parse_vary_options(c.args).value()); },
                                      c.message);
   }
   EXPECT_FALSE(std::filesystem::exists(out));

@@ -140,7 +140,7 @@ TEST(GmpeCommand, BadInputRefused) {
   const std::pair<std::string, std::string> cases[] = {
       {"--mw 6 --rjb 1 --vs30 400", "--model: needed (bssa14, zhao2006 or sm99)" + see},
       {"--model nga --mw 6", "--model \"nga\": not bssa14, zhao2006 or sm99" + see},
-      {"--model bssa14 --mw six --rjb 1 --vs30 400", "--mw \"six\": not a number" + see},
+      {"--model bssa14 --mw six --rjb 1 --vs30 400", "--mw: \"six\" is not a number" + see},
       {"--model bssa14 --mw 6 --rrup 1 --vs30 400", "--rjb: needed by bssa14" + see},
       {"--model bssa14 --rjb 1 --vs30 400", "--mw: needed" + see},
       {"--model bssa14 --mw 6 --rjb -1 --vs30 400", "--rjb -1: must be 0 km or more" + see},
@@ -155,8 +155,8 @@ TEST(GmpeCommand, BadInputRefused) {
        "--vs30 500: sm99 takes only 400, 600 or 800 m/s" + see},
       {"--model sm99 --mw 6 --rrup 1 --depth 5 --vs30 400 --periods 1",
        "--periods: sm99 has no PSA" + see},
-      {"--model bssa14 --mw 6 --rjb 1 --vs30 400 --speed 3",
-       "unexpected argument \"--speed\"" + see},
+      {"--model bssa14 --mw 6 --rjb 1 --vs30 400 --speed",
+       "The following argument was not expected: --speed" + see},
       {"--model bssa14 --input text.csv", "text.csv:3: rjb \"x\": not a number\n"},
       {"--model bssa14 --input column.csv",
        "column.csv:1: unknown column \"distance\" (columns: mw, rjb, rrup, vs30, rake, depth, "

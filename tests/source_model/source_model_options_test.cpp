@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "source_model/source_model.h"
+#include "tool/tool_error.h"
 #include "tests/support/velmo_runner.h"
 
 namespace velmo {
@@ -30,6 +31,8 @@ std::string refusal(const std::vector<std::string>& args) {
     const std::string what = e.what();
     EXPECT_EQ(what.find('\n'), std::string::npos) << what;
     return what;
+  } catch (const ToolError& e) {  // the command line's own
+    return e.what();
   }
   return "";
 }
@@ -61,7 +64,7 @@ TEST(SourceModelOptions, BadInputIsRefusedNamingTheOption) {
       {with({"--mw", "6.5", "--asperity-at", "30,5"}), "--asperity-at: ", "not on the fault"},
       {with({"--mw", "6.5", "--hypocentre", "5,17"}), "--hypocentre: ", "not on the fault"},
       {with({"--mw", "6.5", "--dip", "0"}), "--dip: ", "above 0"},
-      {with({"--mw", "6.5", "--strike", "abc"}), "--strike: ", "expected a number"},
+      {with({"--mw", "6.5", "--strike", "abc"}), "--strike: ", "\"abc\" is not a number"},
       {with({"--mw", "6.5", "--origin", "135"}), "--origin: ", "LON,LAT"},
       {with({"--length", "2", "--width", "2"}), "--width: ", "gives Mw"},
       {{"--origin", "135,35", "--strike", "40", "--dip", "80", "--length", "24", "--mw", "6.5",
@@ -129,7 +132,7 @@ TEST(SourceModelOptions, FromFileAndCommandLine) {
 TEST(SourceModelOptions, HelpGivesUnitsDefaultsAndAnExample) {
   std::string help;
   EXPECT_FALSE(parse_source_model_options({"--mw", "6", "--help"}, help));
-  for (const char* part : {"usage: velmo source-model", "--element-size KM", "default 2.0",
+  for (const char* part : {"Usage: velmo source-model", "--element-size KM", "default 2.0",
                            "--force", "Example:", "--shear-velocity KM/S", "default 3.5"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
