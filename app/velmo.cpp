@@ -4,7 +4,9 @@
 // standard input; progress lines and stop messages go to standard output, a fatal
 // input diagnostic to standard error; standard output that cannot be written is a
 // fatal error too (exit status 2). With a command name as first argument, that
-// command runs with the remaining arguments (the table below).
+// command runs with the remaining arguments (the table below), under the tools' one
+// mapping of errors to messages and exit statuses (tool/command_main.h): 0 success,
+// 1 refused, 2 failed, 128 + N on signal N; no exception escapes.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +18,7 @@
 #include "formats/commands.h"
 #include "run/driver.h"
 #include "scenario/commands.h"
+#include "tool/command_main.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
   const std::string_view name = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   for (const Command& c : kCommands)
-    if (c.main && c.name == name) return c.main(args);
+    if (c.main && c.name == name)
+      return velmo::command_main("velmo " + std::string(name), [&] { return c.main(args); });
   return unknown_command(name);
 }

@@ -6,8 +6,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "batch/batch_error.h"
-#include "batch/marked_directory.h"
+#include "tool/command_main.h"
+#include "tool/tool_error.h"
+#include "tool/atomic_file.h"
+#include "tool/marked_directory.h"
 #include "batch/option_value.h"
 #include "batch/process.h"
 
@@ -21,7 +23,7 @@ int parse_positive(const std::string& option, const std::string& text) {
   int n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || n < 1)
-    throw BatchError(option + ": " + text + ": a whole number of at least 1 was expected");
+    throw ToolError(option + ": " + text + ": a whole number of at least 1 was expected");
   return n;
 }
 
@@ -70,31 +72,31 @@ BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args) {
     else if (a == "--sbatch-arg") {
       const std::string& v = option_value(args, i);
       if (v.empty() || v[0] != '-' || v.find_first_of("\r\n") != std::string::npos)
-        throw BatchError(a + ": " + v +
+        throw ToolError(a + ": " + v +
                          ": one sbatch option such as --partition=NAME was expected");
       o.sbatch_args.push_back(v);
     } else if (a == "--velmo")
       o.velmo = option_value(args, i);
     else if (!a.empty() && a[0] == '-')
-      throw BatchError(a + ": unknown option");
+      throw ToolError(a + ": unknown option");
     else if (o.source.empty())
       o.source = a;
     else
-      throw BatchError(a + ": only one directory or list is taken");
+      throw ToolError(a + ": only one directory or list is taken");
   }
   if (o.source.empty() || o.out.empty() || o.engine.empty())
-    throw BatchError(
+    throw ToolError(
         "usage: velmo batch run DIR_OR_LIST --engine parallel|slurm --out OUT "
         "[--jobs K] [--threads N] [--hosts FILE] [--resume] [--cpus-per-task C] "
         "[--sbatch-arg ARG] [--dry-run] [--wait]");
   for (const std::string* path : {&o.out, &o.velmo, &o.hosts})
     if (path->find_first_of("\r\n") != std::string::npos)
-      throw BatchError("a file name with a line break cannot go into a job script or log");
+      throw ToolError("a file name with a line break cannot go into a job script or log");
   if (o.engine != "parallel" && o.engine != "slurm")
-    throw BatchError("--engine: " + o.engine + ": parallel or slurm was expected");
+    throw ToolError("--engine: " + o.engine + ": parallel or slurm was expected");
   if (o.engine == "parallel" && (o.dry_run || o.wait || !o.sbatch_args.empty()))
-    throw BatchError("--dry-run, --wait and --sbatch-arg are for --engine slurm");
-  if (o.engine == "slurm" && !o.hosts.empty()) throw BatchError("--hosts is for --engine parallel");
+    throw ToolError("--dry-run, --wait and --sbatch-arg are for --engine slurm");
+  if (o.engine == "slurm" && !o.hosts.empty()) throw ToolError("--hosts is for --engine parallel");
   return o;
 }
 
@@ -144,7 +146,7 @@ std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
 }
 
 int batch_task_main(const std::vector<std::string>& args) {
-  try {
+  return command_main("velmo batch task", std::cerr, [&] {
     std::string out, list, scenario, velmo, threads = "1";
     int index = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -162,16 +164,16 @@ int batch_task_main(const std::vector<std::string>& args) {
       else if (a == "--" && i + 2 == args.size())
         scenario = args[++i];
       else
-        throw BatchError(a + ": unexpected");
+        throw ToolError(a + ": unexpected");
     }
     if (!list.empty()) {
       const std::vector<BatchScenario> all = read_scenario_list(list);
       if (index < 1 || static_cast<std::size_t>(index) > all.size())
-        throw BatchError(list + ": no scenario " + std::to_string(index));
+        throw ToolError(list + ": no scenario " + std::to_string(index));
       scenario = all[static_cast<std::size_t>(index - 1)].file;
     }
     if (out.empty() || scenario.empty())
-      throw BatchError(
+      throw ToolError(
           "usage: velmo batch task --out OUT [--threads N] (-- SCENARIO | --list FILE --index N)");
     if (velmo.empty()) velmo = self_executable();
 
@@ -180,6 +182,7 @@ int batch_task_main(const std::vector<std::string>& args) {
     const fs::path log = fs::path(out) / ".batch" / "logs" / (name + ".log");
     std::error_code ec;
     fs::create_directories(log.parent_path(), ec);
+    if (ec) throw system_failure(log.parent_path().string(), "create the directory", ec.value());
     fs::remove(dir / "error.txt", ec);
     if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec)) fs::remove(dir, ec);
     fs::remove(log, ec);
@@ -206,12 +209,10 @@ int batch_task_main(const std::vector<std::string>& args) {
     }
     error += "\n" + output;
     fs::create_directories(dir, ec);
-    replace_file(dir / "error.txt", error);
+    if (ec) throw system_failure(dir.string(), "create the directory", ec.value());
+    write_file_atomically((dir / "error.txt").string(), error);
     return 1;
-  } catch (const BatchError& e) {
-    std::cerr << "velmo batch task: " << e.what() << '\n';
-    return 2;
-  }
+  });
 }
 
 namespace {
@@ -239,18 +240,18 @@ int report_runs(const BatchRunOptions& o, const std::vector<BatchScenario>& scen
 }  // namespace
 
 int batch_run_main(const std::vector<std::string>& args) {
-  try {
+  return command_main("velmo batch run", std::cerr, [&] {
     BatchRunOptions o = parse_batch_run_options(args);
     const std::vector<BatchScenario> scenarios = list_scenarios(o.source);
     o.out = fs::absolute(o.out).lexically_normal().string();
     const fs::path batch = fs::path(o.out) / ".batch";
     std::error_code ec;
     if (fs::exists(o.out, ec) && !fs::is_directory(o.out, ec))
-      throw BatchError(o.out + ": not a directory");
+      throw ToolError(o.out + ": not a directory");
     if (fs::is_directory(o.out, ec) && !fs::is_empty(o.out, ec) && !fs::is_directory(batch, ec))
-      throw BatchError(o.out + ": exists and is not the output of a batch; nothing written");
+      throw ToolError(o.out + ": exists and is not the output of a batch; nothing written");
     fs::create_directories(batch / "logs", ec);
-    if (ec) throw BatchError(batch.string() + ": cannot be made: " + ec.message());
+    if (ec) throw system_failure(batch.string(), "create the directory", ec.value());
 
     const fs::path list_file = batch / "scenarios.txt";
     if (o.resume) {
@@ -259,10 +260,10 @@ int batch_run_main(const std::vector<std::string>& args) {
       for (std::size_t i = 0; prefix && i < before.size(); ++i)
         prefix = before[i].file == scenarios[i].file;
       if (!prefix)
-        throw BatchError(list_file.string() + ": the batch's scenarios are not those of the run " +
+        throw ToolError(list_file.string() + ": the batch's scenarios are not those of the run " +
                          "resumed; run into a new OUT instead");
     }
-    replace_file(list_file, scenario_list_text(scenarios));
+    write_file_atomically(list_file.string(), scenario_list_text(scenarios));
     const std::string velmo = o.velmo.empty() ? self_executable() : o.velmo;
 
     std::vector<int> all;
@@ -290,7 +291,8 @@ int batch_run_main(const std::vector<std::string>& args) {
       return 0;
     }
     fs::create_directories(batch / "slurm", ec);
-    replace_file(batch / "batch.sbatch", slurm_script(o, velmo, indices));
+    if (ec) throw system_failure((batch / "slurm").string(), "create the directory", ec.value());
+    write_file_atomically((batch / "batch.sbatch").string(), slurm_script(o, velmo, indices));
     if (o.dry_run) {
       std::cout << "velmo batch: " << (batch / "batch.sbatch").string() << " (" << indices.size()
                 << " tasks); submit with: cd " << shell_quote(batch.string())
@@ -306,7 +308,8 @@ int batch_run_main(const std::vector<std::string>& args) {
     const ProcessResult r = run_process(cmd, po);
     const std::string job = r.output.substr(0, r.output.find_first_of(";\n"));
     if (job.empty())
-      throw BatchError("sbatch: no job submitted (status " + std::to_string(r.status) + ")");
+      throw ToolError("sbatch: no job submitted (status " + std::to_string(r.status) + ")",
+                      kExitFailed);
     std::cout << "velmo batch: job " << job << ", " << indices.size() << " tasks\n";
     if (!o.wait) {
       std::cout << "velmo batch: when it has ended, the same command with --resume resubmits "
@@ -314,10 +317,7 @@ int batch_run_main(const std::vector<std::string>& args) {
       return 0;
     }
     return report_runs(o, scenarios, indices) > 0 ? 1 : 0;
-  } catch (const BatchError& e) {
-    std::cerr << "velmo batch run: " << e.what() << '\n';
-    return 2;
-  }
+  });
 }
 
 }  // namespace velmo

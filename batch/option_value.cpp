@@ -1,11 +1,11 @@
 #include "batch/option_value.h"
 
-#include "batch/batch_error.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
 const std::string& option_value(const std::vector<std::string>& args, std::size_t& i) {
-  if (i + 1 >= args.size()) throw BatchError(args[i] + ": a value was expected");
+  if (i + 1 >= args.size()) throw ToolError(args[i] + ": a value was expected");
   return args[++i];
 }
 

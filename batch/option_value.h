@@ -8,7 +8,7 @@
 namespace velmo {
 
 // args[i] is an option that takes a value: returns args[i + 1] and moves i on to it.
-// Throws BatchError "OPTION: a value was expected" when the option comes last.
+// Throws ToolError "OPTION: a value was expected" when the option comes last.
 const std::string& option_value(const std::vector<std::string>& args, std::size_t& i);
 
 }  // namespace velmo

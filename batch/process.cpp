@@ -11,14 +11,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "batch/batch_error.h"
+#include "tool/tool_error.h"
 
 extern char** environ;
 
 namespace velmo {
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& o) {
-  if (argv.empty()) throw BatchError("no program to run");
+  if (argv.empty()) throw ToolError("no program to run");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -28,13 +28,13 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   if (o.null_input) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (!o.output_file.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, o.output_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);  // stays open in the child
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
   int pipe_fd[2] = {-1, -1};
   if (o.capture) {
     if (pipe2(pipe_fd, O_CLOEXEC) != 0)
-      throw BatchError(std::string("pipe: ") + std::strerror(errno));
+      throw ToolError(std::string("pipe: ") + std::strerror(errno), kExitFailed);
     posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 1);
     if (o.capture_error) posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 2);
   }
@@ -47,7 +47,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   if (o.capture) close(pipe_fd[1]);
   if (rc != 0) {
     if (o.capture) close(pipe_fd[0]);
-    throw BatchError(argv[0] + ": cannot be started: " + std::strerror(rc));
+    throw ToolError(argv[0] + ": cannot be started: " + std::strerror(rc), kExitFailed);
   }
   if (o.capture) {
     char buf[4096];
@@ -62,7 +62,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) throw BatchError(argv[0] + ": lost: " + std::strerror(errno));
+    if (errno != EINTR) throw ToolError(argv[0] + ": lost: " + std::strerror(errno), kExitFailed);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -70,7 +70,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
 std::string self_executable() {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) throw BatchError("/proc/self/exe: cannot be read: " + ec.message());
+  if (ec) throw ToolError("/proc/self/exe: cannot be read: " + ec.message(), kExitFailed);
   return p.string();
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "batch/batch_error.h"
+#include "tool/run_json.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -21,16 +21,16 @@ std::string scenario_name(const std::string& file) {
 namespace {
 
 std::vector<BatchScenario> checked(std::vector<BatchScenario> list, const std::string& source) {
-  if (list.empty()) throw BatchError(source + ": no scenario");
+  if (list.empty()) throw ToolError(source + ": no scenario");
   std::map<std::string, std::string> seen;
   for (const BatchScenario& s : list) {
     if (s.file.find('\n') != std::string::npos || s.file.find('\r') != std::string::npos)
-      throw BatchError(source + ": a file name holds a line break");
+      throw ToolError(source + ": a file name holds a line break");
     if (s.name.empty() || s.name[0] == '.' || s.name == "summary")
-      throw BatchError(s.file + ": run name \"" + s.name + "\" is reserved in OUT");
+      throw ToolError(s.file + ": run name \"" + s.name + "\" is reserved in OUT");
     auto [it, fresh] = seen.emplace(s.name, s.file);
     if (!fresh)
-      throw BatchError(s.file + ": run name \"" + s.name + "\" also used by " + it->second);
+      throw ToolError(s.file + ": run name \"" + s.name + "\" also used by " + it->second);
   }
   return list;
 }
@@ -50,7 +50,7 @@ std::vector<BatchScenario> list_scenarios(const std::string& source) {
     return checked(std::move(list), source);
   }
   std::ifstream in(source);
-  if (!in) throw BatchError(source + ": neither a directory nor a readable list file");
+  if (!in) throw ToolError(source + ": neither a directory nor a readable list file");
   const fs::path dir = fs::absolute(source).parent_path();
   std::string line;
   int n = 0;
@@ -62,7 +62,7 @@ std::vector<BatchScenario> list_scenarios(const std::string& source) {
     line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
     const fs::path p = fs::path(line).is_absolute() ? fs::path(line) : dir / line;
     if (!fs::is_regular_file(p, ec))
-      throw BatchError(source + ":" + std::to_string(n) + ": " + line + ": no such file");
+      throw ToolError(source + ":" + std::to_string(n) + ": " + line + ": no such file");
     list.push_back({p.lexically_normal().string(), scenario_name(line)});
   }
   return checked(std::move(list), source);
@@ -105,30 +105,32 @@ RunStatus run_status(const fs::path& dir) {
     std::getline(err, r.detail);
     return r;
   }
-  std::ifstream in(dir / "run.json");
-  if (!in) {
+  if (!fs::is_regular_file(dir / "run.json", ec)) {
     if (fs::exists(dir, ec)) {
       r.state = RunState::Failed;
       r.detail = "no run.json";
     }
     return r;
   }
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  RunJson run;
+  try {
+    run = read_run_json_file((dir / "run.json").string());
+  } catch (const ToolError& e) {
     r.state = RunState::Failed;
-    r.detail = "run.json is not valid JSON";
+    r.detail = e.what();
     return r;
   }
-  const std::string status = j.value("status", "");
-  if (status == "finished") {
+  if (!run.status_given) {
+    r.state = RunState::Failed;
+    r.detail = "run.json: no status";
+  } else if (run.status == RunStatusKind::Finished) {
     r.state = RunState::Finished;
-  } else if (status == "stopped") {
+  } else if (run.status == RunStatusKind::Stopped) {
     r.state = RunState::Stopped;
-    if (j.contains("stop") && j["stop"].is_object())
-      r.detail = j["stop"].value("message", j["stop"].dump());
+    if (run.stop) r.detail = run.stop->message;
   } else {
     r.state = RunState::Failed;
-    r.detail = "run.json status \"" + status + "\"";
+    r.detail = std::string("run.json status \"") + run_status_text(run.status) + "\"";
   }
   return r;
 }

@@ -20,7 +20,7 @@ struct BatchScenario {
   std::string name;
 };
 
-// Throws BatchError on a missing source, an empty batch, a name used twice, a name
+// Throws ToolError on a missing source, an empty batch, a name used twice, a name
 // that OUT cannot hold (starting with "." or "summary") or a path with a line break.
 std::vector<BatchScenario> list_scenarios(const std::string& dir_or_list);
 

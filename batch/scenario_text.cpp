@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "batch/batch_error.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
 ScenarioText::ScenarioText(std::string file) : file_(std::move(file)) {
   std::ifstream in(file_, std::ios::binary);
-  if (!in) throw BatchError(file_ + ": cannot be read");
+  if (!in) throw ToolError(file_ + ": cannot be read");
   std::ostringstream s;
   s << in.rdbuf();
   source_ = s.str();
@@ -21,13 +21,13 @@ ScenarioText::ScenarioText(std::string file) : file_(std::move(file)) {
   try {
     table_ = toml::parse(source_, file_);
   } catch (const toml::parse_error& e) {
-    throw BatchError(file_ + ":" + std::to_string(e.source().begin.line) + ": " +
+    throw ToolError(file_ + ":" + std::to_string(e.source().begin.line) + ": " +
                      std::string(e.description()));
   }
 }
 
 std::size_t ScenarioText::offset_of(const toml::source_position& at) const {
-  if (at.line < 1 || at.line > line_starts_.size()) throw BatchError(file_ + ": no such line");
+  if (at.line < 1 || at.line > line_starts_.size()) throw ToolError(file_ + ": no such line");
   std::size_t i = line_starts_[at.line - 1];
   // Columns count code points: skip the continuation bytes of UTF-8.
   for (toml::source_index col = 1; col < at.column && i < source_.size(); ++col) {
@@ -40,7 +40,7 @@ std::size_t ScenarioText::offset_of(const toml::source_position& at) const {
 void ScenarioText::replace_value(const toml::node& value, std::string text) {
   const toml::source_region& r = value.source();
   if (r.begin.line != r.end.line)
-    throw BatchError(file_ + ":" + std::to_string(r.begin.line) + ": value spans several lines");
+    throw ToolError(file_ + ":" + std::to_string(r.begin.line) + ": value spans several lines");
   const std::size_t begin = offset_of(r.begin);
   std::size_t end = offset_of(r.end);
   // A comment after the value keeps its column where the blanks before it allow.
@@ -58,7 +58,7 @@ void ScenarioText::replace_value(const toml::node& value, std::string text) {
 void ScenarioText::replace_pair(const toml::key& key, const toml::node& value, std::string text) {
   const toml::source_region& r = value.source();
   if (key.source().begin.line != r.end.line)
-    throw BatchError(file_ + ":" + std::to_string(r.begin.line) + ": value spans several lines");
+    throw ToolError(file_ + ":" + std::to_string(r.begin.line) + ": value spans several lines");
   edits_.push_back({offset_of(key.source().begin), offset_of(r.end), std::move(text)});
 }
 
@@ -69,30 +69,13 @@ std::string ScenarioText::text() const {
   std::string out = prefix_;
   std::size_t at = 0;
   for (const Edit& e : edits) {
-    if (e.begin < at) throw BatchError(file_ + ": overlapping edits");
+    if (e.begin < at) throw ToolError(file_ + ": overlapping edits");
     out.append(source_, at, e.begin - at);
     out += e.text;
     at = e.end;
   }
   out.append(source_, at, std::string::npos);
   return out;
-}
-
-std::string toml_string(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace velmo

@@ -15,7 +15,7 @@ namespace velmo {
 
 class ScenarioText {
  public:
-  // Reads and parses the file; throws BatchError "FILE:LINE: what" when it cannot.
+  // Reads and parses the file; throws ToolError "FILE:LINE: what" when it cannot.
   explicit ScenarioText(std::string file);
 
   const std::string& file() const { return file_; }
@@ -44,8 +44,5 @@ class ScenarioText {
   std::vector<Edit> edits_;
   std::string prefix_;
 };
-
-// A TOML basic string holding `text` ("…" with \", \\ and control characters escaped).
-std::string toml_string(const std::string& text);
 
 }  // namespace velmo

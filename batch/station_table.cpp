@@ -4,7 +4,9 @@
 #include <fstream>
 #include <vector>
 
-#include "batch/batch_error.h"
+#include "tool/csv_rows.h"
+#include "tool/station_table.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -20,38 +22,6 @@ std::string moved_path(const std::string& name, const fs::path& from, const fs::
 
 namespace {
 
-// Fields split at commas, double quotes around a field ("" for a quote inside),
-// blanks around fields dropped: the station table's own rules.
-std::vector<std::string> fields_of(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      out.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      out.emplace_back();
-    } else {
-      out.back() += c;
-    }
-  }
-  for (std::string& f : out) {
-    const auto a = f.find_first_not_of(" \t");
-    f = a == std::string::npos ? "" : f.substr(a, f.find_last_not_of(" \t") - a + 1);
-  }
-  return out;
-}
-
-std::string field_text(const std::string& f) {
-  if (f.find_first_of(",\"") == std::string::npos && f.find_first_of(" \t") != 0) return f;
-  std::string out = "\"";
-  for (char c : f) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 bool is_number(const std::string& text) {
   double v;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -62,9 +32,10 @@ bool is_number(const std::string& text) {
 
 std::string moved_station_table(const fs::path& table, const fs::path& from, const fs::path& to) {
   std::ifstream in(table, std::ios::binary);
-  if (!in) throw BatchError(table.string() + ": cannot be read");
+  if (!in) throw ToolError(table.string() + ": cannot be read");
   std::string out, line;
   std::vector<std::string> header;
+  char delimiter = ',';
   while (std::getline(in, line)) {
     std::string body = line;
     const bool cr = !body.empty() && body.back() == '\r';
@@ -74,9 +45,10 @@ std::string moved_station_table(const fs::path& table, const fs::path& from, con
       out += line + "\n";
       continue;
     }
-    std::vector<std::string> fields = fields_of(body);
+    if (header.empty()) delimiter = detect_delimiter(body) ? detect_delimiter(body) : ',';
+    std::vector<std::string> fields = csv_fields(body, delimiter);
     if (header.empty()) {
-      header = fields;
+      for (const std::string& h : fields) header.push_back(station_column(h));
       out += line + "\n";
       continue;
     }
@@ -94,7 +66,8 @@ std::string moved_station_table(const fs::path& table, const fs::path& from, con
       continue;
     }
     std::string row;
-    for (std::size_t i = 0; i < fields.size(); ++i) row += (i ? "," : "") + field_text(fields[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      row += (i ? std::string(1, delimiter) : "") + csv_field_text(fields[i], delimiter);
     out += row + (cr ? "\r\n" : "\n");
   }
   return out;

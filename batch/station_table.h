@@ -14,7 +14,7 @@
 namespace velmo {
 
 // The table's text for a scenario in `to`; `from` is the base scenario's
-// directory. Throws BatchError when the table cannot be read.
+// directory. Throws ToolError when the table cannot be read.
 std::string moved_station_table(const std::filesystem::path& table,
                                 const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
-#include "batch/batch_error.h"
-#include "batch/marked_directory.h"
+#include "tool/tool_error.h"
+#include "tool/command_main.h"
+#include "tool/constants.h"
+#include "tool/csv_rows.h"
+#include "tool/number_text.h"
+#include "tool/run_json.h"
+#include "tool/marked_directory.h"
 #include "report/periods.h"
 #include "report/record_file.h"
 #include "report/site_analysis.h"
@@ -21,7 +25,6 @@ namespace velmo {
 
 namespace fs = std::filesystem;
 
-constexpr double kDamping = 0.05;
 
 double percentile(std::span<const double> sorted, double p) {
   const double h = p * static_cast<double>(sorted.size() - 1);
@@ -32,23 +35,10 @@ double percentile(std::span<const double> sorted, double p) {
 
 namespace {
 
-std::string number_text(double v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, end);
-}
-
 std::string shown(double v) {  // four significant digits for the page
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.4g", v);
   return buf;
-}
-
-std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
 }
 
 // The report's default table of periods (velmo-report --periods models).
@@ -61,47 +51,38 @@ const std::vector<double>& summary_periods() {
 
 std::vector<SiteFigures> run_figures(const fs::path& dir) {
   const fs::path json_file = dir / "run.json";
-  std::ifstream in(json_file);
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) throw BatchError(json_file.string() + ": not valid JSON");
-  if (!j.contains("sites") || !j["sites"].is_array())
-    throw BatchError(json_file.string() + ": sites: a list was expected");
-  const std::string records = j.contains("records") && j["records"].is_string()
-                                  ? j["records"].get<std::string>()
-                                  : std::string("records.dat");
-  const fs::path records_file = dir / records;
+  const RunJson run = read_run_json_file(json_file.string());
+  if (run.sites.empty()) throw ToolError(json_file.string() + ": sites: no site");
+  const fs::path records_file = dir / (run.records.empty() ? "records.dat" : run.records);
   std::vector<WaveRecord> waves;
   try {
     waves = read_waveform_file(records_file.string());
   } catch (const InputError& e) {
-    throw BatchError(records_file.string() + ":" + std::to_string(e.line) + ": " + e.what());
+    throw ToolError(records_file.string() + ":" + std::to_string(e.line) + ": " + e.what());
   } catch (const std::exception& e) {
-    throw BatchError(records_file.string() + ": " + e.what());
+    throw ToolError(records_file.string() + ": " + e.what());
   }
   std::vector<SiteFigures> out;
   std::size_t next = 0;
-  for (const nlohmann::json& s : j["sites"]) {
-    if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
-      throw BatchError(json_file.string() + ": sites: a site without a name");
+  for (const RunSite& s : run.sites) {
+    if (s.name.empty()) throw ToolError(json_file.string() + ": sites: a site without a name");
     SiteFigures f;
-    f.site = s["name"].get<std::string>();
-    f.distance_km = s.value("distance_km", std::nan(""));
-    const int components = s.value("components", 1);
-    if (components != 1 && components != 2)
-      throw BatchError(json_file.string() + ": site " + f.site + ": components must be 1 or 2");
+    f.site = s.name;
+    f.distance_km = s.distance_km;
+    const int components = s.components;
     if (next + static_cast<std::size_t>(components) > waves.size())
-      throw BatchError(records_file.string() + ": holds " + std::to_string(waves.size()) +
+      throw ToolError(records_file.string() + ": holds " + std::to_string(waves.size()) +
                        " records, fewer than run.json's sites");
     const WaveRecord& first = waves[next];
     GroundMotionMeasures m;
     if (components == 1) {
-      m = ground_motion_measures(first.wave, first.dt, summary_periods(), kDamping);
+      m = ground_motion_measures(first.wave, first.dt, summary_periods(), kDefaultDamping);
     } else {
       const WaveRecord& second = waves[next + 1];
       if (first.dt != second.dt || first.wave.size() != second.wave.size())
-        throw BatchError(records_file.string() + ": site " + f.site +
+        throw ToolError(records_file.string() + ": site " + f.site +
                          ": its two components differ in sampling interval or length");
-      m = pair_measures(first.wave, second.wave, first.dt, summary_periods(), kDamping);
+      m = pair_measures(first.wave, second.wave, first.dt, summary_periods(), kDefaultDamping);
     }
     f.pga = m.pga;
     f.pgv = m.pgv;
@@ -124,7 +105,12 @@ std::vector<RunEntry> batch_runs(const fs::path& out) {
       names.insert(n);
   }
   std::vector<RunEntry> runs;
-  for (const std::string& n : names) runs.push_back({n, run_status(out / n)});
+  for (const std::string& n : names) {
+    // A run.json that is not what velmo run writes is refused, not taken as a failed run.
+    if (!fs::exists(out / n / "error.txt", ec) && fs::exists(out / n / "run.json", ec))
+      read_run_json_file((out / n / "run.json").string());
+    runs.push_back({n, run_status(out / n)});
+  }
   return runs;
 }
 
@@ -237,99 +223,133 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
 
 }  // namespace
 
+namespace {
+
+struct SummarizeArgs {
+  std::string out;  // the batch's OUT
+  std::string dir;  // where the summary goes
+};
+
+SummarizeArgs summarize_args(const std::vector<std::string>& args) {
+  SummarizeArgs a;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size())
+      a.dir = args[++i];
+    else if (!args[i].empty() && args[i][0] != '-' && a.out.empty())
+      a.out = args[i];
+    else
+      throw ToolError(args[i] + ": unexpected; usage: velmo batch summarize OUT [--out DIR]");
+  }
+  if (a.out.empty()) throw ToolError("usage: velmo batch summarize OUT [--out DIR]");
+  if (!fs::is_directory(a.out)) throw ToolError(a.out + ": no such directory");
+  if (a.dir.empty()) a.dir = (fs::path(a.out) / "summary").string();
+  return a;
+}
+
+// The figures of every finished run by site (in the order the sites first come),
+// and values.csv.
+struct Figures {
+  std::vector<std::string> site_order;
+  std::map<std::string, std::vector<SiteFigures>> by_site;
+  std::string values = "run,site,measure,period_s,value\n";
+  std::size_t finished = 0;
+};
+
+Figures finished_figures(const std::string& out, const std::vector<RunEntry>& runs) {
+  Figures fig;
+  for (const RunEntry& r : runs) {
+    if (r.status.state != RunState::Finished) continue;
+    ++fig.finished;
+    for (SiteFigures& f : run_figures(fs::path(out) / r.name)) {
+      const std::string prefix = csv_field_text(r.name, ',') + "," + csv_field_text(f.site, ',') + ",";
+      fig.values += prefix + "pga,," + shortest_text(f.pga) + "\n";
+      fig.values += prefix + "pgv,," + shortest_text(f.pgv) + "\n";
+      for (std::size_t i = 0; i < f.psa.size(); ++i)
+        fig.values += prefix + "psa," + shortest_text(summary_periods()[i]) + "," +
+                      shortest_text(f.psa[i]) + "\n";
+      if (!fig.by_site.count(f.site)) fig.site_order.push_back(f.site);
+      fig.by_site[f.site].push_back(std::move(f));
+    }
+  }
+  if (fig.finished == 0) throw ToolError(out + ": no finished run");
+  return fig;
+}
+
+// The spread of each site's figures over the runs, with summary.csv.
+std::vector<SiteSpread> site_spreads(const Figures& fig, std::string& summary) {
+  std::vector<SiteSpread> sites;
+  summary = "site,measure,period_s,runs,median,p16,p84\n";
+  auto line = [&](const std::string& site, const char* measure, const std::string& period,
+                  const Spread& s) {
+    summary += csv_field_text(site, ',') + "," + measure + "," + period + "," +
+               std::to_string(s.runs) + "," + shortest_text(s.median) + "," +
+               shortest_text(s.p16) + "," + shortest_text(s.p84) + "\n";
+  };
+  for (const std::string& name : fig.site_order) {
+    const std::vector<SiteFigures>& f = fig.by_site.at(name);
+    SiteSpread s;
+    s.name = name;
+    std::vector<double> pga, pgv, dist;
+    for (const SiteFigures& x : f) {
+      pga.push_back(x.pga);
+      pgv.push_back(x.pgv);
+      if (std::isfinite(x.distance_km)) dist.push_back(x.distance_km);
+    }
+    s.distance_km = dist.empty() ? std::nan("") : spread_of(dist).median;
+    s.pga = spread_of(pga);
+    s.pgv = spread_of(pgv);
+    line(name, "pga", "", s.pga);
+    line(name, "pgv", "", s.pgv);
+    for (std::size_t i = 0; i < summary_periods().size(); ++i) {
+      std::vector<double> v;
+      for (const SiteFigures& x : f) v.push_back(x.psa[i]);
+      s.psa.push_back(spread_of(v));
+      line(name, "psa", shortest_text(summary_periods()[i]), s.psa.back());
+    }
+    sites.push_back(std::move(s));
+  }
+  return sites;
+}
+
+std::string runs_text(const std::vector<RunEntry>& runs) {
+  std::string text = "run,status,detail\n";
+  for (const RunEntry& r : runs)
+    text += csv_field_text(r.name, ',') + "," + state_name(r.status.state) + "," +
+            csv_field_text(r.status.detail, ',') + "\n";
+  return text;
+}
+
+void tell_summary(const std::vector<RunEntry>& runs, std::size_t finished, const std::string& dir) {
+  std::size_t not_finished = 0;
+  for (const RunEntry& r : runs)
+    if (r.status.state != RunState::Finished) {
+      ++not_finished;
+      std::cout << "velmo batch summarize: " << r.name << ": " << state_name(r.status.state)
+                << (r.status.detail.empty() ? "" : ": " + r.status.detail) << '\n';
+    }
+  std::cout << "velmo batch summarize: " << finished << " runs finished, " << not_finished
+            << " not; " << (fs::path(dir) / "index.html").string() << '\n';
+}
+
+}  // namespace
+
 int summarize_main(const std::vector<std::string>& args) {
-  try {
-    std::string out, dir;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (args[i] == "--out" && i + 1 < args.size())
-        dir = args[++i];
-      else if (!args[i].empty() && args[i][0] != '-' && out.empty())
-        out = args[i];
-      else
-        throw BatchError(args[i] + ": unexpected; usage: velmo batch summarize OUT [--out DIR]");
-    }
-    if (out.empty()) throw BatchError("usage: velmo batch summarize OUT [--out DIR]");
-    if (!fs::is_directory(out)) throw BatchError(out + ": no such directory");
-    if (dir.empty()) dir = (fs::path(out) / "summary").string();
-
-    const std::vector<RunEntry> runs = batch_runs(out);
-    std::vector<std::string> site_order;
-    std::map<std::string, std::vector<SiteFigures>> by_site;
-    std::string values = "run,site,measure,period_s,value\n";
-    std::size_t finished = 0;
-    for (const RunEntry& r : runs) {
-      if (r.status.state != RunState::Finished) continue;
-      ++finished;
-      for (SiteFigures& f : run_figures(fs::path(out) / r.name)) {
-        const std::string prefix = csv_field(r.name) + "," + csv_field(f.site) + ",";
-        values += prefix + "pga,," + number_text(f.pga) + "\n";
-        values += prefix + "pgv,," + number_text(f.pgv) + "\n";
-        for (std::size_t i = 0; i < f.psa.size(); ++i)
-          values += prefix + "psa," + number_text(summary_periods()[i]) + "," +
-                    number_text(f.psa[i]) + "\n";
-        if (!by_site.count(f.site)) site_order.push_back(f.site);
-        by_site[f.site].push_back(std::move(f));
-      }
-    }
-    if (finished == 0) throw BatchError(out + ": no finished run");
-
-    std::vector<SiteSpread> sites;
-    std::string summary = "site,measure,period_s,runs,median,p16,p84\n";
-    auto line = [&](const std::string& site, const char* measure, const std::string& period,
-                    const Spread& s) {
-      summary += csv_field(site) + "," + measure + "," + period + "," + std::to_string(s.runs) +
-                 "," + number_text(s.median) + "," + number_text(s.p16) + "," + number_text(s.p84) +
-                 "\n";
-    };
-    for (const std::string& name : site_order) {
-      const std::vector<SiteFigures>& f = by_site[name];
-      SiteSpread s;
-      s.name = name;
-      std::vector<double> pga, pgv, dist;
-      for (const SiteFigures& x : f) {
-        pga.push_back(x.pga);
-        pgv.push_back(x.pgv);
-        if (std::isfinite(x.distance_km)) dist.push_back(x.distance_km);
-      }
-      s.distance_km = dist.empty() ? std::nan("") : spread_of(dist).median;
-      s.pga = spread_of(pga);
-      s.pgv = spread_of(pgv);
-      line(name, "pga", "", s.pga);
-      line(name, "pgv", "", s.pgv);
-      for (std::size_t i = 0; i < summary_periods().size(); ++i) {
-        std::vector<double> v;
-        for (const SiteFigures& x : f) v.push_back(x.psa[i]);
-        s.psa.push_back(spread_of(v));
-        line(name, "psa", number_text(summary_periods()[i]), s.psa.back());
-      }
-      sites.push_back(std::move(s));
-    }
-    std::string runs_csv = "run,status,detail\n";
-    for (const RunEntry& r : runs)
-      runs_csv += csv_field(r.name) + "," + state_name(r.status.state) + "," +
-                  csv_field(r.status.detail) + "\n";
-
-    MarkedDirectory target(dir, ".velmo-summary");
+  return command_main("velmo batch summarize", std::cerr, [&] {
+    const SummarizeArgs a = summarize_args(args);
+    const std::vector<RunEntry> runs = batch_runs(a.out);
+    const Figures fig = finished_figures(a.out, runs);
+    std::string summary;
+    const std::vector<SiteSpread> sites = site_spreads(fig, summary);
+    MarkedDirectory target(output_target(a.dir), ".velmo-summary",
+                           "velmo batch summarize output directory", "velmo batch summarize");
     target.write("summary.csv", summary);
-    target.write("values.csv", values);
-    target.write("runs.csv", runs_csv);
+    target.write("values.csv", fig.values);
+    target.write("runs.csv", runs_text(runs));
     target.write("index.html", html_page(sites, runs));
     target.commit();
-
-    std::size_t not_finished = 0;
-    for (const RunEntry& r : runs)
-      if (r.status.state != RunState::Finished) {
-        ++not_finished;
-        std::cout << "velmo batch summarize: " << r.name << ": " << state_name(r.status.state)
-                  << (r.status.detail.empty() ? "" : ": " + r.status.detail) << '\n';
-      }
-    std::cout << "velmo batch summarize: " << finished << " runs finished, " << not_finished
-              << " not; " << (fs::path(dir) / "index.html").string() << '\n';
+    tell_summary(runs, fig.finished, a.dir);
     return 0;
-  } catch (const BatchError& e) {
-    std::cerr << "velmo batch summarize: " << e.what() << '\n';
-    return 1;
-  }
+  });
 }
 
 }  // namespace velmo

@@ -34,7 +34,7 @@ struct SiteFigures {  // one site of one run
   std::vector<double> psa;  // at the report's default periods
 };
 
-// The figures of a finished run directory; throws BatchError naming the file.
+// The figures of a finished run directory; throws ToolError naming the file.
 std::vector<SiteFigures> run_figures(const std::filesystem::path& run_dir);
 
 struct RunEntry {

@@ -54,7 +54,7 @@ struct VaryResult {
   std::vector<std::pair<std::string, std::string>> files;  // name, text
 };
 
-// Reads the base scenario and builds every variation; throws BatchError.
+// Reads the base scenario and builds every variation; throws ToolError.
 VaryResult make_variations(const VaryOptions& options);
 
 // The command line `velmo vary SCENARIO.toml -o DIR [OPTIONS]`.

@@ -7,18 +7,17 @@
 #include <set>
 
 #include "formats/amplification_table.h"
-#include "formats/atomic_file.h"
 #include "formats/export_records.h"
 #include "formats/import_record.h"
 #include "formats/text_lines.h"
+#include "tool/atomic_file.h"
+#include "tool/command_main.h"
+#include "tool/constants.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
 namespace {
-
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // "--name VALUE" or "--name=VALUE" for the options in `known`; the rest are operands.
 struct Arguments {
@@ -43,11 +42,11 @@ struct Arguments {
         inline_value = a.substr(eq + 1);
         a.resize(eq);
       }
-      if (!known.count(a)) throw UsageError("unknown option " + a);
+      if (!known.count(a)) throw ToolError("unknown option " + a);
       if (inline_value) {
         options[a].push_back(*inline_value);
       } else {
-        if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
+        if (i + 1 >= args.size()) throw ToolError("option " + a + " needs a value");
         options[a].push_back(args[++i]);
       }
     }
@@ -55,7 +54,7 @@ struct Arguments {
   std::optional<std::string> one(const std::string& name) const {
     const auto it = options.find(name);
     if (it == options.end()) return std::nullopt;
-    if (it->second.size() > 1) throw UsageError("option " + name + " given more than once");
+    if (it->second.size() > 1) throw ToolError("option " + name + " given more than once");
     return it->second.front();
   }
   std::vector<std::string> all(const std::string& name) const {
@@ -67,7 +66,7 @@ struct Arguments {
 double number_option(const std::string& name, const std::string& text) {
   double v = 0;
   if (!parse_double(text, v))
-    throw UsageError("option " + name + ": expected a number, found \"" + text + "\"");
+    throw ToolError("option " + name + ": expected a number, found \"" + text + "\"");
   return v;
 }
 
@@ -77,14 +76,14 @@ std::vector<std::int32_t> integers_option(const std::string& name, const std::st
   std::vector<std::int32_t> out;
   for (const std::string_view f : split_fields(text, true)) {
     std::int64_t v = 0;
-    if (!parse_int(f, v) || v < -9999999 || v > 99999999)
-      throw UsageError("option " + name + ": expected integers of at most 8 digits, found \"" +
+    if (!parse_int(f, v) || v < kI8Lowest || v > kI8Highest)
+      throw ToolError("option " + name + ": expected integers of at most 8 digits, found \"" +
                        std::string(f) + "\"");
     out.push_back(static_cast<std::int32_t>(v));
   }
   if (out.size() == 1) out.assign(records, out[0]);
   if (out.size() != records)
-    throw UsageError("option " + name + ": expected one value or " + std::to_string(records) +
+    throw ToolError("option " + name + ": expected one value or " + std::to_string(records) +
                      ", found " + std::to_string(out.size()));
   return out;
 }
@@ -96,7 +95,7 @@ std::vector<std::string> per_input(const Arguments& a, const std::string& name,
   if (v.empty()) return std::vector<std::string>(inputs);
   if (v.size() == 1) return std::vector<std::string>(inputs, v[0]);
   if (v.size() != inputs)
-    throw UsageError("option " + name + " given " + std::to_string(v.size()) + " times for " +
+    throw ToolError("option " + name + " given " + std::to_string(v.size()) + " times for " +
                      std::to_string(inputs) + " inputs (once, or once per input)");
   return v;
 }
@@ -107,14 +106,9 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-int report(const char* command, const std::exception& e) {
-  std::cerr << "velmo " << command << ": " << e.what() << '\n';
-  return 1;
-}
-
 std::string output_option(const Arguments& a) {
   const auto out = a.one("-o");
-  if (!out || out->empty()) throw UsageError("missing -o FILE");
+  if (!out || out->empty()) throw ToolError("missing -o FILE");
   return *out;
 }
 
@@ -122,9 +116,9 @@ std::string output_option(const Arguments& a) {
 // in the usage error when there are none).
 std::string import_output(const Arguments& a, const std::string& inputs) {
   const std::string out = output_option(a);
-  if (a.operands.empty()) throw UsageError("no " + inputs + " given");
+  if (a.operands.empty()) throw ToolError("no " + inputs + " given");
   for (const std::string& in : a.operands)
-    if (same_file(in, out)) throw UsageError(out + ": the output may not be one of the inputs");
+    if (same_file(in, out)) throw ToolError(out + ": the output may not be one of the inputs");
   return out;
 }
 
@@ -132,7 +126,7 @@ std::string import_output(const Arguments& a, const std::string& inputs) {
 
 int import_records_main(const std::vector<std::string>& args) {
   const char* command = "import-records";
-  try {
+  return command_main(std::string("velmo ") + command, std::cerr, [&] {
     const Arguments a(args, {"-o", "--format", "--units", "--inventory", "--channel", "--dt",
                              "--start", "--title", "--index", "--ihd2", "--ihd4"});
     const std::string out = import_output(a, "INPUT");
@@ -144,13 +138,13 @@ int import_records_main(const std::vector<std::string>& args) {
     o.channel = a.one("--channel").value_or("");
     if (const auto dt = a.one("--dt")) {
       o.dt = number_option("--dt", *dt);
-      if (!(*o.dt > 0.0)) throw UsageError("option --dt: expected a positive interval");
+      if (!(*o.dt > 0.0)) throw ToolError("option --dt: expected a positive interval");
     }
     if (const auto s = a.one("--start")) o.start = number_option("--start", *s);
     if (const auto i = a.one("--index")) {
       std::int64_t v = 0;
       if (!parse_int(*i, v) || v < 1 || v > 1000000)
-        throw UsageError("option --index: expected a record number 1 or more");
+        throw ToolError("option --index: expected a record number 1 or more");
       o.index = static_cast<int>(v);
     }
     const std::vector<std::string> titles = per_input(a, "--title", n);
@@ -172,14 +166,12 @@ int import_records_main(const std::vector<std::string>& args) {
     write_file_atomically(out, text);
     for (const std::string& w : warnings) std::cerr << "velmo " << command << ": " << w << '\n';
     return 0;
-  } catch (const std::exception& e) {
-    return report(command, e);
-  }
+  });
 }
 
 int import_amplification_main(const std::vector<std::string>& args) {
   const char* command = "import-amplification";
-  try {
+  return command_main(std::string("velmo ") + command, std::cerr, [&] {
     const Arguments a(args, {"-o", "--title"});
     const std::string out = import_output(a, "TABLE");
     const std::size_t n = a.operands.size();
@@ -193,18 +185,16 @@ int import_amplification_main(const std::vector<std::string>& args) {
     }
     write_file_atomically(out, text);
     return 0;
-  } catch (const std::exception& e) {
-    return report(command, e);
-  }
+  });
 }
 
 int export_records_main(const std::vector<std::string>& args) {
   const char* command = "export-records";
-  try {
+  return command_main(std::string("velmo ") + command, std::cerr, [&] {
     const Arguments a(args, {"-o", "--format", "--stations", "--network", "--channel", "--start"});
     const auto dir = a.one("-o");
-    if (!dir || dir->empty()) throw UsageError("missing -o DIR");
-    if (a.operands.size() != 1) throw UsageError("expected one OUTFILE");
+    if (!dir || dir->empty()) throw ToolError("missing -o DIR");
+    if (a.operands.size() != 1) throw ToolError("expected one OUTFILE");
     ExportOptions o;
     o.formats = a.all("--format");
     if (const auto s = a.one("--stations")) o.stations = read_stations(*s);
@@ -213,9 +203,7 @@ int export_records_main(const std::vector<std::string>& args) {
     o.start = a.one("--start").value_or("");
     export_records(a.operands[0], *dir, o);
     return 0;
-  } catch (const std::exception& e) {
-    return report(command, e);
-  }
+  });
 }
 
 }  // namespace velmo

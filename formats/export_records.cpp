@@ -5,11 +5,20 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "core/stop.h"
-#include "formats/atomic_file.h"
+#include "tool/atomic_file.h"
+#include "tool/constants.h"
+#include "tool/names.h"
+#include "tool/number_text.h"
+#include "tool/interruption.h"
+#include "tool/marked_directory.h"
+#include "tool/output_lock.h"
+#include "tool/station_table.h"
+#include "tool/tool_error.h"
 #include "formats/mseed_file.h"
 #include "formats/sac_file.h"
 #include "formats/text_lines.h"
@@ -21,7 +30,6 @@ namespace velmo {
 
 namespace {
 
-constexpr double kStandardGravity = 980.665;  // cm/s² in 1 g
 
 struct Record {
   std::string title;
@@ -83,12 +91,6 @@ bool safe_code(const std::string& s, std::size_t max) {
   });
 }
 
-std::string shortest(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 std::string csv_file(const Record& r) {
   std::string s = "time_s,acceleration_cm_s2\n";
   char t[32];
@@ -96,7 +98,7 @@ std::string csv_file(const Record& r) {
     std::snprintf(t, sizeof t, "%.4f", static_cast<double>(k) * r.dt);
     s += t;
     s += ',';
-    s += shortest(r.samples[k]);
+    s += shortest_text(r.samples[k]);
     s += '\n';
   }
   return s;
@@ -110,7 +112,7 @@ std::string at2_file(const Record& r, const std::string& id) {
   std::snprintf(line, sizeof line, "NPTS= %7zu, DT= %9.5f SEC\n", r.samples.size(), r.dt);
   s += line;
   for (std::size_t k = 0; k < r.samples.size(); ++k) {
-    std::snprintf(line, sizeof line, "%16.7E", r.samples[k] / kStandardGravity);
+    std::snprintf(line, sizeof line, "%16.7E", r.samples[k] / kStandardGravityCm);
     s += line;
     if (k % 5 == 4 || k + 1 == r.samples.size()) s += '\n';
   }
@@ -149,130 +151,191 @@ void check_replaceable(const std::filesystem::path& dir,
   }
 }
 
+// The codes of --channel: one, or a comma-separated list.
+std::vector<std::string> channel_codes(const std::string& text) {
+  std::vector<std::string> codes;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', at);
+    codes.push_back(text.substr(at, comma == std::string::npos ? comma : comma - at));
+    if (!safe_code(codes.back(), 3))
+      throw FormatError("--channel: expected codes of 1-3 letters or digits, found \"" +
+                        codes.back() + "\"");
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return codes;
+}
+
+// Two records that would be written under one name: refused, naming both (the files
+// come `per_record` to a record, in record order).
+void refuse_shared_names(const std::vector<std::pair<std::string, std::string>>& files,
+                         std::size_t per_record) {
+  std::map<std::string, std::size_t> first;
+  for (std::size_t k = 0; k + 1 < files.size(); ++k) {
+    const std::size_t record = k / per_record + 1;
+    const auto [it, fresh] = first.emplace(files[k].first, record);
+    if (!fresh)
+      throw FormatError("records " + std::to_string(it->second) + " and " +
+                        std::to_string(record) + " would both be written as " + files[k].first +
+                        "; give each its own station or channel (--stations, --channel " +
+                        "HNN,HNE); nothing written");
+  }
+}
+
 }  // namespace
 
 std::vector<Station> read_stations(const std::string& file) {
-  const TextLines t(file, read_file(file));
+  static const StationColumns kColumns{{"name", "longitude", "latitude", "elevation"},
+                                       {"name", "longitude", "latitude"},
+                                       {"name", "longitude", "latitude"}};
+  const StationTable table = read_station_table(file, read_file(file), kColumns);
+  if (!table.problems.empty()) throw FormatError(table.problems.front().text());
   std::vector<Station> out;
-  for (std::size_t n = 1; n <= t.size(); ++n) {
-    const std::string_view line = trim(t.line(n, ""));
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string_view> f;
-    std::size_t pos = 0;
-    while (true) {
-      const std::size_t comma = line.find(',', pos);
-      f.push_back(trim(line.substr(pos, comma - pos)));
-      if (comma == std::string_view::npos) break;
-      pos = comma + 1;
-    }
+  for (const StationRow& row : table.rows) {
+    const std::string where = row.origin.text() + ": ";
     Station s;
-    if (f.size() != 3) t.fail(n, "expected three columns name,lon,lat");
-    if (!parse_double(f[1], s.lon) || !parse_double(f[2], s.lat)) {
-      if (out.empty() && n == 1) continue;  // a header line
-      t.fail(n, "expected a longitude and a latitude in degrees");
-    }
-    s.name = std::string(f[0]);
+    const std::string* lon = row.get("longitude");
+    const std::string* lat = row.get("latitude");
+    if (!lon || !lat || !parse_double(*lon, s.lon) || !parse_double(*lat, s.lat))
+      throw FormatError(where + "expected a longitude and a latitude in degrees");
+    s.name = row.get("name") ? *row.get("name") : "";
     if (!safe_code(s.name, 16))
-      t.fail(n, "expected a station name of letters, digits, '-' or '_', found \"" + s.name + "\"");
+      throw FormatError(where + "expected a station name of letters, digits, '-' or '_', found \"" +
+                        s.name + "\"");
     out.push_back(s);
   }
   return out;
 }
 
-void export_records(const std::string& waveform_file, const std::string& dir,
-                    const ExportOptions& options) {
-  std::vector<std::string> formats = options.formats;
-  if (formats.empty()) formats = {"sac", "mseed", "at2", "csv"};
-  for (const std::string& f : formats)
-    if (f != "sac" && f != "mseed" && f != "at2" && f != "csv")
-      throw FormatError("--format: expected sac, mseed, at2 or csv, found \"" + f + "\"");
-  const std::string network = options.network.empty() ? "XX" : options.network;
-  if (!safe_code(network, 2))
-    throw FormatError("--network: expected a code of 1-2 letters or digits, found \"" + network +
-                      "\"");
-  if (!safe_code(options.channel, 3))
-    throw FormatError("--channel: expected a code of 1-3 letters or digits, found \"" +
-                      options.channel + "\"");
+namespace {
+
+// The options checked and resolved: formats, network, channels, start time.
+struct ExportPlan {
+  std::vector<std::string> formats;
+  std::string network;
+  std::vector<std::string> channels;
   std::optional<std::int64_t> start;
+};
+
+ExportPlan export_plan(const ExportOptions& options) {
+  ExportPlan plan;
+  plan.formats = options.formats;
+  if (plan.formats.empty()) plan.formats.assign(kExportFormats.begin(), kExportFormats.end());
+  for (const std::string& f : plan.formats)
+    if (!is_named(kExportFormats, f))
+      throw FormatError("--format: expected one of " + name_list(kExportFormats) + ", found \"" +
+                        f + "\"");
+  plan.network = options.network.empty() ? "XX" : options.network;
+  if (!safe_code(plan.network, 2))
+    throw FormatError("--network: expected a code of 1-2 letters or digits, found \"" +
+                      plan.network + "\"");
+  plan.channels = channel_codes(options.channel);
   if (!options.start.empty()) {
-    start = parse_iso8601(options.start);
-    if (!start)
+    plan.start = parse_iso8601(options.start);
+    if (!plan.start)
       throw FormatError(
           "--start: expected an ISO-8601 UTC time such as 2026-12-20T00:00:00Z, found \"" +
           options.start + "\"");
   }
+  return plan;
+}
+
+using NamedFiles = std::vector<std::pair<std::string, std::string>>;
+
+// The files of record `i` (from 0) in every format, and its entry of records.json.
+nlohmann::json record_files(const Record& r, std::size_t i, const ExportPlan& plan,
+                            const ExportOptions& options, NamedFiles& files) {
+  char name[32];
+  std::snprintf(name, sizeof name, "S%03zu", i + 1);
+  const bool listed = !options.stations.empty();
+  const std::string station = listed ? options.stations[i].name : name;
+  const double lon = listed ? options.stations[i].lon : r.RHEAD[0];
+  const double lat = listed ? options.stations[i].lat : r.RHEAD[1];
+  const std::int64_t t0 = plan.start.value_or(header_time(r.IHEAD).value_or(0));
+  const std::string& channel = plan.channels[i % plan.channels.size()];
+  const std::string id = plan.network + "." + station + ".." + channel;
+  std::size_t peak = 0;
+  for (std::size_t k = 0; k < r.samples.size(); ++k)
+    if (std::fabs(r.samples[k]) > std::fabs(r.samples[peak])) peak = k;
+  nlohmann::json entry = {{"record", i + 1},
+                          {"title", r.title},
+                          {"network", plan.network},
+                          {"station", station},
+                          {"location", ""},
+                          {"channel", channel},
+                          {"longitude", lon},
+                          {"latitude", lat},
+                          {"start_utc", iso8601(t0)},
+                          {"units", "cm/s2"},
+                          {"interval_s", r.dt},
+                          {"samples", r.samples.size()},
+                          {"peak_cm_s2", r.samples[peak]},
+                          {"peak_time_s", static_cast<double>(peak) * r.dt}};
+  nlohmann::json names = nlohmann::json::object();
+  for (const std::string& f : plan.formats) {
+    const std::string file = id + "." + f;
+    names[f] = file;
+    if (f == "sac") {
+      SacWrite h;
+      h.delta = r.dt;
+      h.start_us = t0;
+      h.stla = lat;
+      h.stlo = lon;
+      h.station = station;
+      h.network = plan.network;
+      h.channel = channel;
+      h.unit = "cm/s2";
+      files.emplace_back(file, sac_file(h, r.samples));
+    } else if (f == "mseed") {
+      MseedWrite h{plan.network, station, "", channel, t0, 1.0 / r.dt};
+      files.emplace_back(file, mseed_file(h, r.samples));
+    } else if (f == "at2") {
+      files.emplace_back(file, at2_file(r, id));
+    } else {
+      files.emplace_back(file, csv_file(r));
+    }
+  }
+  entry["files"] = names;
+  return entry;
+}
+
+// Every file into `dir` under its lock, once nothing refuses them.
+void write_exports(const std::string& dir, const NamedFiles& files) {
+  const OutputLock lock(output_target(dir));
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw system_failure(dir, "create the directory", ec.value());
+  if (!std::filesystem::is_directory(dir)) throw FormatError(dir + ": exists and is not a directory");
+  check_replaceable(dir, files);
+  for (const auto& [file, content] : files) {
+    stop_if_interrupted();
+    write_file_atomically((std::filesystem::path(dir) / file).string(), content);
+  }
+}
+
+}  // namespace
+
+void export_records(const std::string& waveform_file, const std::string& dir,
+                    const ExportOptions& options) {
+  const ExportPlan plan = export_plan(options);
   const std::vector<Record> records = read_records(waveform_file);
+  if (plan.channels.size() > 1 && records.size() % plan.channels.size() != 0)
+    throw FormatError("--channel: " + std::to_string(plan.channels.size()) + " codes for " +
+                      std::to_string(records.size()) +
+                      " records; give one, one per record or one per component");
   if (!options.stations.empty() && options.stations.size() < records.size())
     throw FormatError("--stations: " + std::to_string(options.stations.size()) + " stations for " +
                       std::to_string(records.size()) + " records");
-
-  // Everything is built before the first file is written.
-  std::vector<std::pair<std::string, std::string>> files;
+  // Everything is built and checked before the first file is written.
+  NamedFiles files;
   nlohmann::json list = nlohmann::json::array();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const Record& r = records[i];
-    char name[32];
-    std::snprintf(name, sizeof name, "S%03zu", i + 1);
-    const bool listed = !options.stations.empty();
-    const std::string station = listed ? options.stations[i].name : name;
-    const double lon = listed ? options.stations[i].lon : r.RHEAD[0];
-    const double lat = listed ? options.stations[i].lat : r.RHEAD[1];
-    const std::int64_t t0 = start.value_or(header_time(r.IHEAD).value_or(0));
-    const std::string id = network + "." + station + ".." + options.channel;
-    std::size_t peak = 0;
-    for (std::size_t k = 0; k < r.samples.size(); ++k)
-      if (std::fabs(r.samples[k]) > std::fabs(r.samples[peak])) peak = k;
-    nlohmann::json entry = {{"record", i + 1},
-                            {"title", r.title},
-                            {"network", network},
-                            {"station", station},
-                            {"location", ""},
-                            {"channel", options.channel},
-                            {"longitude", lon},
-                            {"latitude", lat},
-                            {"start_utc", iso8601(t0)},
-                            {"units", "cm/s2"},
-                            {"interval_s", r.dt},
-                            {"samples", r.samples.size()},
-                            {"peak_cm_s2", r.samples[peak]},
-                            {"peak_time_s", static_cast<double>(peak) * r.dt}};
-    nlohmann::json names = nlohmann::json::object();
-    for (const std::string& f : formats) {
-      const std::string file = id + "." + f;
-      names[f] = file;
-      if (f == "sac") {
-        SacWrite h;
-        h.delta = r.dt;
-        h.start_us = t0;
-        h.stla = lat;
-        h.stlo = lon;
-        h.station = station;
-        h.network = network;
-        h.channel = options.channel;
-        h.unit = "cm/s2";
-        files.emplace_back(file, sac_file(h, r.samples));
-      } else if (f == "mseed") {
-        MseedWrite h{network, station, "", options.channel, t0, 1.0 / r.dt};
-        files.emplace_back(file, mseed_file(h, r.samples));
-      } else if (f == "at2") {
-        files.emplace_back(file, at2_file(r, id));
-      } else {
-        files.emplace_back(file, csv_file(r));
-      }
-    }
-    entry["files"] = names;
-    list.push_back(entry);
-  }
+  for (std::size_t i = 0; i < records.size(); ++i)
+    list.push_back(record_files(records[i], i, plan, options, files));
   const nlohmann::json doc = {{"source", waveform_file}, {"records", list}};
   files.emplace_back("records.json", doc.dump(2) + "\n");
-
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir))
-    throw FormatError(dir + ": cannot create the directory (" + ec.message() + ")");
-  check_replaceable(dir, files);
-  for (const auto& [file, content] : files)
-    write_file_atomically((std::filesystem::path(dir) / file).string(), content);
+  refuse_shared_names(files, plan.formats.size());
+  write_exports(dir, files);
 }
 
 }  // namespace velmo

@@ -20,7 +20,9 @@ struct ExportOptions {
   std::vector<std::string> formats;  // sac|mseed|at2|csv
   std::vector<Station> stations;     // in record order; empty: S001, S002, ...
   std::string network;               // network code ("" = "XX")
-  std::string channel = "HNX";       // channel code
+  // Channel code: one for every record, one per record, or one per component
+  // ("HNN,HNE": records 1, 3, ... HNN, records 2, 4, ... HNE).
+  std::string channel = "HNX";
   std::string start;                 // ISO-8601 UTC time of the first sample, or ""
 };
 
@@ -28,8 +30,10 @@ struct ExportOptions {
 // allowed); names of letters, digits, '-' and '_'. Throws FormatError.
 std::vector<Station> read_stations(const std::string& file);
 
-// Writes each record of the waveform-record file into dir (+ records.json).
-// Throws FormatError.
+// Writes each record of the waveform-record file into dir (+ records.json), under
+// the lock of dir (tool/output_lock.h). Two records that would get one file name are
+// refused before anything is written, naming both. Throws FormatError (refused) or
+// ToolError (a failed write, status 2).
 void export_records(const std::string& waveform_file, const std::string& dir,
                     const ExportOptions& options);
 

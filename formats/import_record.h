@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/tool_error.h"
+
 #include "records/title.h"
 
 namespace velmo {
@@ -50,9 +52,9 @@ struct ImportedRecord {
 };
 
 // Thrown by every reader: what() is "FILE:LINE: what was expected" (or
-// "FILE:byte N: ..." for binary formats).
-struct FormatError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// "FILE:byte N: ..." for binary formats); the tools' one error, input refused.
+struct FormatError : ToolError {
+  explicit FormatError(const std::string& message) : ToolError(message, kExitRefused) {}
 };
 
 ImportedRecord import_record(const std::string& file, const ImportOptions& options);

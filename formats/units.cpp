@@ -4,16 +4,17 @@
 #include <cmath>
 #include <string>
 
+#include "tool/constants.h"
+
 namespace velmo {
 
 namespace {
 
-constexpr double kStandardGravity = 980.665;  // cm/s²
 
 }  // namespace
 
 std::optional<double> unit_factor(std::string_view unit) {
-  if (unit == "g") return kStandardGravity;
+  if (unit == "g") return kStandardGravityCm;
   if (unit == "m/s2") return 100.0;
   if (unit == "cm/s2" || unit == "gal") return 1.0;
   return std::nullopt;
@@ -30,7 +31,7 @@ std::optional<double> counts_factor(double sensitivity, std::string_view input_u
   else if (u == "CM/S**2" || u == "CM/S^2" || u == "CM/S2" || u == "GAL" || u == "CM/SEC**2")
     per_unit = 1.0;
   else if (u == "G")
-    per_unit = kStandardGravity;
+    per_unit = kStandardGravityCm;
   else
     return std::nullopt;
   return per_unit / sensitivity;

@@ -15,12 +15,14 @@
 // durations and spectra use the acceleration as recorded.
 #pragma once
 
+#include "tool/constants.h"
+
 #include <span>
 #include <vector>
 
 namespace velmo {
 
-constexpr double kStandardGravity = 9.80665;  // m/s²
+constexpr double kStandardGravity = kStandardGravityM;  // m/s² (tool/constants.h)
 
 struct Peak {
   double value = 0.0;  // largest absolute value

@@ -31,7 +31,7 @@ std::vector<int> parse_sites(const std::string& list) {
     const long v = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
     if (t.empty() || *end != '\0' || errno != 0 || v < 1 || v > 1000000 ||
         t.find_first_not_of("0123456789") != std::string::npos)
-      throw UsageError("--sites: '" + t + "' is not a record number (1 for the first)");
+      throw ToolError("--sites: '" + t + "' is not a record number (1 for the first)");
     sites.push_back(static_cast<int>(v));
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -48,7 +48,7 @@ double parse_damping(const std::string& text) {
   errno = 0;
   const double v = t.empty() ? NAN : std::strtod(t.c_str(), &end);
   if (t.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0.0 || v >= 100.0)
-    throw UsageError("--damping: '" + text +
+    throw ToolError("--damping: '" + text +
                      "' is not a damping in percent of critical (0 to less than 100)");
   return v / 100.0;
 }
@@ -58,7 +58,7 @@ double parse_ko_b(const std::string& text) {
   errno = 0;
   const double v = text.empty() ? NAN : std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 1.0 || v > 1000.0)
-    throw UsageError("--ko-b: '" + text + "' is not a bandwidth coefficient (1 to 1000)");
+    throw ToolError("--ko-b: '" + text + "' is not a bandwidth coefficient (1 to 1000)");
   return v;
 }
 
@@ -83,19 +83,19 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
         inline_value = true;
       }
       if (name == "--pairs") {
-        if (inline_value) throw UsageError("--pairs takes no value");
+        if (inline_value) throw ToolError("--pairs takes no value");
         o.pairs = true;
         continue;
       }
       if (name != "--out" && name != "--sites" && name != "--damping" && name != "--periods" &&
           name != "--ko-b" && name != "--observed" && name != "--stations")
-        throw UsageError("unknown option '" + name + "'");
+        throw ToolError("unknown option '" + name + "'");
       if (!inline_value) {
-        if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+        if (i + 1 >= args.size()) throw ToolError(name + " needs a value");
         value = args[++i];
       }
       if (name == "--out") {
-        if (value.empty()) throw UsageError("--out: empty directory name");
+        if (value.empty()) throw ToolError("--out: empty directory name");
         o.out = value;
         have_out = true;
       } else if (name == "--sites") {
@@ -104,23 +104,23 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
         try {
           o.periods = parse_periods(value);
         } catch (const std::invalid_argument& e) {
-          throw UsageError("--periods: " + std::string(e.what()));
+          throw ToolError("--periods: " + std::string(e.what()));
         }
       } else if (name == "--ko-b") {
         o.ko_b = parse_ko_b(value);
       } else if (name == "--observed" || name == "--stations") {
-        if (value.empty()) throw UsageError(name + ": empty file name");
+        if (value.empty()) throw ToolError(name + ": empty file name");
         (name == "--observed" ? o.observed : o.stations) = value;
       } else {
         o.damping = parse_damping(value);
       }
       continue;
     }
-    if (!o.input.empty()) throw UsageError("more than one OUTFILE: '" + arg + "'");
-    if (arg.empty()) throw UsageError("empty OUTFILE name");
+    if (!o.input.empty()) throw ToolError("more than one OUTFILE: '" + arg + "'");
+    if (arg.empty()) throw ToolError("empty OUTFILE name");
     o.input = arg;
   }
-  if (o.input.empty()) throw UsageError("no OUTFILE given");
+  if (o.input.empty()) throw ToolError("no OUTFILE given");
   if (!have_out) o.out = o.input + ".report";
   if (o.periods.empty()) o.periods = parse_periods("models");
   return o;

@@ -18,17 +18,16 @@
 #include <string>
 #include <vector>
 
-namespace velmo {
+#include "tool/constants.h"
+#include "tool/tool_error.h"
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace velmo {
 
 struct ReportOptions {
   std::string input;
   std::string out;         // the report directory
   std::vector<int> sites;  // record numbers in increasing order, no repeats; empty: all
-  double damping = 0.05;   // fraction of critical
+  double damping = kDefaultDamping;  // fraction of critical
   bool pairs = false;
   std::vector<double> periods;  // the table periods (default: the models set)
   double ko_b = 20.0;

@@ -17,6 +17,8 @@
 #include "report/report_document.h"
 #include "report/site_analysis.h"
 #include "report/site_info.h"
+#include "tool/command_main.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -142,20 +144,11 @@ ObservedFit fit_site(const std::vector<WaveRecord>& observed, const SiteGroup& g
 
 }  // namespace
 
-int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  ReportOptions options;
-  try {
-    options = parse_report_options(args);
-  } catch (const UsageError& e) {
-    err << "velmo-report: " << e.what() << " (" << kReportUsage << ")\n";
-    return 1;
-  }
-  if (options.help) {
-    out << kReportUsage << "\n";
-    return 0;
-  }
-  std::string where = options.input;
-  try {
+namespace {
+
+// The report of `options` into its directory; `where` follows what is being read or
+// written, for the message of a failure without a place of its own.
+void write_report(const ReportOptions& options, std::string& where) {
     const std::vector<WaveRecord> records = read_waveform_file(options.input);
     const int count = static_cast<int>(records.size());
     for (int n : options.sites)
@@ -198,47 +191,62 @@ int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, st
     const std::filesystem::path source = std::filesystem::absolute(options.input, ec);
     write_report_directory(options.out, (ec ? options.input : source.lexically_normal().string()),
                            builder.files());
-  } catch (const SiteFileError& e) {
-    err << "velmo-report: " << e.file;
-    if (e.line > 0) err << ':' << e.line;
-    err << ": " << e.what() << "\n";
-    return 1;
-  } catch (const InputError& e) {
-    err << "velmo-report: " << options.input;
-    if (e.line > 0) err << ':' << e.line;
-    err << ": " << e.what() << "\n";
-    return 1;
-  } catch (const OutputError& e) {
-    err << "velmo-report: " << e.what() << "\n";
-    return 1;
-  } catch (const RunStop& e) {
-    err << "velmo-report: " << where << ": " << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    err << "velmo-report: " << where << ": " << e.what() << "\n";
-    return 1;
-  }
-  std::error_code ec;
-  std::filesystem::path index = std::filesystem::absolute(options.out, ec);
-  if (ec) index = options.out;
-  out << (index.lexically_normal() / "index.html").string() << "\n";
-  return 0;
+}
+
+std::string located(const std::string& file, long line, const std::string& what) {
+  return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what;
+}
+
+}  // namespace
+
+int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return command_main("velmo-report", err, [&] {
+    ReportOptions options;
+    try {
+      options = parse_report_options(args);
+    } catch (const ToolError& e) {
+      throw ToolError(std::string(e.what()) + " (" + kReportUsage + ")");
+    }
+    if (options.help) {
+      out << kReportUsage << "\n";
+      return 0;
+    }
+    std::string where = options.input;
+    try {
+      write_report(options, where);
+    } catch (const ToolError&) {
+      throw;
+    } catch (const SiteFileError& e) {
+      throw ToolError(located(e.file, e.line, e.what()));
+    } catch (const InputError& e) {
+      throw ToolError(located(options.input, e.line, e.what()));
+    } catch (const std::exception& e) {
+      throw ToolError(where + ": " + e.what());
+    }
+    std::error_code ec;
+    std::filesystem::path index = std::filesystem::absolute(options.out, ec);
+    if (ec) index = options.out;
+    out << (index.lexically_normal() / "index.html").string() << "\n";
+    return 0;
+  });
 }
 
 int velmo_report_main(const std::vector<std::string>& args) {
-  // A reader that went away is a write error (EPIPE) to report, not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::ostringstream out;
-  const int status = run_velmo_report(args, out, std::cerr);
-  const std::string text = out.str();
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    const int error = errno;
-    std::cerr << "velmo-report: standard output: "
-              << (error ? std::strerror(error) : "write failed") << "\n";
-    return 2;
-  }
-  return status;
+  // command_main ignores SIGPIPE: a reader that went away is a write error (EPIPE).
+  return command_main("velmo-report", [&] {
+    std::ostringstream out;
+    const int status = run_velmo_report(args, out, std::cerr);
+    const std::string text = out.str();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+      const int error = errno;
+      throw ToolError(std::string("standard output: ") +
+                          (error ? std::strerror(error) : "write failed"),
+                      kExitFailed);
+    }
+    return status;
+  });
 }
 
 }  // namespace velmo

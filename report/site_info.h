@@ -36,9 +36,9 @@ struct RunInfo {
 };
 std::optional<RunInfo> read_run_json(const std::string& records_file);
 
-// A stations table: one line per site, "name,longitude,latitude" with an optional
-// fourth column distance_km; a first line starting with "name," is a header;
-// blank lines are skipped. Throws InputError naming the line.
+// A stations table (tool/station_table.h): columns name, longitude, latitude and
+// an optional distance_km, named by a header or in that order without one.
+// Throws InputError naming the line.
 std::vector<SiteInfo> read_stations_csv(const std::string& path);
 
 // Error in a file other than the one being reported on.

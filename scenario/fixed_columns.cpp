@@ -94,11 +94,4 @@ std::optional<std::string> fixed_int(std::int64_t value, int width) {
   return text;
 }
 
-std::string shortest_real(double value) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  std::string text(buf, r.ptr);
-  return text;
-}
-
 }  // namespace velmo

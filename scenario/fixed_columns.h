@@ -14,12 +14,14 @@
 #include <optional>
 #include <string>
 
+#include "tool/number_text.h"
+
 namespace velmo {
 
 std::optional<std::string> fixed_real(double value, int width, int decimals);
 std::optional<std::string> fixed_int(std::int64_t value, int width);
 
-// The shortest decimal text that reads back to the same double (for TOML and JSON).
-std::string shortest_real(double value);
+// The shortest text that reads back to the same double (tool/number_text.h).
+inline std::string shortest_real(double value) { return shortest_text(value); }
 
 }  // namespace velmo

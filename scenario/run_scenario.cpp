@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,17 +22,21 @@
 #include "run/thread_count.h"
 #include "scenario/fixed_columns.h"
 #include "scenario/legacy_files.h"
-#include "scenario/output_directory.h"
 #include "scenario/progress.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "scenario/sha256.h"
 #include "scenario/site_distance.h"
+#include "tool/atomic_file.h"
+#include "tool/command_main.h"
+#include "tool/interruption.h"
+#include "tool/marked_directory.h"
+#include "tool/run_json.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
 namespace fs = std::filesystem;
-using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -159,6 +162,7 @@ RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const Leg
   Synthesis synthesis(files, table, {&parameters, &sites});
   outcome.threads = synthesis.threads();
   for (int i = 1; i <= table.NSITE; ++i) {
+    stop_if_interrupted();  // between sites: the run's stop point
     try {
       synthesis.site(i);
     } catch (const RunStop& stop) {
@@ -200,74 +204,104 @@ void write_legacy(const std::string& dir, const LegacyFiles& legacy) {
                         std::string(kLegacyParameterFile) + "\n" + kLegacyOutputFile + "\n");
 }
 
-json run_json(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles& legacy,
-              const RunOutcome& outcome, const std::string& start, const std::string& end) {
-  json j;
-  j["program"] = "velmo";
-  j["version"] = VELMO_VERSION;
-  j["command"] = "run";
-  j["status"] = outcome.stopped ? "stopped" : "finished";
+// The marker of a run's directory and its first line.
+constexpr const char* kRunMarker = ".velmo-run";
+constexpr const char* kRunKind = "velmo run output directory";
+
+// A site's entry of run.json: its records in records.dat (numbered from 1),
+// component 1 then 2.
+RunSite run_site(const Scenario& s, const ScenarioInputs& inputs, const RunOutcome& outcome,
+                 std::size_t i) {
+  const SiteValues& site = s.sites[i];
+  RunSite e;
+  e.name = site.name;
+  e.longitude = site.longitude;
+  e.latitude = site.latitude;
+  e.distance_km = nearest_area_distance(s.areas, site.longitude, site.latitude);
+  e.components = static_cast<int>(site.components.size());
+  for (std::size_t r = 0; r < inputs.records.size(); ++r) {
+    if (inputs.records[r].site != static_cast<int>(i)) continue;
+    const ComponentValues& c = site.components[inputs.records[r].component];
+    const RecordResult& result = outcome.records[r];
+    RunComponent k;
+    if (!c.label.empty()) k.component = c.label;
+    k.azimuth = c.azimuth;
+    if (result.done) {
+      k.record = static_cast<int>(r + 1);
+      k.pga_cm_s2 = result.pga;
+    }
+    e.component_records.push_back(k);
+    if (result.done && !e.record) e.record = static_cast<int>(r + 1);
+    if (result.done && (!e.pga_cm_s2 || result.pga > *e.pga_cm_s2)) e.pga_cm_s2 = result.pga;
+  }
+  return e;
+}
+
+// In file order: the scenario's lines, then the station table's.
+void sort_problems(const std::string& scenario, std::vector<ScenarioProblem>& problems) {
+  std::stable_sort(problems.begin(), problems.end(),
+                   [&](const ScenarioProblem& a, const ScenarioProblem& b) {
+                     const bool a_main = a.file == scenario;
+                     const bool b_main = b.file == scenario;
+                     if (a_main != b_main) return a_main;
+                     return a.file == b.file && a.line < b.line;
+                   });
+}
+
+// run.json holds the site names and the input paths as UTF-8: anything else is
+// refused at the check, at the site's definition (the station table's FILE:LINE).
+void check_json_texts(const Scenario& s, const ScenarioInputs& inputs,
+                      std::vector<ScenarioProblem>& problems) {
+  for (const SiteValues& site : s.sites) {
+    const std::string why = utf8_problem(site.name);
+    if (why.empty()) continue;
+    const auto colon = site.origin.rfind(':');
+    const std::string file = colon == std::string::npos ? s.file : site.origin.substr(0, colon);
+    const int line = colon == std::string::npos ? 1 : std::atoi(site.origin.c_str() + colon + 1);
+    problems.push_back({file, line, site.key.empty() ? "name" : site.key + ".name",
+                        "not valid UTF-8 (" + why + "); run.json holds names as UTF-8"});
+  }
+  for (const std::string& f : inputs.files) {
+    const std::string path = fs::absolute(f).lexically_normal().string();
+    if (utf8_problem(path).empty()) continue;
+    problems.push_back({s.file, 1, "", path + ": a path that is not valid UTF-8; run.json "
+                                          "holds paths as UTF-8"});
+  }
+}
+
+RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles& legacy,
+                   const RunOutcome& outcome, const std::string& start, const std::string& end) {
+  RunJson j;
+  j.version = VELMO_VERSION;
+  j.status = outcome.stopped ? RunStatusKind::Stopped : RunStatusKind::Finished;
   if (outcome.stopped) {
     const RecordInputs& in = inputs.records[outcome.stop_record - 1];
     const ComponentValues& c = s.sites[in.site].components[in.component];
-    j["stop"] = {{"site", in.site + 1},
-                 {"name", s.sites[in.site].name},
-                 {"component", c.label.empty() ? json(nullptr) : json(c.label)},
-                 {"record", outcome.stop_record},
-                 {"message", outcome.stop_message},
-                 {"records_written", outcome.stop_record - 1}};
+    j.stop = RunStopInfo{in.site + 1,
+                         s.sites[in.site].name,
+                         c.label.empty() ? std::nullopt : std::optional<std::string>(c.label),
+                         outcome.stop_record,
+                         outcome.stop_message,
+                         outcome.stop_record - 1};
   }
-  j["title"] = s.title;
-  j["scenario"] = {{"file", fs::absolute(s.file).lexically_normal().string()},
-                   {"sha256", file_sha256(s.file).value_or("")}};
-  json files = json::array();
+  j.title = s.title;
+  j.scenario = {fs::absolute(s.file).lexically_normal().string(), file_sha256(s.file).value_or("")};
   for (std::size_t i = 1; i < inputs.files.size(); ++i) {
     const std::string& f = inputs.files[i];
-    files.push_back({{"file", fs::absolute(f).lexically_normal().string()},
-                     {"sha256", file_sha256(f).value_or("")}});
+    j.inputs.push_back({fs::absolute(f).lexically_normal().string(), file_sha256(f).value_or("")});
   }
-  j["inputs"] = files;
-  j["threads"] = outcome.threads;
-  j["start_utc"] = start;
-  j["end_utc"] = end;
-  j["records"] = "records.dat";
+  j.threads = outcome.threads;
+  j.start_utc = start;
+  j.end_utc = end;
   if (legacy.fits) {
-    j["legacy"] = {{"directory", "legacy"},
-                   {"parameter_file", kLegacyParameterFile},
-                   {"answers", kLegacyAnswers}};
+    j.legacy_parameter_file = kLegacyParameterFile;
+    j.legacy_answers = kLegacyAnswers;
   } else {
-    j["legacy"] = {{"directory", nullptr}, {"not_fitting", legacy.not_fitting}};
+    j.legacy_not_fitting = legacy.not_fitting;
   }
-  json sites = json::array();
-  for (std::size_t i = 0; i < s.sites.size(); ++i) {
-    const SiteValues& site = s.sites[i];
-    json e = {{"name", site.name},
-              {"longitude", site.longitude},
-              {"latitude", site.latitude},
-              {"distance_km", nearest_area_distance(s.areas, site.longitude, site.latitude)},
-              {"components", site.components.size()}};
-    // The site's records in records.dat (numbered from 1), component 1 then 2.
-    json components = json::array();
-    json first = nullptr, peak = nullptr;
-    for (std::size_t r = 0; r < inputs.records.size(); ++r) {
-      if (inputs.records[r].site != static_cast<int>(i)) continue;
-      const ComponentValues& c = site.components[inputs.records[r].component];
-      const RecordResult& result = outcome.records[r];
-      json k = {{"component", c.label.empty() ? json(nullptr) : json(c.label)},
-                {"azimuth", c.azimuth ? json(*c.azimuth) : json(nullptr)},
-                {"record", result.done ? json(r + 1) : json(nullptr)},
-                {"pga_cm_s2", result.done ? json(result.pga) : json(nullptr)}};
-      components.push_back(k);
-      if (result.done && first.is_null()) first = r + 1;
-      if (result.done && (peak.is_null() || result.pga > peak.get<double>())) peak = result.pga;
-    }
-    e["record"] = first;
-    e["pga_cm_s2"] = peak;  // the largest of the components
-    e["component_records"] = components;
-    sites.push_back(e);
-  }
-  j["sites"] = sites;
-  j["warnings"] = inputs.warnings;
+  for (std::size_t i = 0; i < s.sites.size(); ++i) j.sites.push_back(run_site(s, inputs, outcome, i));
+  j.warnings = s.warnings;
+  j.warnings.insert(j.warnings.end(), inputs.warnings.begin(), inputs.warnings.end());
   return j;
 }
 
@@ -276,7 +310,7 @@ json run_json(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles
 // components of a site as NAME_h1 and NAME_h2. Returns "exports" or "" (none, or a
 // failure, which run.json then tells).
 std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
-                              const RunOutcome& outcome, const fs::path& dir, json& j,
+                              const RunOutcome& outcome, const fs::path& dir, RunJson& j,
                               std::ostream& err) {
   ExportOptions options;
   for (const std::string& f : s.output.formats) {
@@ -293,112 +327,137 @@ std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
     export_records((dir / "records.dat").string(), (dir / "exports").string(), options);
   } catch (const std::exception& e) {
     err << "velmo run: exports: " << e.what() << '\n';
-    j["exports"] = {{"directory", nullptr}, {"formats", options.formats}, {"error", e.what()}};
+    j.exports = RunPart{std::nullopt, options.formats, "", e.what()};
     return {};
   }
-  j["exports"] = {{"directory", "exports"}, {"formats", options.formats}};
+  j.exports = RunPart{std::string("exports"), options.formats, "", ""};
   return "exports";
+}
+
+// The report of records.dat into DIR/report/; false (and run.json tells why) when it
+// failed.
+bool report_of(const fs::path& dir, RunJson& j, std::ostream& err) {
+  std::ostringstream report_out, report_err;
+  const int status = run_velmo_report(
+      {(dir / "records.dat").string(), "--out", (dir / "report").string()}, report_out, report_err);
+  if (status == 0) {
+    j.report = RunPart{std::string("report"), {}, "report/index.html", ""};
+    return true;
+  }
+  std::string why = report_err.str();
+  if (!why.empty() && why.back() == '\n') why.pop_back();
+  j.report = RunPart{std::nullopt, {}, "", why};
+  err << why << '\n';
+  return false;
+}
+
+// 1. The check: the scenario, its inputs, what run.json will hold and the output
+// directory, all before anything is computed. Empty when the run may go on.
+std::vector<ScenarioProblem> check_run(const RunOptions& options, const Scenario& s,
+                                       const ScenarioInputs& inputs, const std::string& target,
+                                       std::vector<ScenarioProblem> problems) {
+  check_json_texts(s, inputs, problems);
+  sort_problems(options.scenario, problems);
+  if (problems.empty()) {
+    if (std::string why = marked_output_refusal(output_target(target), kRunMarker, kRunKind,
+                                                "velmo run");
+        !why.empty()) {
+      problems.push_back({options.scenario, 1, "output.directory", target + ": " + why});
+    }
+  }
+  return problems;
+}
+
+int refuse_run(const RunOptions& options, const std::vector<ScenarioProblem>& problems,
+               std::ostream& err) {
+  for (const ScenarioProblem& p : problems) err << p.text() << '\n';
+  err << "velmo run: " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s")
+      << " in " << options.scenario << "; nothing written\n";
+  return kExitRefused;
+}
+
+void tell_stop(const Scenario& s, const ScenarioInputs& inputs, const RunOutcome& outcome,
+               const fs::path& final_dir, std::ostream& err) {
+  const RecordInputs& in = inputs.records[outcome.stop_record - 1];
+  const int before = outcome.stop_record - 1;
+  err << "velmo run: site " << in.site + 1 << " (" << record_name(s, in)
+      << "): " << outcome.stop_message << "; "
+      << (before == 0   ? std::string("no record was written before it; see ")
+          : before == 1 ? std::string("the record before it is in ")
+                        : "the " + std::to_string(before) + " records before it are in ")
+      << (final_dir / "records.dat").string() << '\n';
+}
+
+void tell_results(const fs::path& final_dir, const LegacyFiles& legacy, bool report,
+                  const std::string& exports, std::ostream& out) {
+  out << "records: " << (final_dir / "records.dat").string() << '\n';
+  out << "run.json: " << (final_dir / "run.json").string() << '\n';
+  if (report) out << "report: " << (final_dir / "report" / "index.html").string() << '\n';
+  if (!exports.empty()) out << "exports: " << (final_dir / exports).string() << '\n';
+  if (legacy.fits) {
+    out << "legacy files: " << (final_dir / "legacy").string() << '\n';
+  } else {
+    out << "legacy files: not written (" << legacy.not_fitting << " does not fit)\n";
+  }
+}
+
+// 2. The synthesis and its outputs into the output's temporary directory, then the
+// commit.
+int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInputs& inputs,
+                const std::string& target, std::ostream& out, std::ostream& err, bool terminal) {
+  const std::string start = utc_now();
+  const LegacyFiles legacy = legacy_files(s, inputs);
+  MarkedDirectory dir(output_target(target), kRunMarker, kRunKind, "velmo run");
+  const fs::path tmp(dir.path());
+  if (legacy.fits) write_legacy((tmp / "legacy").string(), legacy);
+  set_thread_count(options.threads);
+
+  Progress progress(err, terminal, static_cast<int>(s.sites.size()));
+  RunOutcome outcome;
+  try {
+    outcome = synthesise(s, inputs, legacy, (tmp / "records.dat").string(), progress);
+  } catch (const RunStop& stop) {
+    progress.finish();
+    throw ToolError(stop.message + "; nothing written", kExitFailed);
+  } catch (...) {
+    progress.finish();
+    throw;
+  }
+  progress.finish();
+
+  RunJson j = run_record(s, inputs, legacy, outcome, start, utc_now());
+  const std::string exports = export_records_of(s, inputs, outcome, tmp, j, err);
+  bool part_failed = j.exports && !j.exports->error.empty();
+  bool report = false;
+  if (s.output.report && !outcome.stopped) {
+    stop_if_interrupted();
+    report = report_of(tmp, j, err);
+    part_failed = part_failed || !report;
+  }
+  if (part_failed) j.status = RunStatusKind::FinishedWithFailedOutputs;
+  dir.write("run.json", run_json_text(j));
+  dir.commit();
+  const fs::path final_dir(dir.target());
+  if (outcome.stopped) tell_stop(s, inputs, outcome, final_dir, err);
+  tell_results(final_dir, legacy, report, exports, out);
+  return outcome.stopped ? kExitRefused : part_failed ? kExitFailed : 0;
 }
 
 }  // namespace
 
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal) {
-  // 1. The whole scenario is checked before anything is written.
-  std::vector<ScenarioProblem> problems;
-  const Scenario s = read_scenario(options.scenario, problems);
-  ScenarioInputs inputs = read_inputs(s, problems);
-  // In file order: the scenario's lines, then the station table's.
-  std::stable_sort(problems.begin(), problems.end(),
-                   [&](const ScenarioProblem& a, const ScenarioProblem& b) {
-                     const bool a_main = a.file == options.scenario;
-                     const bool b_main = b.file == options.scenario;
-                     if (a_main != b_main) return a_main;
-                     return a.file == b.file && a.line < b.line;
-                   });
-  const std::string target = options.out.empty() ? s.output.directory : options.out;
-  if (problems.empty()) {
-    if (std::string why = output_refusal(target); !why.empty()) {
-      problems.push_back({options.scenario, 1, "output.directory", target + ": " + why});
-    }
-  }
-  if (!problems.empty()) {
-    for (const ScenarioProblem& p : problems) err << p.text() << '\n';
-    err << "velmo run: " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s")
-        << " in " << options.scenario << "; nothing written\n";
-    return 1;
-  }
-
-  for (const std::string& w : inputs.warnings) err << "velmo run: warning: " << w << '\n';
-  try {
-    const std::string start = utc_now();
-    const LegacyFiles legacy = legacy_files(s, inputs);
-    OutputDirectory dir(target);
-    const fs::path tmp(dir.path());
-    if (legacy.fits) write_legacy((tmp / "legacy").string(), legacy);
-    set_thread_count(options.threads);
-
-    Progress progress(err, terminal, static_cast<int>(s.sites.size()));
-    RunOutcome outcome;
-    try {
-      outcome = synthesise(s, inputs, legacy, (tmp / "records.dat").string(), progress);
-    } catch (const RunStop& stop) {
-      progress.finish();
-      err << "velmo run: " << stop.message << "; nothing written\n";
-      return 2;
-    }
-    progress.finish();
-
-    json j = run_json(s, inputs, legacy, outcome, start, utc_now());
-    const std::string json_path = (tmp / "run.json").string();
-    write_file_atomically(json_path, j.dump(2) + "\n");
-    std::string report;
-    const std::string exports = export_records_of(s, inputs, outcome, tmp, j, err);
-    bool part_failed = j.contains("exports") && j["exports"].contains("error");
-    if (!exports.empty() || j.contains("exports"))
-      write_file_atomically(json_path, j.dump(2) + "\n");
-    if (s.output.report && !outcome.stopped) {
-      std::ostringstream report_out, report_err;
-      const int status =
-          run_velmo_report({(tmp / "records.dat").string(), "--out", (tmp / "report").string()},
-                           report_out, report_err);
-      if (status != 0) {
-        std::string why = report_err.str();
-        if (!why.empty() && why.back() == '\n') why.pop_back();
-        j["report"] = {{"directory", nullptr}, {"error", why}};
-        part_failed = true;
-        err << why << '\n';
-      } else {
-        j["report"] = {{"directory", "report"}, {"index", "report/index.html"}};
-        report = (fs::path(dir.target()) / "report" / "index.html").string();
-      }
-      write_file_atomically(json_path, j.dump(2) + "\n");
-    }
-    dir.commit();
-    const fs::path final_dir(dir.target());
-    if (outcome.stopped) {
-      const RecordInputs& in = inputs.records[outcome.stop_record - 1];
-      const int before = outcome.stop_record - 1;
-      err << "velmo run: site " << in.site + 1 << " (" << record_name(s, in)
-          << "): " << outcome.stop_message << "; "
-          << (before == 0   ? std::string("no record was written before it; see ")
-              : before == 1 ? std::string("the record before it is in ")
-                            : "the " + std::to_string(before) + " records before it are in ")
-          << (final_dir / "records.dat").string() << '\n';
-    }
-    out << "records: " << (final_dir / "records.dat").string() << '\n';
-    out << "run.json: " << (final_dir / "run.json").string() << '\n';
-    if (!report.empty()) out << "report: " << report << '\n';
-    if (!exports.empty()) out << "exports: " << (final_dir / exports).string() << '\n';
-    if (legacy.fits) {
-      out << "legacy files: " << (final_dir / "legacy").string() << '\n';
-    } else {
-      out << "legacy files: not written (" << legacy.not_fitting << " does not fit)\n";
-    }
-    return outcome.stopped ? 1 : part_failed ? 2 : 0;
-  } catch (const std::exception& e) {
-    err << "velmo run: " << e.what() << '\n';
-    return 2;
-  }
+  return command_main("velmo run", err, [&] {
+    std::vector<ScenarioProblem> problems;
+    const Scenario s = read_scenario(options.scenario, problems);
+    ScenarioInputs inputs = read_inputs(s, problems);
+    const std::string target = options.out.empty() ? s.output.directory : options.out;
+    const std::vector<ScenarioProblem> all =
+        check_run(options, s, inputs, target, std::move(problems));
+    for (const std::string& w : s.warnings) err << "velmo run: warning: " << w << '\n';
+    if (!all.empty()) return refuse_run(options, all, err);
+    for (const std::string& w : inputs.warnings) err << "velmo run: warning: " << w << '\n';
+    return run_checked(options, s, inputs, target, out, err, terminal);
+  });
 }
 
 int run_main(const std::vector<std::string>& args) {

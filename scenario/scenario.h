@@ -87,6 +87,7 @@ struct Scenario {
   std::vector<SiteValues> sites;
   std::string sites_file;  // the station table, when sites come from one
   OutputValues output;
+  std::vector<std::string> warnings;  // e.g. a column of the station table not read
 };
 
 // One problem found in a scenario: "FILE:LINE: KEY: WHAT".

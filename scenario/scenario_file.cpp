@@ -7,12 +7,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
+#include "tool/constants.h"
+#include "tool/names.h"
+#include "tool/station_table.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -46,7 +51,31 @@ const std::vector<RealKey> kAreaKeys = {
     {"superposition", "NSUP", "—", Check::Count, nullptr, nullptr, &AreaValues::superposition},
 };
 
-const std::vector<std::string> kOutputFormats = {"velmo", "sac", "mseed", "at2", "csv"};
+// A scenario's [output] formats: records.dat itself and the export formats.
+const std::vector<std::string> kOutputFormats = [] {
+  std::vector<std::string> f = {"velmo"};
+  f.insert(f.end(), kExportFormats.begin(), kExportFormats.end());
+  return f;
+}();
+// A record's format: "auto" or one of the readers'.
+const std::vector<std::string> kRecordFormats = [] {
+  std::vector<std::string> f = {"auto"};
+  f.insert(f.end(), kReadFormats.begin(), kReadFormats.end());
+  return f;
+}();
+// A record's units: the named ones, or counts with an inventory.
+const std::vector<std::string> kRecordUnits = [] {
+  std::vector<std::string> u(kUnitNames.begin(), kUnitNames.end());
+  u.push_back("counts");
+  return u;
+}();
+
+// A record's title, from the scenario or its station table alike: what the record's
+// 80-column title line holds.
+std::string record_title_problem(const std::string& title) {
+  return title.size() > 80 ? "longer than 80 characters" : "";
+}
+
 
 std::string ScenarioProblem::text() const {
   std::string t = file + ":" + std::to_string(line) + ": ";
@@ -79,7 +108,6 @@ std::string nearest_key(const std::string& name, const std::vector<std::string>&
 
 namespace {
 
-constexpr int kMaxSites = 62;  // the site table's limit
 
 std::string number_text(double v) {
   return shortest_real(v);
@@ -258,6 +286,7 @@ class Reader {
   void read_amplification(const toml::node& n, const std::string& key, AmplificationSource& a);
   void read_components(const toml::table& t, const std::string& prefix, int line, SiteValues& site);
   void read_sites_file(const std::string& csv, int line);
+  void read_site_row(const StationTable& table, const StationRow& row);
   void read_output(const toml::table& root);
   void check_sites();
   void check_export_names();
@@ -322,25 +351,22 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
   const int line = line_of(*t);
   if (auto f = string(*t, line, prefix, "file", true)) r.file = path_of(*f);
   if (auto f = string(*t, line, prefix, "format", false)) {
-    static const std::vector<std::string> known = {"auto", "knet",  "cosmos",  "at2",  "esm",
-                                                   "sac",  "mseed", "columns", "velmo"};
-    known_value(line_of(*t->get("format")), prefix + "format", "format", *f, known);
+    known_value(line_of(*t->get("format")), prefix + "format", "format", *f, kRecordFormats);
     r.format = *f;
   }
   if (auto u = string(*t, line, prefix, "units", false)) {
-    static const std::vector<std::string> known = {"g", "m/s2", "cm/s2", "gal", "counts"};
-    known_value(line_of(*t->get("units")), prefix + "units", "units", *u, known);
+    known_value(line_of(*t->get("units")), prefix + "units", "units", *u, kRecordUnits);
     r.units = *u;
   }
   if (auto c = string(*t, line, prefix, "channel", false)) r.channel = *c;
   if (auto v = string(*t, line, prefix, "title", false)) {
-    if (v->size() > 80)
-      problem(line_of(*t->get("title")), prefix + "title", "longer than 80 characters");
+    if (const std::string why = record_title_problem(*v); !why.empty())
+      problem(line_of(*t->get("title")), prefix + "title", why);
     r.title = *v;
   }
-  if (auto v = integer(*t, line, prefix, "ihd2", -9999999, 99999999, false))
+  if (auto v = integer(*t, line, prefix, "ihd2", kI8Lowest, kI8Highest, false))
     r.ihd2 = static_cast<std::int32_t>(*v);
-  if (auto v = integer(*t, line, prefix, "ihd4", -9999999, 99999999, false))
+  if (auto v = integer(*t, line, prefix, "ihd4", kI8Lowest, kI8Highest, false))
     r.ihd4 = static_cast<std::int32_t>(*v);
   if (auto i = string(*t, line, prefix, "inventory", false)) r.inventory = path_of(*i);
   if (auto v = real(*t, line, prefix, "start", Check::NonNegative, false)) r.start = *v;
@@ -510,40 +536,6 @@ void Reader::read_site(const toml::table& t, int n) {
 
 // ------------------------------------------------------------------ station table
 
-// One CSV line split at commas; a field may be quoted with double quotes ("" inside
-// for one quote). Blanks around fields are dropped.
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        cur += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cur += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  out.push_back(cur);
-  for (std::string& f : out) {
-    const auto a = f.find_first_not_of(" \t");
-    f = a == std::string::npos ? "" : f.substr(a, f.find_last_not_of(" \t") - a + 1);
-  }
-  return out;
-}
-
 bool csv_number(const std::string& text, double& v) {
   const char* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, v);
@@ -559,153 +551,149 @@ bool csv_integer(const std::string& text, std::int64_t& v) {
 void Reader::read_sites_file(const std::string& given, int toml_line) {
   const std::string csv = path_of(given);
   s_.sites_file = csv;
+  static const StationColumns kColumns{
+      {"name", "longitude", "latitude", "level_factor", "onset", "time_scale", "damping",
+       "record", "record_format", "record_index", "record_units", "record_channel",
+       "record_start", "record_inventory", "amplification", "amplification_index",
+       "record_title", "record_ihd2", "record_ihd4"},
+      {"name", "longitude", "latitude", "record", "amplification"},
+      {}};
   std::ifstream in(csv, std::ios::binary);
   if (!in) {
     problem(toml_line, "sites", "cannot read \"" + csv + "\"");
     return;
   }
-  static const std::vector<std::string> known = {
-      "name",          "longitude",        "latitude",      "level_factor",
-      "onset",         "time_scale",       "damping",       "record",
-      "record_format", "record_index",     "record_units",  "record_channel",
-      "record_start",  "record_inventory", "amplification", "amplification_index",
-      "record_title",  "record_ihd2",      "record_ihd4"};
-  std::string line;
-  int number = 0;
-  std::vector<std::string> header;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos ||
-        line[line.find_first_not_of(" \t")] == '#') {
-      continue;
-    }
-    std::vector<std::string> fields = csv_fields(line);
-    if (header.empty()) {
-      header = fields;
-      for (const std::string& h : header) {
-        if (std::find(known.begin(), known.end(), h) == known.end()) {
-          problem(csv, number, h,
-                  "unknown column; did you mean \"" + nearest_key(h, known) + "\"?");
-        }
-      }
-      for (const char* need : {"name", "longitude", "latitude", "record", "amplification"}) {
-        if (std::find(header.begin(), header.end(), need) == header.end()) {
-          problem(csv, number, need, "missing column");
-        }
-      }
-      continue;
-    }
-    if (fields.size() != header.size()) {
-      problem(csv, number, "row",
-              "expected " + std::to_string(header.size()) + " fields, got " +
-                  std::to_string(fields.size()));
-      continue;
-    }
-    std::map<std::string, std::string> cell;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-      if (!fields[i].empty()) cell[header[i]] = fields[i];
-    }
-    SiteValues site;
-    site.origin = csv + ":" + std::to_string(number);
-    // Problems of a row name the column; the row is the line.
-    auto need = [&](const char* col) -> const std::string* {
-      auto it = cell.find(col);
-      if (it == cell.end()) {
-        problem(csv, number, col, "missing");
-        return nullptr;
-      }
-      return &it->second;
-    };
-    auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
-      auto it = cell.find(col);
-      if (it == cell.end()) {
-        if (required) problem(csv, number, col, "missing");
-        return false;
-      }
-      double v = 0.0;
-      if (!csv_number(it->second, v)) {
-        problem(csv, number, col, "expected a number, got \"" + it->second + "\"");
-        return false;
-      }
-      if (std::string r = range_problem(v, check); !r.empty()) {
-        problem(csv, number, col, r);
-        return false;
-      }
-      out = v;
-      return true;
-    };
-    if (const std::string* v = need("name")) site.name = *v;
-    number_cell("longitude", site.longitude, Check::Finite, true);
-    number_cell("latitude", site.latitude, Check::Finite, true);
-    number_cell("level_factor", site.level_factor, Check::Finite, false);
-    if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
-      site.nonlinear = true;
-      number_cell("onset", site.onset, Check::Finite, true);
-      number_cell("time_scale", site.time_scale, Check::Finite, true);
-      number_cell("damping", site.damping, Check::Finite, true);
-    }
-    ComponentValues c;
-    c.record_line = c.amplification_line = number;
-    if (const std::string* v = need("record")) c.record.file = path_of(*v);
-    if (auto it = cell.find("record_format"); it != cell.end()) c.record.format = it->second;
-    if (auto it = cell.find("record_units"); it != cell.end()) c.record.units = it->second;
-    if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
-    if (auto it = cell.find("record_title"); it != cell.end()) c.record.title = it->second;
-    for (const char* col : {"record_ihd2", "record_ihd4"}) {
-      auto it = cell.find(col);
-      if (it == cell.end()) continue;
-      std::int64_t v = 0;
-      if (!csv_integer(it->second, v) || v < -9999999 || v > 99999999) {
-        problem(csv, number, col,
-                "expected an integer of at most 8 digits, got \"" + it->second + "\"");
-      }
-      (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
-    }
-    if (auto it = cell.find("record_inventory"); it != cell.end()) {
-      c.record.inventory = path_of(it->second);
-    }
-    number_cell("record_start", c.record.start, Check::NonNegative, false);
-    if (auto it = cell.find("record_index"); it != cell.end()) {
-      std::int64_t i = 0;
-      if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
-        problem(csv, number, "record_index",
-                "expected a record number from 1, got \"" + it->second + "\"");
-      }
-      c.record.index = static_cast<int>(i);
-    }
-    c.record.legacy =
-        c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
-    if (const std::string* v = need("amplification")) {
-      double value = 0.0;
-      if (cell.count("amplification_index")) {
-        c.amplification.kind = AmplificationSource::Legacy;
-        c.amplification.file = path_of(*v);
-        std::int64_t i = 0;
-        const std::string& t = cell["amplification_index"];
-        if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
-          problem(csv, number, "amplification_index",
-                  "expected a record number from 1, got \"" + t + "\"");
-        }
-        c.amplification.index = static_cast<int>(i);
-      } else if (csv_number(*v, value)) {
-        c.amplification.kind = AmplificationSource::Constant;
-        c.amplification.constant = value;
-        if (std::string r = range_problem(value, Check::Finite); !r.empty()) {
-          problem(csv, number, "amplification", r);
-        } else if (!fixed_real(value, 15, 8)) {
-          problem(csv, number, "amplification",
-                  number_text(value) + " does not fit the 15 columns of a spectrum record exactly");
-        }
-      } else {
-        c.amplification.kind = AmplificationSource::Table;
-        c.amplification.file = path_of(*v);
-      }
-    }
-    site.components.push_back(c);
-    s_.sites.push_back(site);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  StationTable table;
+  try {
+    table = read_station_table(csv, text, kColumns);
+  } catch (const ToolError& e) {
+    problem(toml_line, "sites", e.what());
+    return;
   }
-  if (header.empty()) problem(csv, 1, "sites", "the station table is empty (no header row)");
+  for (const std::string& w : table.warnings) s_.warnings.push_back(w);
+  for (const StationProblem& p : table.problems)
+    problem(csv, p.origin.line, p.column.empty() ? "row" : p.column, p.what);
+  if (!table.has_header) {
+    problem(csv, 1, "sites",
+            table.rows.empty() ? "the station table is empty (no header row)"
+                               : "the station table has no header row naming its columns");
+    return;
+  }
+  for (const StationRow& row : table.rows) read_site_row(table, row);
+}
+
+// One row of the station table: a site of one component, checked as a [[site]] is.
+void Reader::read_site_row(const StationTable& table, const StationRow& row) {
+  const std::string& csv = table.file;
+  const int number = row.origin.line;
+  std::map<std::string, std::string> cell = row.cells;
+  SiteValues site;
+  site.origin = csv + ":" + std::to_string(number);
+  // Problems of a row name the column; the row is the line.
+  // A column the header lacks is reported once, on the header.
+  auto in_header = [&](const char* col) {
+    return std::find(table.columns.begin(), table.columns.end(), col) != table.columns.end();
+  };
+  auto need = [&](const char* col) -> const std::string* {
+    auto it = cell.find(col);
+    if (it == cell.end()) {
+      if (in_header(col)) problem(csv, number, col, "missing");
+      return nullptr;
+    }
+    return &it->second;
+  };
+  auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
+    auto it = cell.find(col);
+    if (it == cell.end()) {
+      if (required && in_header(col)) problem(csv, number, col, "missing");
+      return false;
+    }
+    double v = 0.0;
+    if (!csv_number(it->second, v)) {
+      problem(csv, number, col, "expected a number, got \"" + it->second + "\"");
+      return false;
+    }
+    if (std::string r = range_problem(v, check); !r.empty()) {
+      problem(csv, number, col, r);
+      return false;
+    }
+    out = v;
+    return true;
+  };
+  if (const std::string* v = need("name")) site.name = *v;
+  number_cell("longitude", site.longitude, Check::Finite, true);
+  number_cell("latitude", site.latitude, Check::Finite, true);
+  number_cell("level_factor", site.level_factor, Check::Finite, false);
+  if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
+    site.nonlinear = true;
+    number_cell("onset", site.onset, Check::Finite, true);
+    number_cell("time_scale", site.time_scale, Check::Finite, true);
+    number_cell("damping", site.damping, Check::Finite, true);
+  }
+  ComponentValues c;
+  c.record_line = c.amplification_line = number;
+  if (const std::string* v = need("record")) c.record.file = path_of(*v);
+  if (auto it = cell.find("record_format"); it != cell.end()) c.record.format = it->second;
+  if (auto it = cell.find("record_units"); it != cell.end()) c.record.units = it->second;
+  if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
+  if (auto it = cell.find("record_title"); it != cell.end()) {
+    if (const std::string why = record_title_problem(it->second); !why.empty())
+      problem(csv, number, "record_title", why);
+    c.record.title = it->second;
+  }
+  for (const char* col : {"record_ihd2", "record_ihd4"}) {
+    auto it = cell.find(col);
+    if (it == cell.end()) continue;
+    std::int64_t v = 0;
+    if (!csv_integer(it->second, v) || v < kI8Lowest || v > kI8Highest) {
+      problem(csv, number, col,
+              "expected an integer of at most 8 digits, got \"" + it->second + "\"");
+    }
+    (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
+  }
+  if (auto it = cell.find("record_inventory"); it != cell.end()) {
+    c.record.inventory = path_of(it->second);
+  }
+  number_cell("record_start", c.record.start, Check::NonNegative, false);
+  if (auto it = cell.find("record_index"); it != cell.end()) {
+    std::int64_t i = 0;
+    if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
+      problem(csv, number, "record_index",
+              "expected a record number from 1, got \"" + it->second + "\"");
+    }
+    c.record.index = static_cast<int>(i);
+  }
+  c.record.legacy =
+      c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
+  if (const std::string* v = need("amplification")) {
+    double value = 0.0;
+    if (cell.count("amplification_index")) {
+      c.amplification.kind = AmplificationSource::Legacy;
+      c.amplification.file = path_of(*v);
+      std::int64_t i = 0;
+      const std::string& t = cell["amplification_index"];
+      if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
+        problem(csv, number, "amplification_index",
+                "expected a record number from 1, got \"" + t + "\"");
+      }
+      c.amplification.index = static_cast<int>(i);
+    } else if (csv_number(*v, value)) {
+      c.amplification.kind = AmplificationSource::Constant;
+      c.amplification.constant = value;
+      if (std::string r = range_problem(value, Check::Finite); !r.empty()) {
+        problem(csv, number, "amplification", r);
+      } else if (!fixed_real(value, 15, 8)) {
+        problem(csv, number, "amplification",
+                number_text(value) + " does not fit the 15 columns of a spectrum record exactly");
+      }
+    } else {
+      c.amplification.kind = AmplificationSource::Table;
+      c.amplification.file = path_of(*v);
+    }
+  }
+  site.components.push_back(c);
+  s_.sites.push_back(site);
 }
 
 void Reader::read_output(const toml::table& root) {
@@ -760,11 +748,11 @@ void Reader::read_output(const toml::table& root) {
 void Reader::check_sites() {
   std::size_t records = 0;
   for (const SiteValues& site : s_.sites) records += site.components.size();
-  if (records > static_cast<std::size_t>(kMaxSites)) {
+  if (records > static_cast<std::size_t>(kSiteLimit)) {
     problem(1, "sites",
             std::to_string(records) +
                 " records to synthesise (sites × components); a run takes at most " +
-                std::to_string(kMaxSites));
+                std::to_string(kSiteLimit));
   }
   std::set<std::string> seen;
   for (const SiteValues& site : s_.sites) {

@@ -16,7 +16,8 @@
 #include "run/parameter_file.h"
 #include "run/synthesis.h"
 #include "scenario/fixed_columns.h"
-#include "scenario/output_directory.h"
+#include "tool/atomic_file.h"
+#include "tool/toml_text.h"
 #include "scenario/scenario.h"
 
 namespace velmo {
@@ -39,23 +40,6 @@ std::string toml_real(double v) {
   std::string t = shortest_real(v);
   if (t.find_first_of(".e") == std::string::npos) t += ".0";
   return t;
-}
-
-std::string toml_string(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string relative_path(const fs::path& file, const fs::path& from_dir) {

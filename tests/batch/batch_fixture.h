@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_error.h"
+#include "tool/tool_error.h"
 #include "batch/process.h"
 
 namespace velmo::test_support {
@@ -72,13 +72,13 @@ inline ProcessResult velmo_command(std::vector<std::string> args) {
   return run_process(args, o);
 }
 
-// Expects f() to throw a BatchError whose message holds `message`.
+// Expects f() to throw a ToolError whose message holds `message`.
 template <class F>
 void expect_batch_error(F&& f, const std::string& message) {
   try {
     f();
     ADD_FAILURE() << message << ": accepted";
-  } catch (const BatchError& e) {
+  } catch (const ToolError& e) {
     EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
   }
 }

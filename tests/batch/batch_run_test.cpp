@@ -124,7 +124,7 @@ TEST(BatchRun, RefusesAnOutThatIsNotABatch) {
   const test_support::CommandResult r = test_support::run_quietly([&] {
     return batch_run_main({tmp / "s", "--engine", "parallel", "--out", tmp / "mine"});
   });
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "velmo batch run: " + tmp / "mine" +
                        ": exists and is not the output of a batch; nothing written\n");
   EXPECT_EQ(read_file(tmp.path() / "mine" / "notes.txt"), "keep");
@@ -142,12 +142,12 @@ TEST(BatchRun, RunStatusOfADirectory) {
   const struct {
     const char* dir;
     RunState state;
-    const char* detail;
+    std::string detail;
   } cases[] = {
       {"f", RunState::Finished, ""},
       {"s", RunState::Stopped, "step too large"},
       {"e", RunState::Failed, "velmo run exited with status 1: bad"},
-      {"j", RunState::Failed, "run.json is not valid JSON"},
+      {"j", RunState::Failed, (tmp.path() / "j" / "run.json").string() + ":1: not valid JSON"},
       {"n", RunState::Failed, "no run.json"},
       {"absent", RunState::Missing, ""},
   };

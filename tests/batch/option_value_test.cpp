@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/batch_error.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 namespace {
@@ -16,7 +16,7 @@ TEST(OptionValue, TakesTheNextArgumentOrNamesTheOption) {
   try {
     option_value(args, i);
     ADD_FAILURE() << "--jobs without a value: accepted";
-  } catch (const BatchError& e) {
+  } catch (const ToolError& e) {
     EXPECT_STREQ(e.what(), "--jobs: a value was expected");
   }
   EXPECT_EQ(i, 2u);

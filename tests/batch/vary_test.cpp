@@ -147,6 +147,14 @@ TEST(Vary, CommandWritesFilesAndRefusesAForeignDirectory) {
   EXPECT_NE(read_file(f.tmp.path() / "runs/vary/two-005.toml").find("rise_time = 1.5\n"),
             std::string::npos);
   ASSERT_EQ(vary(args).status, 0);  // its own previous output is replaced
+  // A file of the user's put into it since: refused, naming the file.
+  write_file(f.tmp.path() / "runs/vary/notes.txt", "mine");
+  const test_support::CommandResult kept = vary(args);
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "velmo vary: " + f.options.out +
+                          ": holds notes.txt, which velmo vary did not write; nothing written\n");
+  EXPECT_EQ(read_file(f.tmp.path() / "runs/vary/notes.txt"), "mine");
+  EXPECT_EQ(read_file(f.tmp.path() / "runs/vary/variations.csv"), csv);
   write_file(f.tmp.path() / "mine/notes.txt", "keep");
   std::vector<std::string> other = args;
   other[2] = f.tmp / "mine";
@@ -154,7 +162,7 @@ TEST(Vary, CommandWritesFilesAndRefusesAForeignDirectory) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "velmo vary: " + other[2] +
-                ": exists and is not a previous output of this command; nothing written\n");
+                ": exists and is not an output of velmo vary (no .velmo-vary in it); nothing written\n");
   EXPECT_EQ(read_file(f.tmp.path() / "mine/notes.txt"), "keep");
   EXPECT_FALSE(std::filesystem::exists(f.tmp.path() / "mine/variations.csv"));
 }

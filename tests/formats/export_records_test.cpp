@@ -140,9 +140,13 @@ TEST(ExportRecords, RefusesAndWritesNothing) {
     ExportOptions o;
     std::string input, fragment;
   } bad[] = {
-      {"", {{"wav"}, {}, "", "HNX", ""}, in, "--format: expected sac, mseed, at2 or csv"},
+      {"", {{"wav"}, {}, "", "HNX", ""}, in, "--format: expected one of sac, mseed, at2, csv"},
       {"", {{}, {}, "../..", "HNX", ""}, in, "--network: expected a code"},
-      {"", {{}, {}, "", "H/X", ""}, in, "--channel: expected a code"},
+      {"", {{}, {}, "", "H/X", ""}, in, "--channel: expected codes of 1-3 letters or digits"},
+      {"", {{}, {}, "", "HNN,HNE,HNZ", ""}, in, "--channel: 3 codes for 2 records"},
+      // The two components of one station under one channel: one file name for two.
+      {"name,lon,lat\nAB,1,2\nAB,1,2\n", {{"sac"}, {}, "", "HNX", ""}, in,
+       "records 1 and 2 would both be written as XX.AB..HNX.sac"},
       {"", {{}, {}, "", "HNX", "yesterday"}, in, "--start: expected an ISO-8601 UTC time"},
       {"name,lon,lat\nONE,1,2\n", {}, in, "--stations: 1 stations for 2 records"},
       {"", {}, dir.write("cut.dat", two_records().substr(0, 300)), "cut.dat:"},
@@ -150,7 +154,10 @@ TEST(ExportRecords, RefusesAndWritesNothing) {
   };
   for (const auto& b : bad) {
     ExportOptions o = b.o;
-    if (!b.stations.empty()) o.stations = read_stations(dir.write("st.csv", b.stations));
+    if (!b.stations.empty()) {
+      const auto stations = read_stations(dir.write("st.csv", b.stations));
+      o.stations = stations;
+    }
     try {
       export_records(b.input, dir.file("none"), o);
       ADD_FAILURE() << "accepted: " << b.fragment;
@@ -165,6 +172,22 @@ TEST(ExportRecords, RefusesAndWritesNothing) {
   } catch (const FormatError& e) {
     EXPECT_NE(std::string(e.what()).find("st.csv:2: expected a station name"), std::string::npos);
   }
+}
+
+// One channel code per component: the two components of one station get two files.
+TEST(ExportRecords, ChannelsPerComponentKeepTheComponentsApart) {
+  TempDir dir;
+  const std::string in = dir.write("out.dat", two_records());
+  ExportOptions o;
+  o.formats = {"mseed"};
+  o.stations = read_stations(dir.write("st.csv", "AB,1,2\nAB,1,2\n"));
+  o.channel = "HNN,HNE";
+  export_records(in, dir.file("d"), o);
+  const RawRecord n = read_mseed(dir.file("d/XX.AB..HNN.mseed"), slurp(dir.file("d/XX.AB..HNN.mseed")), "");
+  const RawRecord e = read_mseed(dir.file("d/XX.AB..HNE.mseed"), slurp(dir.file("d/XX.AB..HNE.mseed")), "");
+  EXPECT_EQ(n.channel, "HNN");
+  EXPECT_EQ(e.channel, "HNE");
+  EXPECT_NE(n.samples, e.samples);
 }
 
 // A second export into the same folder replaces the files of the first; a file of the

@@ -179,9 +179,9 @@ TEST_F(ReportMain, OutReplacesOnlyAnUnchangedMarkedReport) {
        },
        ""},
       {"marked report with a foreign file", report_with("figures/notes.txt", "keep"),
-       ": holds figures/notes.txt, which velmo-report did not write; not replacing it"},
+       ": holds figures/notes.txt, which velmo-report did not write; nothing written"},
       {"marked report with an edited file", report_with("index.html", "<html>my edits</html>"),
-       ": holds index.html, changed since velmo-report wrote it; not replacing it"},
+       ": holds index.html, changed since velmo-report wrote it; nothing written"},
       {"unmarked directory with index.html",
        [&] {
          fs::create_directory(target);
@@ -189,14 +189,14 @@ TEST_F(ReportMain, OutReplacesOnlyAnUnchangedMarkedReport) {
          testing_fixture::write_file(target + "/notes.txt", "keep");
          return target;
        },
-       ": exists and is not a report directory of velmo-report (no .velmo-report); not "
-       "replacing it"},
+       ": exists and is not an output of velmo-report (no .velmo-report in it); "
+       "nothing written"},
       {"regular file",
        [&] {
          testing_fixture::write_file(target, "keep");
          return target;
        },
-       ": exists and is not a directory; not replacing it"},
+       ": exists and is not a directory; nothing written"},
       {"symbolic link to a marked report",
        [&] {
          const Outcome r = run({outfile, "--out", dir / "real"});
@@ -204,14 +204,14 @@ TEST_F(ReportMain, OutReplacesOnlyAnUnchangedMarkedReport) {
          fs::create_directory_symlink("real", target);
          return target;
        },
-       ": is a symbolic link; not replacing it"},
+       ": is a symbolic link; nothing written"},
       {"symbolic link given with a slash",
        [&] {
          fs::create_directory(dir / "real");
          fs::create_directory_symlink("real", target);
          return target + "/";
        },
-       ": is a symbolic link; not replacing it"},
+       ": is a symbolic link; nothing written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,7 +444,7 @@ TEST_F(ReportMain, SiteSources) {
        R"({"sites": [{"components": 3}]})",
        "",
        {},
-       run_json + ": sites[0].components is not 1 or 2: 3",
+       run_json + ": sites[0].components: 1 or 2 was expected, found 3",
        {}},
       {"run.json record count",
        R"({"sites": [{"components": 2}, {"components": 1}]})",

@@ -516,14 +516,22 @@ TEST(ScenarioRun, OutputDirectoryIsReplacedOnlyOverAnEarlierRun) {
   }
   EXPECT_EQ(dir.read("mine/notes.txt"), "keep");
   EXPECT_EQ(dir.read("file"), "keep");
-  // Missing, then an earlier run (with a file added since), then an empty directory.
+  // Missing, then an earlier run, then an earlier run holding a file of the user's
+  // (refused naming it, nothing changed), then an empty directory.
   ASSERT_EQ(run_scenario_file(toml, dir.path("run").string()).status, 0);
   const std::string first = dir.read("run/records.dat");
-  dir.write("run/stale.txt", "old");
   ASSERT_EQ(run_scenario_file(toml, dir.path("run").string()).status, 0);
-  EXPECT_FALSE(dir.exists("run/stale.txt"));
   EXPECT_EQ(dir.read("run/records.dat"), first);
   EXPECT_TRUE(dir.exists("run/.velmo-run"));
+  dir.write("run/my_analysis.txt", "mine");
+  const auto refused = run_scenario_file(toml, dir.path("run").string());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(dir.path("run").string() +
+                             ": holds my_analysis.txt, which velmo run did not write"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(dir.read("run/my_analysis.txt"), "mine");
+  EXPECT_EQ(dir.read("run/records.dat"), first);
   dir.mkdir("empty");
   EXPECT_EQ(run_scenario_file(toml, dir.path("empty").string()).status, 0);
   for (const auto& e : fs::directory_iterator(dir.work())) {

@@ -182,18 +182,21 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
   ScratchDir dir;
   dir.write("s.toml", replaced(kBase.substr(0, kBase.find("[[site]]")), "title = \"check\"",
                                "sites = \"stations.csv\""));
+  // A record_title is checked as the scenario's record.title is (D's is 81 long).
   dir.write("stations.csv",
-            "name,longitude,latitude,record,record_index,amplification,colour\n"
-            "A,135.0,35.0,obs/fort.2,1,1.0,red\n"
+            "name,longitude,latitude,record,record_index,amplification,colour,record_title\n"
+            "A,135.0,35.0,obs/fort.2,1,1.0,red,\n"
             "B,east,35.1,obs/fort.2,1\n"
-            "C,135.2,35.2,obs/fort.2,x,1.0,\n");
+            "C,135.2,35.2,obs/fort.2,x,1.0,,\n"
+            "D,135.3,35.3,obs/fort.2,1,1.0,," + std::string(81, 'T') + "\n");
   const std::string csv = dir.path("stations.csv").string();
   const auto r = run_scenario_file(dir.path("s.toml").string());
   EXPECT_EQ(r.status, 1);
   for (const std::string& line :
-       {csv + ":1: colour: unknown column; did you mean \"onset\"?",
-        csv + ":3: row: expected 7 fields, got 5",
-        csv + ":4: record_index: expected a record number from 1, got \"x\""}) {
+       {"velmo run: warning: " + csv + ":1: colour: unknown column, kept but not read",
+        csv + ":3: row: expected 8 fields, got 5",
+        csv + ":4: record_index: expected a record number from 1, got \"x\"",
+        csv + ":5: record_title: longer than 80 characters"}) {
     EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
   }
 }

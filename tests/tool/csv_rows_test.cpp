@@ -1,0 +1,64 @@
+// CSV rows: the quoting cases in one table, comments and blank lines, where each
+// row starts.
+#include "tool/csv_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "tool/tool_error.h"
+
+namespace velmo {
+namespace {
+
+using Fields = std::vector<std::string>;
+
+TEST(CsvRows, QuotingCases) {
+  const struct {
+    const char* line;
+    char delimiter;
+    Fields fields;
+  } cases[] = {
+      {"a,b,c", ',', {"a", "b", "c"}},
+      {" a , b ,", ',', {"a", "b", ""}},
+      {"\"a,b\",c", ',', {"a,b", "c"}},
+      {"\"say \"\"hi\"\"\",x", ',', {"say \"hi\"", "x"}},
+      {"\" kept \",x", ',', {" kept ", "x"}},
+      {"  \"q\"  ,x", ',', {"q", "x"}},
+      {"\"\",x", ',', {"", "x"}},
+      {"a;\"b;c\";d", ';', {"a", "b;c", "d"}},
+      {"a\t\"b\tc\"", '\t', {"a", "b\tc"}},
+      {"a,b\r", ',', {"a", "b"}},
+      {"Zürich,1", ',', {"Zürich", "1"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csv_fields(c.line, c.delimiter), c.fields) << c.line;
+}
+
+TEST(CsvRows, RowsSkipCommentsAndKeepWhereTheyStart) {
+  const auto rows = csv_rows("t.csv", "# a comment\nname,x\n\n\"multi\nline\",1\r\nb,2\n", ',');
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].origin.text(), "t.csv:2");
+  EXPECT_EQ(rows[1].fields, (Fields{"multi\nline", "1"}));
+  EXPECT_EQ(rows[1].origin.line, 4);
+  EXPECT_EQ(rows[2].origin.line, 6);
+  EXPECT_EQ(rows[2].fields, (Fields{"b", "2"}));
+  try {
+    csv_rows("t.csv", "a,b\n\"open,1\n", ',');
+    ADD_FAILURE() << "an unclosed quote accepted";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(std::string(e.what()), "t.csv:2: a quoted field is not closed");
+  }
+}
+
+TEST(CsvRows, WrittenFieldsReadBackAndTheDelimiterIsFound) {
+  for (const std::string f : {"plain", "a,b", "say \"hi\"", " lead", "two\nlines", ""}) {
+    const std::string line = csv_field_text(f, ',') + ",end";
+    EXPECT_EQ(csv_rows("t", line, ',').at(0).fields, (Fields{f, "end"})) << line;
+  }
+  EXPECT_EQ(detect_delimiter("name,lon,lat"), ',');
+  EXPECT_EQ(detect_delimiter("name;lon;lat"), ';');
+  EXPECT_EQ(detect_delimiter("name\tlon\tlat"), '\t');
+  EXPECT_EQ(detect_delimiter("\"a,b\";c;d"), ';');
+  EXPECT_EQ(detect_delimiter("name"), 0);
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,58 @@
+#include "tool/command_main.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <ostream>
+
+#include "tool/interruption.h"
+#include "tool/tool_error.h"
+
+namespace velmo {
+
+namespace {
+
+int failed_standard_output(std::string_view program) {
+  const int error = errno;
+  std::cerr << program << ": standard output: " << (error ? std::strerror(error) : "write failed")
+            << '\n';
+  return kExitFailed;
+}
+
+}  // namespace
+
+int command_main(std::string_view program, std::ostream& err, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const ToolError& e) {
+    err << program << ": " << e.what() << '\n';
+    return e.status();
+  } catch (const std::bad_alloc&) {
+    err << program << ": out of memory\n";
+    return kExitFailed;
+  } catch (const std::exception& e) {
+    err << program << ": " << e.what() << '\n';
+    return kExitFailed;
+  } catch (...) {
+    err << program << ": an unknown failure\n";
+    return kExitFailed;
+  }
+}
+
+int command_main(std::string_view program, const std::function<int()>& body) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const Interruption interruption;
+  int status = command_main(program, std::cerr, body);
+  errno = 0;
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0) {
+    const int out_status = failed_standard_output(program);
+    if (status == 0) status = out_status;
+  }
+  return status;
+}
+
+}  // namespace velmo

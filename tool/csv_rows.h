@@ -1,0 +1,42 @@
+// Rows of a CSV text: RFC 4180 quoting (a field in double quotes may hold the
+// delimiter, line breaks and "" for one quote), one header row naming the
+// columns, blank lines and lines starting with '#' skipped, blanks around an
+// unquoted field dropped. Each row keeps where it starts (FILE:LINE) as a value.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+struct CsvOrigin {
+  std::string file;
+  int line = 0;  // from 1
+  std::string text() const { return file + ":" + std::to_string(line); }
+};
+
+struct CsvRow {
+  CsvOrigin origin;
+  std::vector<std::string> fields;
+};
+
+// The rows of `text` (the first is the header, when the text has one), split at
+// `delimiter`. Throws ToolError "FILE:LINE: a quoted field is not closed".
+std::vector<CsvRow> csv_rows(const std::string& file, std::string_view text, char delimiter);
+
+// One line split at `delimiter`, with the same quoting rules.
+std::vector<std::string> csv_fields(std::string_view line, char delimiter);
+
+// A field as CSV writes it: quoted when it holds the delimiter, a quote, a line
+// break or blanks at its ends.
+std::string csv_field_text(const std::string& field, char delimiter);
+
+// The delimiter of a header line: the most frequent of ',', ';' and '\t' outside
+// quotes, or 0 when there is none of them.
+char detect_delimiter(std::string_view header);
+
+// "comma", "semicolon", "tab".
+std::string delimiter_name(char delimiter);
+
+}  // namespace velmo

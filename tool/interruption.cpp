@@ -1,0 +1,62 @@
+#include "tool/interruption.h"
+
+#include <unistd.h>
+
+#include "tool/tool_error.h"
+
+namespace velmo {
+
+namespace {
+
+constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t received = 0;
+volatile std::sig_atomic_t installed = 0;
+
+extern "C" void on_signal(int signal) {
+  if (received != 0) _exit(kExitSignalBase + signal);
+  received = signal;
+}
+
+}  // namespace
+
+Interruption::Interruption() {
+  if (installed) return;
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking read returns with EINTR
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &old_[i]);
+  installed = 1;
+  installed_ = true;
+}
+
+Interruption::~Interruption() {
+  if (!installed_) return;
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  installed = 0;
+}
+
+int interruption_signal() { return received; }
+
+void clear_interruption() { received = 0; }
+
+std::string signal_name(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+  }
+  return "signal " + std::to_string(signal);
+}
+
+void stop_if_interrupted(const std::string& kept) {
+  const int signal = received;
+  if (signal == 0) return;
+  throw ToolError("interrupted (" + signal_name(signal) + "); " + kept, kExitSignalBase + signal);
+}
+
+}  // namespace velmo

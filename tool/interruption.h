@@ -1,0 +1,42 @@
+// Interruption by SIGINT, SIGTERM or SIGHUP, seen by a command at its stop points.
+//
+// An Interruption installs the handlers for its scope (command_main makes one for
+// every command). The first signal only sets a flag (async-signal-safe); the
+// command sees it at its next stop point (stop_if_interrupted: between sites for a
+// run, between files for file work), which throws a ToolError of status 128 + N,
+// "interrupted (SIGTERM); nothing written". The unwinding removes every temporary
+// file and directory the command made (AtomicFile, MarkedDirectory), so earlier
+// outputs stay as they were. A second signal ends the process at once (_exit with
+// 128 + N), still without touching any earlier output.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace velmo {
+
+class Interruption {
+ public:
+  Interruption();  // installs the handlers; a nested one changes nothing
+  ~Interruption();  // restores the earlier handlers
+  Interruption(const Interruption&) = delete;
+  Interruption& operator=(const Interruption&) = delete;
+
+ private:
+  bool installed_ = false;
+  struct sigaction old_[3];
+};
+
+// The signal received (SIGINT, SIGTERM, SIGHUP), or 0.
+int interruption_signal();
+
+// Throws ToolError(128 + N, "interrupted (SIGNAME); " + kept) when a signal came.
+void stop_if_interrupted(const std::string& kept = "nothing written");
+
+// "SIGINT", "SIGTERM", "SIGHUP" or "signal N".
+std::string signal_name(int signal);
+
+// For tests: forgets a signal received.
+void clear_interruption();
+
+}  // namespace velmo

@@ -1,0 +1,92 @@
+// run.json: what a run ran, on what, and how it ended; one writer and one reader.
+//
+// Units: degrees (longitude, latitude), km (distance), cm/s² (peaks). Optional
+// values are null in the file. Record numbers count from 1 in the order of the
+// records file. `status` is one of "finished", "finished with failed outputs"
+// (an export or the report could not be written) and "stopped" (one of the
+// synthesis's checks stopped the run).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+enum class RunStatusKind { Finished, FinishedWithFailedOutputs, Stopped };
+
+const char* run_status_text(RunStatusKind status);
+
+struct RunStopInfo {  // where and why the run stopped
+  int site = 0;   // from 1
+  std::string name;
+  std::optional<std::string> component;
+  int record = 0;  // from 1
+  std::string message;
+  int records_written = 0;
+};
+
+struct RunFileDigest {
+  std::string file;    // absolute
+  std::string sha256;  // "" when it could not be read
+};
+
+struct RunComponent {
+  std::optional<std::string> component;
+  std::optional<double> azimuth;
+  std::optional<int> record;
+  std::optional<double> pga_cm_s2;
+};
+
+struct RunSite {
+  std::string name;
+  double longitude = 0.0;
+  double latitude = 0.0;
+  double distance_km = 0.0;  // to the nearest area
+  int components = 1;  // 1 or 2
+  std::optional<int> record;        // the first of its records written
+  std::optional<double> pga_cm_s2;  // the largest of its components
+  std::vector<RunComponent> component_records;
+};
+
+struct RunPart {  // the exports or the report of a run
+  std::optional<std::string> directory;  // null when not written
+  std::vector<std::string> formats;      // the exports' formats
+  std::string index;                     // the report's index page
+  std::string error;                     // why it failed, or ""
+};
+
+struct RunJson {
+  std::string version;
+  RunStatusKind status = RunStatusKind::Finished;
+  bool status_given = true;  // read: whether the file has a "status"
+  std::optional<RunStopInfo> stop;
+  std::string title;
+  RunFileDigest scenario;
+  std::vector<RunFileDigest> inputs;
+  int threads = 1;
+  std::string start_utc, end_utc;
+  std::string records = "records.dat";  // read: "" when the file does not say
+  std::optional<std::string> legacy_parameter_file, legacy_answers;  // set when written
+  std::string legacy_not_fitting;  // the first value not fitting, when not written
+  std::vector<RunSite> sites;
+  std::optional<RunPart> exports, report;
+  std::vector<std::string> warnings;
+};
+
+// The file's text (two-space indented JSON and a line break). Throws ToolError
+// when a text is not valid UTF-8 or a distance is not finite (the run's check
+// refuses both before anything is computed).
+std::string run_json_text(const RunJson& run);
+
+// Reads `path`; throws ToolError (status 1) "PATH: sites[2].distance_km: a number
+// was expected, found null" on a value of the wrong kind (fields left out keep
+// their defaults; NaN for the numbers of a site), status 2 when it cannot be read.
+RunJson read_run_json_file(const std::string& path);
+// The same on the file's text; `file` names it in the messages.
+RunJson run_json_from_text(const std::string& text, const std::string& file);
+
+// "" when `text` is valid UTF-8, else where it is not ("byte 5").
+std::string utf8_problem(const std::string& text);
+
+}  // namespace velmo

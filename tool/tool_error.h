@@ -1,0 +1,34 @@
+// The one error of every command: a one-line message and the exit status the
+// command ends with.
+//
+// Exit statuses of every command (the console program keeps its own):
+//   0 success; 1 the input or the command line was refused (nothing written);
+//   2 the system failed (cannot read, cannot write, no space, a broken pipe) or a
+//   run finished but an output of it failed; 128 + N the command was interrupted by
+//   signal N. The message names the file, the line or key and what was expected,
+//   without the command's name (command_main.h puts that in front).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace velmo {
+
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitFailed = 2;
+inline constexpr int kExitSignalBase = 128;
+
+class ToolError : public std::runtime_error {
+ public:
+  explicit ToolError(const std::string& message, int status = kExitRefused)
+      : std::runtime_error(message), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// "PATH: cannot WHAT (the system's text of `error`)", status 2.
+ToolError system_failure(const std::string& path, const std::string& what, int error);
+
+}  // namespace velmo
