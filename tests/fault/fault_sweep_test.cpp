@@ -162,7 +162,8 @@ const Case kCases[] = {
     {"report_over", RUN " && " REPORT, REPORT, "rep"},
     {"scenario_from_legacy", "", LEGACY, "legacy.toml"},
     {"vary", "", VARY, "var"},
-    {"batch_summarize", VARY " && velmo batch run var", "velmo batch summarize var --out sum", "sum"},
+    {"batch_summarize", VARY " && velmo batch run var --engine parallel --out study",
+     "velmo batch summarize study --out sum", "sum"},
 };
 
 // What is wrong with the outcome of one injected fault; empty where it was survived.
