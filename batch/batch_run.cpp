@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tool/command_main.h"
+#include "tool/interruption.h"
 #include "tool/tool_error.h"
 #include "tool/atomic_file.h"
 #include "tool/marked_directory.h"
@@ -106,6 +107,9 @@ std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::s
   std::vector<std::string> cmd = {"parallel", "--joblog", (batch / "joblog").string()};
   if (o.resume) cmd.push_back("--resume-failed");
   cmd.insert(cmd.end(), {"--jobs", std::to_string(o.jobs), "--halt", "never"});
+  // A stopped batch gives each running velmo run one SIGTERM and time to remove its
+  // temporary directory before anything harder.
+  cmd.insert(cmd.end(), {"--termseq", "TERM,60000,KILL,25"});
   if (!o.hosts.empty()) cmd.insert(cmd.end(), {"--sshloginfile", o.hosts});
   cmd.insert(cmd.end(),
              {"--quote", velmo, "batch", "task", "--out", o.out, "--threads",
@@ -274,9 +278,12 @@ int batch_run_main(const std::vector<std::string>& args) {
       if (o.jobs == 0) o.jobs = processors;
       const int threads = o.threads > 0 ? o.threads : std::max(1, processors / o.jobs);
       if (!o.resume) fs::remove(batch / "joblog", ec);
-      const ProcessResult r = run_process(parallel_command(o, velmo, threads));
+      ProcessOptions po;
+      po.pass_signals = true;
+      const ProcessResult r = run_process(parallel_command(o, velmo, threads), po);
       if (r.status == 127 || r.status > 101)
         std::cout << "velmo batch: parallel ended with status " << r.status << '\n';
+      stop_if_interrupted("the runs that did not finish are rerun by the same command with --resume");
       return report_runs(o, scenarios, all) > 0 ? 1 : 0;
     }
 
@@ -305,6 +312,7 @@ int batch_run_main(const std::vector<std::string>& args) {
     ProcessOptions po;
     po.directory = batch.string();
     po.capture = true;
+    po.pass_signals = true;
     const ProcessResult r = run_process(cmd, po);
     const std::string job = r.output.substr(0, r.output.find_first_of(";\n"));
     if (job.empty())
@@ -316,6 +324,7 @@ int batch_run_main(const std::vector<std::string>& args) {
                    "what did not finish\n";
       return 0;
     }
+    stop_if_interrupted("the runs that did not finish are rerun by the same command with --resume");
     return report_runs(o, scenarios, indices) > 0 ? 1 : 0;
   });
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tool/interruption.h"
 #include "tool/tool_error.h"
 
 extern char** environ;
@@ -40,8 +41,15 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   }
   if (!o.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.directory.c_str());
 
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (o.pass_signals) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ProcessResult result;
   if (o.capture) close(pipe_fd[1]);
@@ -49,6 +57,14 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     if (o.capture) close(pipe_fd[0]);
     throw ToolError(argv[0] + ": cannot be started: " + std::strerror(rc), kExitFailed);
   }
+  // With pass_signals, a signal to this process is passed on to the child once, so
+  // that GNU parallel or sbatch stops its runs too; this process then waits for it.
+  bool passed_on = false;
+  auto pass_on = [&] {
+    if (!o.pass_signals || passed_on || interruption_signal() == 0) return;
+    ::kill(pid, interruption_signal());
+    passed_on = true;
+  };
   if (o.capture) {
     char buf[4096];
     for (;;) {
@@ -57,12 +73,15 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         result.output.append(buf, static_cast<std::size_t>(n));
       else if (n == 0 || errno != EINTR)
         break;
+      pass_on();
     }
     close(pipe_fd[0]);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
+  while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw ToolError(argv[0] + ": lost: " + std::strerror(errno), kExitFailed);
+    pass_on();
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

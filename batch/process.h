@@ -12,6 +12,10 @@ struct ProcessOptions {
   bool capture = false;        // standard output collected instead (error stays ours)
   bool capture_error = false;  // with capture: standard error collected too
   bool null_input = true;      // standard input from /dev/null
+  // A signal to this process (SIGINT, SIGTERM, SIGHUP, seen by its Interruption) is
+  // passed on to the child once; the child runs in a process group of its own, so
+  // that a terminal's Ctrl-C reaches it once, through us.
+  bool pass_signals = false;
 };
 
 struct ProcessResult {

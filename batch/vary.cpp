@@ -12,10 +12,10 @@
 #include "tool/marked_directory.h"
 #include "batch/option_value.h"
 #include "batch/scenario_text.h"
-#include "batch/start_point.h"
 #include "batch/station_table.h"
-#include "batch/thousandths.h"
 #include "batch/uniform_draw.h"
+#include "source/start_point.h"
+#include "source/thousandths.h"
 
 namespace velmo {
 

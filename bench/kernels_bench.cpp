@@ -1,5 +1,6 @@
-// Times one FFT of 32768 points in each direction and one nonlinear_site_response call, and, as a
-// yardstick, FFTW's in-place complex transform of the same size planned with
+// Times one FFT of 32768 points in each direction, on each instruction set the processor
+// has (spectral/instruction_set.h; the program's default, the widest, as velmo_FFT), and
+// one nonlinear_site_response call, and, as a yardstick, FFTW's in-place complex transform of the same size planned with
 // FFTW_MEASURE, single thread. Each timed iteration starts from the same input (the copy
 // is not timed). The summary at the end gives the ratio ours / FFTW per direction (the
 // medians with --benchmark_repetitions=N).
@@ -16,6 +17,7 @@
 
 #include "core/stop.h"
 #include "spectral/fft.h"
+#include "spectral/instruction_set.h"
 #include "spectral/nonlinearity.h"
 
 namespace {
@@ -32,7 +34,9 @@ std::unique_ptr<Spectrum> random_input(unsigned seed) {
   return x;
 }
 
-void velmo_fft(benchmark::State& state, int ind) {
+void velmo_fft(benchmark::State& state, int ind, velmo::InstructionSet set) {
+  const velmo::InstructionSet before = velmo::instruction_set();
+  velmo::use_instruction_set(set);
   const auto in = random_input(1);
   auto x = std::make_unique<Spectrum>(*in);
   velmo::fft(kNfft, *x, ind);  // builds the tables outside the timing
@@ -44,6 +48,7 @@ void velmo_fft(benchmark::State& state, int ind) {
     benchmark::DoNotOptimize(x->data());
     benchmark::ClobberMemory();
   }
+  velmo::use_instruction_set(before);
 }
 
 void fftw_measure(benchmark::State& state, int sign) {
@@ -95,14 +100,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto ratio = [this](const char* ours, const char* theirs, const char* what) {
+    // The goal, for the set the program uses: at most 1.2 x FFTW_MEASURE's time.
+    const auto ratio = [this](const char* ours, const char* theirs, const char* what,
+                              bool goal) {
       const auto a = micros_.find(ours), b = micros_.find(theirs);
       if (a == micros_.end() || b == micros_.end()) return;
-      std::printf("FFT 32768 %-8s ours %8.1f us, FFTW_MEASURE %8.1f us, ratio %.2f\n", what,
-                  a->second, b->second, a->second / b->second);
+      const double r = a->second / b->second;
+      std::printf("FFT 32768 %-15s ours %8.1f us, FFTW_MEASURE %8.1f us, ratio %.2f%s\n", what,
+                  a->second, b->second, r,
+                  !goal ? "" : r <= 1.2 ? "  met (at most 1.2)" : "  NOT MET (at most 1.2)");
     };
-    ratio("velmo_FFT/forward", "fftw_measure/forward", "forward");
-    ratio("velmo_FFT/inverse", "fftw_measure/backward", "inverse");
+    for (velmo::InstructionSet set : velmo::available_instruction_sets()) {
+      const std::string name(velmo::instruction_set_name(set));
+      const bool widest = set == velmo::available_instruction_sets().back();
+      for (const char* dir : {"forward", "inverse"}) {
+        const std::string what = std::string(dir) + (widest ? "" : " " + name);
+        const std::string ours = widest ? std::string("velmo_FFT/") + dir
+                                        : "velmo_FFT_" + name + "/" + dir;
+        ratio(ours.c_str(), dir[0] == 'f' ? "fftw_measure/forward" : "fftw_measure/backward",
+              what.c_str(), widest);
+      }
+    }
+    std::printf("(velmo_FFT: %s, the instruction set the program uses here)\n",
+                std::string(velmo::instruction_set_name(velmo::instruction_set())).c_str());
     const auto nl = micros_.find("velmo_NONLINEARITY");
     if (nl != micros_.end())
       std::printf("nonlinear_site_response one call %.1f ms\n", nl->second / 1e3);
@@ -117,12 +137,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RegisterBenchmark("velmo_FFT/forward", velmo_fft, -1)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("fftw_measure/forward", fftw_measure, FFTW_FORWARD)
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("velmo_FFT/inverse", velmo_fft, 1)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("fftw_measure/backward", fftw_measure, FFTW_BACKWARD)
-      ->Unit(benchmark::kMicrosecond);
+  const std::vector<velmo::InstructionSet> sets = velmo::available_instruction_sets();
+  for (int ind : {-1, 1}) {
+    const char* dir = ind == -1 ? "forward" : "inverse";
+    for (velmo::InstructionSet set : sets) {
+      const std::string name = set == sets.back()
+                                   ? std::string("velmo_FFT/") + dir
+                                   : "velmo_FFT_" + std::string(velmo::instruction_set_name(set)) +
+                                         "/" + dir;
+      benchmark::RegisterBenchmark(name.c_str(), velmo_fft, ind, set)
+          ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark(ind == -1 ? "fftw_measure/forward" : "fftw_measure/backward",
+                                 fftw_measure, ind == -1 ? FFTW_FORWARD : FFTW_BACKWARD)
+        ->Unit(benchmark::kMicrosecond);
+  }
   benchmark::RegisterBenchmark("velmo_NONLINEARITY", velmo_nonlinearity)
       ->Unit(benchmark::kMillisecond);
   RatioReporter reporter;

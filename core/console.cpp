@@ -16,8 +16,11 @@ std::ostream* g_console = nullptr;
 std::ostream& console() {
   return g_console ? *g_console : std::cout;
 }
-void set_console(std::ostream* out) {
-  g_console = out;
+ConsoleRedirect::ConsoleRedirect(std::ostream& out) : previous_(g_console) {
+  g_console = &out;
+}
+ConsoleRedirect::~ConsoleRedirect() {
+  g_console = previous_;
 }
 
 void write_console_line(std::string_view line) {

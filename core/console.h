@@ -1,7 +1,7 @@
 // Console output of the run: prompts, progress lines and stop messages.
 //
-// Console lines end with LF. Output goes to std::cout unless a test redirects it
-// with set_console(); nothing else in the program writes to standard output.
+// Console lines end with LF. Output goes to std::cout unless a ConsoleRedirect sends it
+// elsewhere for its lifetime; nothing else in the program writes to standard output.
 // Every line is flushed and checked like a line of a file: a line that cannot be
 // written (a full device, a closed pipe) ends the run with fatal_error
 // "cannot write standard output: <the system's error text>". The console lines
@@ -14,7 +14,19 @@
 namespace velmo {
 
 std::ostream& console();
-void set_console(std::ostream* out);  // nullptr restores std::cout
+
+// Sends the console lines to `out` while it exists, then back where they went before
+// (redirections nest). Made and ended on the thread that writes the console lines.
+class ConsoleRedirect {
+ public:
+  explicit ConsoleRedirect(std::ostream& out);
+  ~ConsoleRedirect();
+  ConsoleRedirect(const ConsoleRedirect&) = delete;
+  ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
+
+ private:
+  std::ostream* previous_;
+};
 
 // One console line: a single blank, the text unchanged, then the line end.
 void write_message(std::string_view text);

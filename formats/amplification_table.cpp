@@ -5,7 +5,7 @@
 
 #include "core/grid.h"
 #include "formats/text_lines.h"
-#include "records/fields.h"
+#include "records/spectrum_record.h"
 #include "records/stream.h"
 
 namespace velmo {
@@ -82,19 +82,9 @@ std::vector<double> amplification_from_text(const std::string& file, std::string
 
 std::string spectrum_record_text(std::string_view title, std::span<const double> factors,
                                  std::int32_t number) {
-  static const Layout kHeader("(I5,F10.6,I5)");
-  static const Layout kTitle("(20A4)");
-  static const Layout kValues("(5F15.8)");
-  Title text;
-  text.fill(' ');
-  std::copy_n(title.begin(), std::min<std::size_t>(80, title.size()), text.begin());
-  const auto nfrec = static_cast<std::int32_t>(factors.size());
-  const double dfrec = DF;
   Stream s(1, "fort.1");
   s.attach_text({});
-  write_fields(s, kHeader, {value(number), value(dfrec), value(nfrec)});
-  write_fields(s, kTitle, {text_values(text.data(), 20, 4)});
-  write_fields(s, kValues, {values(factors)});
+  write_spectrum_record(s, number, title_of(title), DF, factors);
   return s.output();
 }
 

@@ -13,6 +13,8 @@
 #include "tool/atomic_file.h"
 #include "tool/command_main.h"
 #include "tool/constants.h"
+#include "tool/interruption.h"
+#include "tool/output_lock.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -163,6 +165,8 @@ int import_records_main(const std::vector<std::string>& args) {
       warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
       text += waveform_record_text(r);
     }
+    stop_if_interrupted();
+    const OutputLock lock(out);  // one writer of the file at a time
     write_file_atomically(out, text);
     for (const std::string& w : warnings) std::cerr << "velmo " << command << ": " << w << '\n';
     return 0;
@@ -183,6 +187,8 @@ int import_amplification_main(const std::vector<std::string>& args) {
           titles[k].empty() ? std::filesystem::path(a.operands[k]).filename().string() : titles[k];
       text += spectrum_record_text(title, values, static_cast<std::int32_t>(k + 1));
     }
+    stop_if_interrupted();
+    const OutputLock lock(out);  // one writer of the file at a time
     write_file_atomically(out, text);
     return 0;
   });

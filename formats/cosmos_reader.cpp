@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formats/fortran_blocks.h"
 #include "formats/readers.h"
 #include "formats/text_lines.h"
 #include "formats/utc_time.h"
@@ -12,66 +13,6 @@ namespace velmo {
 
 namespace {
 
-// "(10I8)", "(5F15.6)", "(1E15.6)", "(8F10.5)": values per line and field width.
-struct LineFormat {
-  int per_line = 0, width = 0;
-};
-
-bool parse_format(std::string_view text, LineFormat& f) {
-  text = trim(text);
-  if (text.size() < 4 || text.front() != '(' || text.back() != ')') return false;
-  text = text.substr(1, text.size() - 2);
-  std::size_t i = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  std::int64_t count = 1, width = 0;
-  if (i > 0 && !parse_int(text.substr(0, i), count)) return false;
-  if (i >= text.size()) return false;
-  const char kind = static_cast<char>(text[i] & ~0x20);
-  if (kind != 'I' && kind != 'F' && kind != 'E' && kind != 'G') return false;
-  std::string_view rest = text.substr(i + 1);
-  const std::size_t dot = rest.find('.');
-  if (!parse_int(rest.substr(0, dot), width)) return false;
-  if (dot != std::string_view::npos) {
-    std::int64_t d = 0;
-    if (!parse_int(rest.substr(dot + 1), d)) return false;
-  }
-  if (count < 1 || count > 100 || width < 1 || width > 100) return false;
-  f.per_line = static_cast<int>(count);
-  f.width = static_cast<int>(width);
-  return true;
-}
-
-// Reads `count` fixed-width values from line `n` on; returns the line after them.
-std::size_t read_values(const TextLines& t, std::size_t n, std::size_t count, const LineFormat& f,
-                        std::vector<double>& out, const char* what) {
-  out.clear();
-  while (out.size() < count) {
-    const std::string_view line = t.line(n, std::to_string(count) + " " + what + " values");
-    const std::size_t here =
-        std::min<std::size_t>(static_cast<std::size_t>(f.per_line), count - out.size());
-    for (std::size_t k = 0; k < here; ++k) {
-      const std::size_t col = k * static_cast<std::size_t>(f.width);
-      const std::string_view field = col < line.size()
-                                         ? line.substr(col, static_cast<std::size_t>(f.width))
-                                         : std::string_view();
-      double v = 0;
-      if (!parse_double(field, v))
-        t.fail(n, std::string("expected ") + what + " value " + std::to_string(out.size() + 1) +
-                      " of " + std::to_string(count) + " in columns " + std::to_string(col + 1) +
-                      "-" + std::to_string(col + static_cast<std::size_t>(f.width)) + ", found \"" +
-                      std::string(trim(field)) + "\"");
-      out.push_back(v);
-    }
-    const std::size_t used = here * static_cast<std::size_t>(f.width);
-    if (here < static_cast<std::size_t>(f.per_line) && used < line.size() &&
-        !trim(line.substr(used)).empty())
-      t.fail(n, std::string("expected ") + std::to_string(count) + " " + what +
-                    " values; the line holds more values (a wrong count?)");
-    ++n;
-  }
-  return n;
-}
-
 // " 100 Integer-header values follow on  10 lines, Format= (10I8)"
 std::size_t header_block(const TextLines& t, std::size_t n, const char* kind,
                          std::vector<double>& values) {
@@ -79,13 +20,13 @@ std::size_t header_block(const TextLines& t, std::size_t n, const char* kind,
   const auto fields = split_fields(line);
   std::int64_t count = 0;
   const std::size_t eq = line.find("Format=");
-  LineFormat f;
+  FieldLayout f;
   if (fields.size() < 2 || !parse_int(fields[0], count) || count < 1 || count > 10000 ||
       !fields[1].starts_with(kind) || eq == std::string_view::npos ||
-      !parse_format(line.substr(eq + 7), f))
+      !parse_line_format(line.substr(eq + 7), f))
     t.fail(n, std::string("expected \"N ") + kind +
                   "-header values follow on M lines, Format= (..)\"");
-  return read_values(t, n + 1, static_cast<std::size_t>(count), f, values, kind);
+  return read_data_values(t, n + 1, static_cast<std::size_t>(count), f, values, kind);
 }
 
 bool unknown(double v) {
@@ -139,11 +80,11 @@ std::size_t read_block(const TextLines& t, std::size_t n, Block& b) {
   const std::string_view data = t.line(at, "the data header line");
   const auto df = split_fields(data);
   std::int64_t count = 0;
-  LineFormat f;
+  FieldLayout f;
   const std::size_t fmt = data.find("Format=");
   const std::size_t units = data.find("units=");
   if (df.size() < 2 || !parse_int(df[0], count) || count < 0 || count > 100000000 ||
-      fmt == std::string_view::npos || !parse_format(data.substr(fmt + 7), f))
+      fmt == std::string_view::npos || !parse_line_format(data.substr(fmt + 7), f))
     t.fail(at, "expected \"N acceleration pts, approx S secs, units=...(CODE),Format=(..)\"");
   b.acceleration = df[1].starts_with("accel");
   std::int64_t unit_code = static_cast<std::int64_t>(ints[2]);
@@ -171,7 +112,7 @@ std::size_t read_block(const TextLines& t, std::size_t n, Block& b) {
       r.unit = "";
       break;  // not an acceleration unit: the user must say
   }
-  at = read_values(t, at + 1, static_cast<std::size_t>(count), f, r.samples, "data");
+  at = read_data_values(t, at + 1, static_cast<std::size_t>(count), f, r.samples, "data");
   const std::string_view end = t.line(at, "the line \"End-of-data for ...\"");
   if (!trim(end).starts_with("End-of-data"))
     t.fail(at, "expected \"End-of-data for ...\" after " + std::to_string(count) +

@@ -1,6 +1,7 @@
 // Which format a content is in, from the content alone.
 #include <cctype>
 
+#include "formats/fortran_blocks.h"
 #include "formats/mseed_file.h"
 #include "formats/readers.h"
 #include "formats/sac_file.h"
@@ -52,6 +53,47 @@ bool columns_of_numbers(const std::vector<std::string_view>& lines) {
   return rows > 0;
 }
 
+// USC volume 1: line 1 "... OF UNCORRECTED ACCELEROGRAM DATA OF ..." (or line 2,
+// under a line 1 "CORRECTED ACCELEROGRAM"), and columns 73-74 of text lines 2-13
+// numbers (the length of the text on the line).
+bool usc_text(const std::vector<std::string_view>& lines) {
+  constexpr std::string_view kV1 = "OF UNCORRECTED ACCELEROGRAM DATA OF";
+  if (lines.size() < 13) return false;
+  const bool v1 = lines[0].find(kV1) != std::string_view::npos;
+  const bool corrected = lines[1].find(kV1) != std::string_view::npos &&
+                         lines[0].find("CORRECTED ACCELEROGRAM") != std::string_view::npos;
+  if (!v1 && !corrected) return false;
+  for (std::size_t k = 1; k < 13; ++k) {
+    std::int64_t length = 0;
+    if (lines[k].size() < 74 || !parse_int(lines[k].substr(72, 2), length)) return false;
+  }
+  return true;
+}
+
+// The older strong-motion text formats, in the order that tells the look-alikes
+// apart (COSMOS is tested before them).
+std::string older_text_format(const std::vector<std::string_view>& lines) {
+  const std::string_view l1 = lines[0];
+  const std::string_view l2 = lines.size() > 1 ? lines[1] : std::string_view();
+  if (contains_nocase(l1, "GNS Science") && (contains_nocase(l1, "Corrected accelerogram") ||
+                                             contains_nocase(l1, "Uncorrected accelerogram")))
+    return "geonet";
+  if (usc_text(lines)) return "usc";
+  if (lines.size() >= 8 && trim(lines[7]) == "UNIVERSIDAD DE CHILE - RENADIC") return "renadic";
+  if ((starts_with_nocase(l1, "Corrected accelerogram") &&
+       starts_with_nocase(l2, "Uncorrected accelerogram data")) ||
+      starts_with_nocase(l1, "Uncorrected accelerogram data") ||
+      starts_with_nocase(l1, "Response and Fourier amplitude spectra"))
+    return "csmip";
+  if (trim(l1) == "1 UNCORRECTED ACCELEROGRAM" || trim(l1) == "2 CORRECTED ACCELEROGRAM")
+    return "smc";
+  if (trim(l1) == "#Earthquake Information") return "cwa";
+  if (trim(l1) == "STRONG GROUND MOTION RECORDS OF TURKIYE") return "afad";
+  if (lines.size() >= 7 && lines[6].starts_with("ARCHIVO ESTANDAR DE ACELERACION")) return "unam";
+  if (lines.size() >= 7 && l1.starts_with("* VOL") && lines[6].starts_with("COMP")) return "bhrc";
+  return "";
+}
+
 }  // namespace
 
 std::string detect_format(std::string_view content) {
@@ -62,6 +104,7 @@ std::string detect_format(std::string_view content) {
   if (lines.empty()) return "";
   if (lines[0].starts_with("Origin Time")) return "knet";
   if (lines[0].find("(Format v") != std::string_view::npos) return "cosmos";
+  if (const std::string older = older_text_format(lines); !older.empty()) return older;
   if (lines.size() >= 4 && lines[3].find("NPTS") != std::string_view::npos &&
       lines[3].find("DT") != std::string_view::npos)
     return "at2";

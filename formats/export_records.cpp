@@ -45,19 +45,21 @@ std::vector<Record> read_records(const std::string& file) {
   Stream s(2, file);
   s.attach_text(content);
   std::vector<Record> out;
-  auto title = std::make_unique<Title>();
-  auto wave = std::make_unique<Series>();
   while (true) {
     const std::size_t end = s.line_number();
     Record r;
-    std::int32_t ihd2 = 0, ihd4 = 0, ndata = 0, istat = 0;
+    WaveformRecord w;
     try {
-      read_waveform_record(s, *title, r.dt, ihd2, ndata, ihd4, r.IHEAD, r.RHEAD, *wave, istat);
+      w = read_waveform_record(s);
     } catch (const RunStop& stop) {
       throw FormatError(file + ":" + std::to_string(s.line_number()) +
                         ": expected numbers in the record's fixed columns (" + stop.message + ")");
     }
-    if (istat != 0) {
+    const std::int32_t ndata = w.NDATA;
+    r.dt = w.DTREC;
+    r.IHEAD = w.IHEAD;
+    r.RHEAD = w.RHEAD;
+    if (w.ISTAT != 0) {
       for (std::size_t n = end + 1; n <= lines.size(); ++n)
         if (!trim(lines.line(n, "")).empty())
           throw FormatError(file + ":" + std::to_string(n) +
@@ -69,9 +71,9 @@ std::vector<Record> read_records(const std::string& file) {
                         std::to_string(kNfft) + ", found " + std::to_string(ndata));
     if (!(r.dt > 0.0))
       throw FormatError(file + ":" + std::to_string(end + 1) + ": expected a positive DTREC");
-    r.title.assign(title->begin(), title->end());
+    r.title.assign(w.TITLE.begin(), w.TITLE.end());
     while (!r.title.empty() && r.title.back() == ' ') r.title.pop_back();
-    r.samples.assign(wave->begin(), wave->begin() + ndata);
+    r.samples = std::move(w.WAVE);
     out.push_back(std::move(r));
   }
   if (out.empty()) throw FormatError(file + ":1: expected a waveform record");

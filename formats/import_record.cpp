@@ -13,8 +13,9 @@
 #include "formats/text_lines.h"
 #include "formats/units.h"
 #include "formats/utc_time.h"
-#include "records/fields.h"
+#include "records/waveform_layout.h"
 #include "records/stream.h"
+#include "tool/names.h"
 
 namespace velmo {
 
@@ -37,8 +38,18 @@ RawRecord read_raw(const std::string& file, const std::string& content, const st
   if (format == "mseed") return read_mseed(file, content, o.channel);
   if (format == "columns") return read_columns(file, content, o.dt);
   if (format == "velmo") return read_velmo(file, content, o.index);
+  if (format == "csmip") return read_csmip(file, content, o.channel);
+  if (format == "geonet") return read_geonet(file, content, o.channel);
+  if (format == "smc") return read_smc(file, content);
+  if (format == "cwa") return read_cwa(file, content, o.channel);
+  if (format == "afad") return read_afad(file, content, o.channel);
+  if (format == "renadic") return read_renadic(file, content, o.channel);
+  if (format == "unam") return read_unam(file, content, o.channel);
+  if (format == "bhrc") return read_bhrc(file, content, o.channel);
+  if (format == "usc") return read_usc(file, content, o.channel);
   throw FormatError(file + ": unknown format \"" + format +
-                    "\" (auto, knet, cosmos, at2, esm, sac, mseed, columns, velmo)");
+                    "\" (auto, knet, cosmos, at2, esm, sac, mseed, columns, velmo, csmip, geonet, "
+                    "smc, cwa, afad, renadic, unam, bhrc, usc)");
 }
 
 std::string built_title(const RawRecord& r, const std::string& file) {
@@ -52,43 +63,48 @@ std::string built_title(const RawRecord& r, const std::string& file) {
   return t;
 }
 
-}  // namespace
-
-ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
+// The record as its format gives it, with a sampling interval the importer takes.
+RawRecord read_source(const std::string& file, const ImportOptions& o, std::string& format) {
   const std::string content = read_file(file);
-  std::string format = o.format.empty() ? "auto" : o.format;
+  format = o.format.empty() ? "auto" : o.format;
   if (format == "auto") {
     format = detect_format(content);
     if (format.empty())
-      throw FormatError(file + ": not a record in any format tried (" + kFormatsTried + ")");
+      throw FormatError(file + ": not a record in any format tried (" + name_list(kReadFormats) + ")");
   }
   RawRecord r = read_raw(file, content, format, o);
   if (r.samples.empty()) throw FormatError(file + ": the record holds no samples");
   if (!(r.dt >= kShortestDt && r.dt <= kLongestDt))
     throw FormatError(file + ": expected a sampling interval of 0.0001 to 1 s, found " +
                       std::to_string(r.dt));
+  return r;
+}
 
-  // Coordinates and sensitivity from the inventory (miniSEED).
-  std::optional<ChannelResponse> response;
-  if (!o.inventory.empty()) {
-    if (format != "mseed")
-      throw FormatError(file + ": --inventory applies to miniSEED records only");
-    response = find_channel(o.inventory, read_file(o.inventory), r.network, r.station, r.location,
-                            r.channel, r.start_us.value_or(0));
-    r.latitude = response->latitude;
-    r.longitude = response->longitude;
-    r.elevation = response->elevation;
-  }
+// Coordinates and sensitivity from the inventory (miniSEED); none without --inventory.
+std::optional<ChannelResponse> inventory_response(const std::string& file,
+                                                  const std::string& format,
+                                                  const ImportOptions& o, RawRecord& r) {
+  if (o.inventory.empty()) return std::nullopt;
+  if (format != "mseed") throw FormatError(file + ": --inventory applies to miniSEED records only");
+  ChannelResponse response = find_channel(o.inventory, read_file(o.inventory), r.network,
+                                          r.station, r.location, r.channel, r.start_us.value_or(0));
+  r.latitude = response.latitude;
+  r.longitude = response.longitude;
+  r.elevation = response.elevation;
+  return response;
+}
 
-  // Units: every sample to cm/s².
+// The factor that takes the samples to cm/s².
+double unit_factor_of(const std::string& file, const std::string& format, const ImportOptions& o,
+                      const RawRecord& r, const std::optional<ChannelResponse>& response) {
   const std::string unit = o.units.empty() ? r.unit : o.units;
-  double factor = 1.0;
   if (unit.empty()) {
     throw FormatError(file + ": the " + format +
                       " file does not give the unit of its samples; give --units "
                       "g|m/s2|cm/s2|gal" +
                       (format == "mseed" ? " (or --inventory for counts)" : ""));
-  } else if (unit == "counts") {
+  }
+  if (unit == "counts") {
     if (!response)
       throw FormatError(file + ": samples in counts need --inventory STATIONXML (miniSEED)");
     if (!response->sensitivity)
@@ -98,18 +114,15 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
     if (!f)
       throw FormatError(o.inventory + ": expected an acceleration input unit (M/S**2) with a " +
                         "positive sensitivity, found \"" + response->input_unit + "\"");
-    factor = *f;
-  } else {
-    const auto f = unit_factor(unit);
-    if (!f)
-      throw FormatError(file + ": unknown unit \"" + unit + "\" (g, m/s2, cm/s2, gal, counts)");
-    factor = *f;
+    return *f;
   }
-  if (factor != 1.0)
-    for (double& v : r.samples) v *= factor;
-  const double applied = r.scale != 0.0 ? r.scale * factor : (factor != 1.0 ? factor : 0.0);
+  const auto f = unit_factor(unit);
+  if (!f) throw FormatError(file + ": unknown unit \"" + unit + "\" (g, m/s2, cm/s2, gal, counts)");
+  return *f;
+}
 
-  // Skip the beginning.
+// Drops the samples before --start; returns how many were dropped.
+std::size_t skip_start(const std::string& file, const ImportOptions& o, RawRecord& r) {
   if (!(o.start >= 0.0) || !std::isfinite(o.start))
     throw FormatError(file + ": --start must be 0 or more seconds");
   const double skip = std::round(o.start / r.dt);
@@ -119,8 +132,12 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
   const auto skipped = static_cast<std::size_t>(skip);
   r.samples.erase(r.samples.begin(), r.samples.begin() + static_cast<std::ptrdiff_t>(skipped));
   if (r.start_us) *r.start_us += std::llround(skip * r.dt * 1e6);
+  return skipped;
+}
 
-  ImportedRecord out;
+// The samples on the 0.01 s grid, at most kNfft of them (a longer record is cut, with a
+// warning); a sample beyond what "(5F15.8)" holds is refused.
+void onto_grid(const std::string& file, RawRecord& r, ImportedRecord& out) {
   const double needed = (kNfft * kGridDt + kResampleMarginS) / r.dt;
   std::size_t surplus = 0;  // source samples dropped before resampling
   if (static_cast<double>(r.samples.size()) > needed) {
@@ -146,23 +163,23 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
                     file.c_str(), k + 1, out.samples[k]);
       throw FormatError(line);
     }
+}
 
-  out.title = o.title.empty()
-                  ? (r.title.empty() || format != "velmo" ? built_title(r, file) : r.title)
-                  : o.title;
-  if (out.title.size() > 80) out.title.resize(80);
-  for (char& ch : out.title)  // one line of text
+// The title: --title, a waveform record's own, or one built from the record; one line of
+// at most 80 characters.
+std::string record_title(const std::string& file, const std::string& format,
+                         const ImportOptions& o, const RawRecord& r) {
+  std::string title = o.title.empty()
+                          ? (r.title.empty() || format != "velmo" ? built_title(r, file) : r.title)
+                          : o.title;
+  if (title.size() > 80) title.resize(80);
+  for (char& ch : title)  // one line of text
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
-  const auto count = static_cast<std::int32_t>(out.samples.size());
-  if (r.carried && skipped == 0 && std::fabs(r.dt - kGridDt) <= 1e-9 * kGridDt) {
-    // A waveform record taken as it is keeps its header blocks.
-    out.IHD2 = r.carried->IHD2;
-    out.IHD4 = r.carried->IHD4;
-    out.IHEAD = r.carried->IHEAD;
-    out.RHEAD = r.carried->RHEAD;
-    out.header_carried = true;
-    return out;
-  }
+  return title;
+}
+
+// IHEAD and RHEAD of a record brought onto the grid (the positions of import_record.h).
+void fill_header(const RawRecord& r, double applied, ImportedRecord& out) {
   out.IHEAD[0] = 1;
   if (r.start_us) {
     const CalendarTime t = calendar_time(*r.start_us);
@@ -174,35 +191,52 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
     out.IHEAD[6] = t.second;
     out.IHEAD[9] = t.microsecond / 1000;
   }
-  out.IHEAD[7] = count;
+  out.IHEAD[7] = static_cast<std::int32_t>(out.samples.size());
   out.IHEAD[8] = static_cast<std::int32_t>(std::lround(std::min(1.0 / r.dt, 1e9)));
   out.RHEAD[0] = r.longitude.value_or(0.0);
   out.RHEAD[1] = r.latitude.value_or(0.0);
   out.RHEAD[2] = r.elevation.value_or(0.0);
   out.RHEAD[3] = r.dt;
   out.RHEAD[4] = applied;
+}
+
+}  // namespace
+
+ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
+  std::string format;
+  RawRecord r = read_source(file, o, format);
+  const std::optional<ChannelResponse> response = inventory_response(file, format, o, r);
+  const double factor = unit_factor_of(file, format, o, r, response);
+  if (factor != 1.0)
+    for (double& v : r.samples) v *= factor;
+  const double applied = r.scale != 0.0 ? r.scale * factor : (factor != 1.0 ? factor : 0.0);
+  const std::size_t skipped = skip_start(file, o, r);
+
+  ImportedRecord out;
+  out.warnings = r.notes;  // what the reader had to say about the file
+  onto_grid(file, r, out);
+  out.title = record_title(file, format, o, r);
+  if (r.carried && skipped == 0 && std::fabs(r.dt - kGridDt) <= 1e-9 * kGridDt) {
+    // A waveform record taken as it is keeps its header blocks.
+    out.IHD2 = r.carried->IHD2;
+    out.IHD4 = r.carried->IHD4;
+    out.IHEAD = r.carried->IHEAD;
+    out.RHEAD = r.carried->RHEAD;
+    out.header_carried = true;
+    return out;
+  }
+  fill_header(r, applied, out);
   return out;
 }
 
 std::string waveform_record_text(const ImportedRecord& record) {
-  static const Layout kHeader("(4I8,F15.8)");
-  static const Layout kTitle("(20A4)");
-  static const Layout kInts("(10I8)");
-  static const Layout kValues("(5F15.8)");
-  Title title;
-  title.fill(' ');
-  std::copy_n(record.title.begin(), std::min<std::size_t>(80, record.title.size()), title.begin());
   const std::int32_t ihd1 = 0;
   const auto ndata = static_cast<std::int32_t>(record.samples.size());
-  const double dtrec = kGridDt;
   Stream s(2, "fort.2");
   s.attach_text({});
-  write_fields(s, kHeader,
-               {value(ihd1), value(record.IHD2), value(ndata), value(record.IHD4), value(dtrec)});
-  write_fields(s, kTitle, {text_values(title.data(), 20, 4)});
-  write_fields(s, kInts, {values(std::span<const std::int32_t>(record.IHEAD))});
-  write_fields(s, kValues, {values(std::span<const double>(record.RHEAD))});
-  write_fields(s, kValues, {values(std::span<const double>(record.samples))});
+  write_waveform_header(s, ihd1, record.IHD2, ndata, record.IHD4, kGridDt, title_of(record.title),
+                        record.IHEAD, record.RHEAD, DtrecColumns::F15_8);
+  format_value_lines(s, record.samples);
   return s.output();
 }
 

@@ -4,7 +4,7 @@
 // (1 g = 980.665 cm/s², 1 m/s² = 100 cm/s², 1 gal = 1 cm/s²) on the 0.01 s grid,
 // sample k (0-based) at k·0.01 s after the record's first sample (after
 // ImportOptions::start); at most kNfft (32768) samples. Header positions
-// (1-based, as README counts them; unknown values are the system's usual 0 / 0.0):
+// (1-based, as docs/formats.md counts them; unknown values are the system's usual 0 / 0.0):
 //   IHEAD(1)     the record's number in its file (1 for the first; set by the
 //                command, 1 from import_record)
 //   IHEAD(2..7)  year, month, day, hour, minute, second of the first sample (UTC)

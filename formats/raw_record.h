@@ -17,7 +17,7 @@
 namespace velmo {
 
 struct RawRecord {
-  std::string format;  // knet, cosmos, at2, esm, sac, mseed, columns, velmo
+  std::string format;  // knet, cosmos, at2, esm, sac, mseed, columns, velmo, csmip, ...
   std::string network, station, location, channel;
   std::string unit;    // g, m/s2, cm/s2, gal, counts; "" when the file does not say
   double scale = 0.0;  // factor already applied to give `unit` (K-NET counts), 0 if none
@@ -25,6 +25,9 @@ struct RawRecord {
   std::vector<double> samples;
   std::optional<std::int64_t> start_us;
   std::optional<double> latitude, longitude, elevation;
+  // Degrees clockwise from north of the component's positive direction, where the
+  // file gives it (none for a vertical or where the file does not say).
+  std::optional<double> azimuth;
   std::string title;  // the file's own title (velmo records) or ""
   // Header of a waveform record read as it is (format velmo): carried unchanged.
   struct Carried {

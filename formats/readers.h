@@ -31,9 +31,31 @@ RawRecord read_columns(const std::string& file, std::string_view content, std::o
 // blocks come along in `carried`.
 RawRecord read_velmo(const std::string& file, std::string_view content, int index);
 
+// CSMIP / DMG volume 1 or 2: every channel of a station in one file; `channel` is
+// a channel's number in file order (1 = first) or its code (HNN, HNE, HNZ, HN1, ...).
+RawRecord read_csmip(const std::string& file, std::string_view content, const std::string& channel);
+// GeoNet New Zealand V1A/V2A: three channels a file; `channel` as for read_csmip.
+RawRecord read_geonet(const std::string& file, std::string_view content,
+                      const std::string& channel);
+// USGS SMC: one component a file.
+RawRecord read_smc(const std::string& file, std::string_view content);
+// Taiwan CWA (CWB) ASCII: three channels in columns (1 U, 2 N, 3 E).
+RawRecord read_cwa(const std::string& file, std::string_view content, const std::string& channel);
+// Turkey AFAD (NSMN) ASCII: three channels in columns (1 N-S, 2 E-W, 3 U-D).
+RawRecord read_afad(const std::string& file, std::string_view content, const std::string& channel);
+// Chile RENADIC (.v1): channels of time-value pairs; `channel` as for read_csmip.
+RawRecord read_renadic(const std::string& file, std::string_view content,
+                       const std::string& channel);
+// Mexico UNAM "archivo estandar de aceleracion": channels in columns, mapped by
+// their orientation words; `channel` as for read_csmip.
+RawRecord read_unam(const std::string& file, std::string_view content, const std::string& channel);
+// Iran BHRC (.V1): three channels (L, V, T) a file; `channel` as for read_csmip.
+RawRecord read_bhrc(const std::string& file, std::string_view content, const std::string& channel);
+// USC volume 1: channels of time-value pairs at uneven times; `channel` as for read_csmip.
+RawRecord read_usc(const std::string& file, std::string_view content, const std::string& channel);
+
 // The format a content is in, or "" when none matches (tried in the order of
-// kFormatsTried).
+// kReadFormats, tool/names.h).
 std::string detect_format(std::string_view content);
-inline constexpr const char* kFormatsTried = "sac, mseed, knet, cosmos, at2, esm, velmo, columns";
 
 }  // namespace velmo

@@ -15,6 +15,7 @@ namespace {
 
 constexpr float kUndefined = -12345.0f;
 constexpr std::int32_t kUndefinedInt = -12345;
+constexpr std::int32_t kIunkn = 5, kImw = 55;  // IDEP unknown; IMAGTYP moment magnitude
 
 // Word w (1-based) of the header starts at byte 4·(w−1).
 constexpr std::size_t word(int w) {
@@ -64,6 +65,30 @@ void store_text(std::string& s, std::size_t at, std::size_t len, const std::stri
   std::string field = text.empty() ? std::string("-12345") : text.substr(0, len);
   field.resize(len, ' ');
   s.replace(at, len, field);
+}
+
+void store_given(std::string& s, int w, const std::optional<double>& v) {
+  if (v) store_float(s, word(w), static_cast<float>(*v));
+}
+
+// STLA..CMPINC, O, EVLA..MAG and IMAGTYP, LCALDA: what is given of them.
+void store_station_and_event(std::string& s, const SacWrite& h) {
+  store_given(s, 32, h.stla);
+  store_given(s, 33, h.stlo);
+  store_given(s, 34, h.stel);
+  store_given(s, 58, h.cmpaz);
+  store_given(s, 59, h.cmpinc);
+  const SacEvent& e = h.event;
+  if (e.origin_us) {
+    const double o = static_cast<double>(*e.origin_us - h.start_us) / 1e6;  // s
+    store_float(s, word(8), static_cast<float>(o));
+  }
+  store_given(s, 36, e.latitude);
+  store_given(s, 37, e.longitude);
+  store_given(s, 39, e.depth_km);
+  store_given(s, 40, e.magnitude_mw);
+  if (e.magnitude_mw) store_int(s, word(96), kImw);
+  if (h.stla && h.stlo && e.latitude && e.longitude) store_int(s, word(109), 1);
 }
 
 }  // namespace
@@ -160,8 +185,7 @@ std::string sac_file(const SacWrite& h, const std::vector<double>& samples) {
   store_float(
       s, word(7),
       static_cast<float>(h.delta * static_cast<double>(samples.empty() ? 0 : samples.size() - 1)));
-  store_float(s, word(32), static_cast<float>(h.stla));
-  store_float(s, word(33), static_cast<float>(h.stlo));
+  store_station_and_event(s, h);
   const CalendarTime t = calendar_time(h.start_us);
   store_int(s, word(71), t.year);
   store_int(s, word(72), day_of_year(t));
@@ -172,7 +196,7 @@ std::string sac_file(const SacWrite& h, const std::vector<double>& samples) {
   store_int(s, kNvhdr, 6);
   store_int(s, kNpts, static_cast<std::int32_t>(samples.size()));
   store_int(s, word(86), 1);   // IFTYPE: time series
-  store_int(s, word(87), 8);   // IDEP: acceleration
+  store_int(s, word(87), kIunkn);  // IDEP: the unit is KUSER0's
   store_int(s, word(106), 1);  // LEVEN
   store_text(s, kKstnm, 8, h.station);
   store_text(s, kKhole, 8, h.location);

@@ -1,9 +1,17 @@
 // SAC binary files: a 632-byte header (70 floats, 40 integers, 192 bytes of text),
 // then NPTS samples as 32-bit IEEE floats, in either byte order (the header's
 // NVHDR, 6, tells which). Word numbers below are 1-based as the format counts them.
+//
+// Written files: little-endian; the reference time (NZYEAR..NZMSEC) is the first
+// sample's time (B = 0). Units: the samples are written as they are given, in cm/s²,
+// with IDEP = IUNKN (5) and the unit named in KUSER0 ("cm/s2"): SAC's IACC would mean
+// nm/s². Event depth EVDP in km, station elevation STEL in m, angles in degrees: CMPAZ
+// clockwise from north, CMPINC from the vertical (0 up, 90 horizontal). A header value
+// that is not given keeps SAC's undefined value (-12345).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +22,22 @@ namespace velmo {
 
 constexpr std::size_t kSacHeaderBytes = 632;
 
+// The event of a record, as an export knows it; unset fields are unknown.
+struct SacEvent {
+  std::optional<std::int64_t> origin_us;            // origin time (UTC): O = origin − reference
+  std::optional<double> latitude, longitude;        // hypocentre, degrees: EVLA, EVLO
+  std::optional<double> depth_km;                   // EVDP
+  std::optional<double> magnitude_mw;               // MAG, with IMAGTYP = IMW
+};
+
+// What a written file says of its record: the samples' interval and start, the station
+// and component, the event.
 struct SacWrite {
   double delta = 0.01;
   std::int64_t start_us = 0;  // the reference time; B = 0
-  double stla = -12345.0, stlo = -12345.0;
+  std::optional<double> stla, stlo, stel;  // STLA, STLO (degrees), STEL (m)
+  std::optional<double> cmpaz, cmpinc;     // CMPAZ, CMPINC (degrees)
+  SacEvent event;  // LCALDA is 1 where both the station's and the event's coordinates are given
   std::string station, network, channel, location, unit;  // unit goes into KUSER0
 };
 

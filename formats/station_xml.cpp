@@ -84,7 +84,11 @@ ChannelResponse find_channel(const std::string& file, std::string_view content,
           r.sensitivity = number(child(sens, "Value"));
           r.frequency = number(child(sens, "Frequency")).value_or(0.0);
           r.input_unit = trim(child(child(sens, "InputUnits"), "Name").child_value());
+          r.output_unit = trim(child(child(sens, "OutputUnits"), "Name").child_value());
         }
+        r.azimuth = number(child(cha, "Azimuth"));
+        r.dip = number(child(cha, "Dip"));
+        r.sample_rate = number(child(cha, "SampleRate"));
         return r;
       }
     }

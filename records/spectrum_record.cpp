@@ -3,6 +3,7 @@
 #include <span>
 
 #include "records/fields.h"
+#include "records/waveform_layout.h"
 #include "records/waveform_record.h"
 
 namespace velmo {
@@ -29,6 +30,19 @@ void read_spectrum_record(Stream& IUNIT, Title& TITLE, double& DFREC, std::int32
       read_value_block(IUNIT, SVAL, NFREC) != ReadOutcome::Success) {
     ISTAT = 999;
   }
+}
+
+void write_spectrum_header(Stream& IUNIT, std::int32_t NUMBER, const Title& TITLE, double DFREC,
+                           std::int32_t NFREC) {
+  write_fields(IUNIT, kHeader, {value(NUMBER), value(DFREC), value(NFREC)});
+  write_fields(IUNIT, kTitle, {text_values(TITLE.data(), 20, 4)});
+}
+
+void write_spectrum_record(Stream& IUNIT, std::int32_t NUMBER, const Title& TITLE, double DFREC,
+                           std::span<const double> SVAL) {
+  write_spectrum_header(IUNIT, NUMBER, TITLE, DFREC, static_cast<std::int32_t>(SVAL.size()));
+  format_value_lines(IUNIT, SVAL);
+  IUNIT.end_record();
 }
 
 }  // namespace velmo

@@ -29,8 +29,11 @@ const Layout& waveform_value_layout() {
 
 void write_waveform_header(Stream& IUNIT, std::int32_t IHD1, std::int32_t IHD2, std::int32_t NDATA,
                            std::int32_t IHD4, double DTREC, const Title& TITLE,
-                           const IntHeader& IHEAD, const RealHeader& RHEAD) {
-  write_fields(IUNIT, waveform_header_write_layout(),
+                           const IntHeader& IHEAD, const RealHeader& RHEAD,
+                           DtrecColumns columns) {
+  write_fields(IUNIT,
+               columns == DtrecColumns::F8_3 ? waveform_header_write_layout()
+                                             : waveform_header_read_layout(),
                {value(IHD1), value(IHD2), value(NDATA), value(IHD4), value(DTREC)});
   write_fields(IUNIT, waveform_title_layout(), {text_values(TITLE.data(), 20, 4)});
   write_fields(IUNIT, waveform_int_header_layout(), {values(std::span<const std::int32_t>(IHEAD))});

@@ -1,6 +1,8 @@
 // The lines of a waveform record, as every reader and writer of one lays them out.
 //
-// Header: "(4I8,F15.8)" read, "(4I8,F8.3)" written (IHD1, IHD2, NDATA, IHD4, DTREC);
+// Header: "(4I8,F15.8)" read; written "(4I8,F8.3)" by the synthesis (its output file)
+// and "(4I8,F15.8)" by the importers (the records they put into a fort.2) — IHD1, IHD2,
+// NDATA, IHD4, DTREC;
 // title "(20A4)"; IHEAD "(10I8)"; RHEAD "(5F15.8)"; then the samples "(5F15.8)", five
 // to a line, the last line holding what is left. Lines end in CR LF (records/stream.h).
 #pragma once
@@ -21,10 +23,14 @@ const Layout& waveform_int_header_layout();
 const Layout& waveform_value_layout();  // RHEAD and the samples
 constexpr int kValuesPerLine = 5;
 
+// The columns of DTREC in a written header line.
+enum class DtrecColumns { F8_3, F15_8 };
+
 // Writes the four lines before the samples: header, title, IHEAD, RHEAD.
 void write_waveform_header(Stream& IUNIT, std::int32_t IHD1, std::int32_t IHD2, std::int32_t NDATA,
                            std::int32_t IHD4, double DTREC, const Title& TITLE,
-                           const IntHeader& IHEAD, const RealHeader& RHEAD);
+                           const IntHeader& IHEAD, const RealHeader& RHEAD,
+                           DtrecColumns columns = DtrecColumns::F8_3);
 
 // Writes VALUES as sample lines. Lines split at multiples of kValuesPerLine, so the
 // lines of a series written in parts that start at such multiples are the lines of the

@@ -50,28 +50,27 @@ ReadOutcome read_value_block(Stream& IUNIT, std::span<double> DEST, std::int32_t
   return outcome;
 }
 
-void read_waveform_record(Stream& IUNIT, Title& TITLE, double& DTREC, std::int32_t& IHD2,
-                          std::int32_t& NDATA, std::int32_t& IHD4, IntHeader& IHEAD,
-                          RealHeader& RHEAD, Series& WAVE, std::int32_t& ISTAT) {
-  WAVE.fill(0.0);
-  ISTAT = kRead;
-
+WaveformRecord read_waveform_record(Stream& IUNIT) {
+  WaveformRecord r;
+  r.ISTAT = kRead;
   std::int32_t first = 0;  // the first header integer is converted and forgotten
   if (read_fields(IUNIT, kHeaderRead,
-                  {item(first), item(IHD2), item(NDATA), item(IHD4), item(DTREC)},
+                  {item(first), item(r.IHD2), item(r.NDATA), item(r.IHD4), item(r.DTREC)},
                   kReturnBoth) != ReadOutcome::Success) {
-    ISTAT = kFailed;
-    return;
+    r.ISTAT = kFailed;
+    return r;
   }
+  r.WAVE.assign(static_cast<std::size_t>(std::clamp(r.NDATA, 0, kNfft)), 0.0);
   // From here on only end of file comes back; a conversion error ends the run.
-  if (read_fields(IUNIT, kTitle, {title_items(TITLE)}, kReturnEof) != ReadOutcome::Success ||
-      read_fields(IUNIT, kIntBlock, {item(std::span<std::int32_t>(IHEAD))}, kReturnEof) !=
+  if (read_fields(IUNIT, kTitle, {title_items(r.TITLE)}, kReturnEof) != ReadOutcome::Success ||
+      read_fields(IUNIT, kIntBlock, {item(std::span<std::int32_t>(r.IHEAD))}, kReturnEof) !=
           ReadOutcome::Success ||
-      read_fields(IUNIT, kValues, {item(std::span<double>(RHEAD))}, kReturnEof) !=
+      read_fields(IUNIT, kValues, {item(std::span<double>(r.RHEAD))}, kReturnEof) !=
           ReadOutcome::Success ||
-      read_value_block(IUNIT, WAVE, NDATA) != ReadOutcome::Success) {
-    ISTAT = kFailed;
+      read_value_block(IUNIT, r.WAVE, r.NDATA) != ReadOutcome::Success) {
+    r.ISTAT = kFailed;
   }
+  return r;
 }
 
 void write_waveform_record(Stream& IUNIT, const Title& TITLE, double DTREC, std::int32_t IHD2,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/grid.h"
 #include "records/fields.h"
@@ -15,13 +16,21 @@
 
 namespace velmo {
 
-// Reads one record. WAVE is cleared in all kNfft elements first; at most kNfft
-// samples are stored (a surplus is read, converted and dropped). ISTAT is 0 when
-// the record was read, 999 at end of file or a header line that does not convert;
-// arguments read before a failure keep their new values, the others their old.
-void read_waveform_record(Stream& IUNIT, Title& TITLE, double& DTREC, std::int32_t& IHD2,
-                          std::int32_t& NDATA, std::int32_t& IHD4, IntHeader& IHEAD,
-                          RealHeader& RHEAD, Series& WAVE, std::int32_t& ISTAT);
+// One record as read: the header values, the title and the stored samples.
+struct WaveformRecord {
+  Title TITLE{};
+  double DTREC = 0.0;
+  std::int32_t IHD2 = 0, NDATA = 0, IHD4 = 0;
+  IntHeader IHEAD{};
+  RealHeader RHEAD{};
+  std::vector<double> WAVE;  // WAVE(1..min(NDATA, kNfft)); empty when NDATA <= 0
+  std::int32_t ISTAT = 0;    // 0 read; 999 end of file or a header line that does not convert
+};
+
+// Reads one record. At most kNfft samples are stored (a surplus is read, converted and
+// dropped). When ISTAT is 999 the values read before the failure are set, the others
+// keep their defaults. A conversion error after the header line ends the run.
+WaveformRecord read_waveform_record(Stream& IUNIT);
 
 // Writes one record of NDATA (≤ kNfft) samples, ending it with Stream::end_record().
 void write_waveform_record(Stream& IUNIT, const Title& TITLE, double DTREC, std::int32_t IHD2,

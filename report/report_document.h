@@ -1,11 +1,10 @@
 // The files of one report: summary.csv, fas.csv, residuals.csv (with observed
-// records), the SVG figures and index.html.
+// records), the SVG figures and index.html, collected by ReportBuilder.
 //
-// The CSV files have one header row, comma-separated, text in double quotes (a
-// quote inside doubled); an empty field where a value is undefined or unknown.
-// Their columns are listed in README. index.html shows the same values in
-// tables and embeds every figure, which also exists as a file of its own under
-// figures/. Nothing in either refers to anything outside the report.
+// The CSV files are written by report_csv.cpp (report_csv.h), the figures by
+// report_figures.cpp (report_figures.h), the page by report_html.cpp. index.html shows
+// the CSV files' values in tables and embeds every figure, which also exists as a file
+// of its own under figures/. Nothing in either refers to anything outside the report.
 #pragma once
 
 #include <iosfwd>
@@ -14,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "report/report_csv.h"
+#include "report/report_figures.h"
+#include "report/report_text.h"
 #include "report/residuals.h"
 #include "report/site_analysis.h"
 #include "report/site_info.h"
@@ -25,41 +27,6 @@ struct ReportFile {
   std::string name;  // relative to the report directory, '/' separated
   std::string content;
 };
-
-// One row of summary.csv: a record as recorded, or one measure of a pair.
-struct SummaryRow {
-  std::string record;  // record number, or "N+M" for a pair's measure
-  int site = 0;        // site number, 1 for the first site of the file
-  SiteInfo info;
-  std::string component;  // "1" or "2" for a record of a pair, else empty
-  std::string measure;    // "record", "rotd50", "rotd100" or "geomean"
-  std::string title;
-  double dt = 0.0;  // of the record(s)
-  std::size_t samples = 0;
-  Peak pga, pgv, pgd;  // NaN values where a measure has none
-  double arias = 0.0;
-  double d5_95 = 0.0;
-  std::vector<double> psa;  // at the table periods
-};
-std::string summary_csv(const std::vector<SummaryRow>& rows, std::span<const double> periods,
-                        double damping);
-SummaryRow record_row(const SiteSummary& s, int site, const SiteInfo& info,
-                      const std::string& component);
-
-// What the observed records of one site give.
-struct ObservedFit {
-  std::string records;            // the observed record numbers, "N" or "N+M"
-  GroundMotionMeasures observed;  // at residual periods (RotD50 for a pair)
-  SiteResiduals residuals;        // at the same periods
-};
-
-// The figures of one record.
-Plot acceleration_plot(const SiteAnalysis& site, const TimeWindow& window);
-Plot velocity_plot(const SiteAnalysis& site, const TimeWindow& window);
-Plot displacement_plot(const SiteAnalysis& site, const TimeWindow& window);
-Plot fourier_plot(const SiteAnalysis& site, double ko_b);
-Plot spectrum_plot(const SiteAnalysis& site, std::span<const double> table, double damping,
-                   const ObservedFit* fit, std::span<const double> fit_periods);
 
 // Collects the sites one at a time (their series are dropped once their
 // figures are drawn) and produces the report's files, index.html last.
@@ -138,8 +105,5 @@ class ReportBuilder {
   void write_site_section(std::ostream& o, const Site& site) const;
   void write_record_section(std::ostream& o, const Record& record) const;
 };
-
-// A value for a table cell: about four significant digits, "–" when undefined.
-std::string format_value(double v);
 
 }  // namespace velmo

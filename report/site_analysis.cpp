@@ -22,16 +22,21 @@ GroundMotionMeasures ground_motion_measures(std::span<const double> acc, double 
   return m;
 }
 
-GroundMotionMeasures pair_measures(std::span<const double> acc1, std::span<const double> acc2,
-                                   double dt, std::span<const double> periods, double damping) {
-  GroundMotionMeasures m;
+PairMeasures pair_rotd_measures(std::span<const double> acc1, std::span<const double> acc2,
+                                double dt, std::span<const double> periods, double damping) {
   std::vector<double> vel1, vel2, disp;
   integrate_motion(acc1, dt, vel1, disp);
   integrate_motion(acc2, dt, vel2, disp);
-  m.pga = rotd_of(rotated_peaks(acc1, acc2)).rotd50;
-  m.pgv = rotd_of(rotated_peaks(vel1, vel2)).rotd50;
-  m.psa = pair_spectrum(acc1, acc2, dt, periods, damping).rotd50;
-  return m;
+  const RotD pga = rotd_of(rotated_peaks(acc1, acc2));
+  const RotD pgv = rotd_of(rotated_peaks(vel1, vel2));
+  PairSpectrum psa = pair_spectrum(acc1, acc2, dt, periods, damping);
+  return {{pga.rotd50, pgv.rotd50, std::move(psa.rotd50)},
+          {pga.rotd100, pgv.rotd100, std::move(psa.rotd100)}};
+}
+
+GroundMotionMeasures pair_measures(std::span<const double> acc1, std::span<const double> acc2,
+                                   double dt, std::span<const double> periods, double damping) {
+  return pair_rotd_measures(acc1, acc2, dt, periods, damping).rotd50;
 }
 
 AnalysisSetup analysis_setup(std::vector<double> table, double damping, double ko_b,

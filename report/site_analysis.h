@@ -34,6 +34,12 @@ GroundMotionMeasures ground_motion_measures(std::span<const double> acc, double 
 GroundMotionMeasures pair_measures(std::span<const double> acc1, std::span<const double> acc2,
                                    double dt, std::span<const double> periods,
                                    double damping = 0.05);
+// RotD50 and RotD100 of the same, computed once.
+struct PairMeasures {
+  GroundMotionMeasures rotd50, rotd100;
+};
+PairMeasures pair_rotd_measures(std::span<const double> acc1, std::span<const double> acc2,
+                                double dt, std::span<const double> periods, double damping = 0.05);
 
 // What the analysis computes at which periods and frequencies.
 struct AnalysisSetup {

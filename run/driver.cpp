@@ -15,6 +15,7 @@
 #include "records/fields.h"
 #include "records/site_table.h"
 #include "records/stream.h"
+#include "run/thread_count.h"
 
 namespace velmo {
 
@@ -127,17 +128,20 @@ void run_velmo(std::FILE* in, const SiteStep& step) {
   }
 }
 
-void run_velmo(std::FILE* in) {
+void run_velmo(std::FILE* in, const char* threads_setting, std::ostream& warn) {
   std::unique_ptr<Synthesis> synthesis;  // work arrays reserved once, at the first site
-  run_velmo(in, [&synthesis](RunFiles& files, const SiteTable& sites, int ISITE) {
-    if (!synthesis) synthesis = std::make_unique<Synthesis>(files, sites);
+  run_velmo(in, [&](RunFiles& files, const SiteTable& sites, int ISITE) {
+    if (!synthesis) {
+      const SynthesisSettings settings{run_thread_count(threads_setting, warn)};
+      synthesis = std::make_unique<Synthesis>(files, sites, GivenValues{}, settings);
+    }
     synthesis->site(ISITE);
   });
 }
 
-int run_program(std::FILE* in, std::ostream& err) {
+int run_program(std::FILE* in, std::ostream& err, const char* threads_setting) {
   try {
-    run_velmo(in);
+    run_velmo(in, threads_setting, err);
     return 0;
   } catch (const RunStop& stop) {
     if (stop.status == 0) return 0;  // the stop message is already on the console

@@ -32,14 +32,16 @@ inline constexpr const char* kConsoleName = "standard input";
 using SiteStep = std::function<void(RunFiles& files, const SiteTable& sites, int ISITE)>;
 
 // One whole run with the answers read from `in`; returns after the last site.
-// The per-site step is the synthesis.
-void run_velmo(std::FILE* in);
+// The per-site step is the synthesis, on run_thread_count(threads_setting, warn) threads
+// (run/thread_count.h; counted as the first site begins). threads_setting: the value of
+// VELMO_THREADS, null when unset.
+void run_velmo(std::FILE* in, const char* threads_setting, std::ostream& warn);
 // The same with another per-site step (tests of the driver on its own).
 void run_velmo(std::FILE* in, const SiteStep& step);
 
-// What main() does: runs run_velmo(in) and returns the exit status. A checked
-// stop gives 0; a fatal input error writes "velmo: " and its diagnostic as one
-// line on `err` and gives its status.
-int run_program(std::FILE* in, std::ostream& err);
+// What main() does: runs run_velmo(in, threads_setting, err) and returns the exit
+// status. A checked stop gives 0; a fatal input error writes "velmo: " and its
+// diagnostic as one line on `err` and gives its status.
+int run_program(std::FILE* in, std::ostream& err, const char* threads_setting);
 
 }  // namespace velmo

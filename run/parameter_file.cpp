@@ -35,7 +35,33 @@ void check(const Medium& md, const Area& a) {
   if (!(a.NSUP >= 1)) reject(a, "NSUP", "must be at least 1");
 }
 
+void read_medium(Stream& in, Medium& md) {
+  read_fields(in, kReals, {item(md.RHO), item(md.BETA), item(md.Q0), item(md.QN)});
+}
+
+// Lines A, B and C of the next area; false where the file ends in place of line A
+// (end of file anywhere else is fatal).
+bool read_area_lines(Stream& in, Area& a) {
+  if (read_fields(in, kReals,
+                  {item(a.HLON), item(a.HLAT), item(a.HDEP), item(a.FLEN), item(a.FWID), item(a.HX),
+                   item(a.HY), item(a.STRIKE), item(a.DIP)},
+                  kReturnEof) == ReadOutcome::EndOfFile) {
+    return false;
+  }
+  read_fields(in, kReals, {item(a.M0), item(a.VR), item(a.TAU), item(a.TSHIFT)});
+  read_fields(in, kCounts, {item(a.NL), item(a.NW), item(a.NSUP)});
+  return true;
+}
+
 }  // namespace
+
+ParameterValues read_parameter_values(Stream& unit101) {
+  ParameterValues v;
+  unit101.rewind();
+  read_medium(unit101, v.medium);
+  for (Area a; read_area_lines(unit101, a); a = Area{}) v.areas.push_back(a);
+  return v;
+}
 
 void read_site_parameters(Stream& unit4, SiteParameters& site) {
   site.TNL = 0.0;
@@ -46,8 +72,7 @@ void read_site_parameters(Stream& unit4, SiteParameters& site) {
 
 ParameterPass::ParameterPass(Stream& unit101) : in_(&unit101) {
   in_->rewind();
-  read_fields(*in_, kReals,
-              {item(medium_.RHO), item(medium_.BETA), item(medium_.Q0), item(medium_.QN)});
+  read_medium(*in_, medium_);
 }
 
 ParameterPass::ParameterPass(const ParameterValues& values)
@@ -59,16 +84,7 @@ bool ParameterPass::next_values(Area& a) {
     a = values_->areas[count_];
     return true;
   }
-  // End of file in place of line A ends the list; anywhere else it is fatal.
-  if (read_fields(*in_, kReals,
-                  {item(a.HLON), item(a.HLAT), item(a.HDEP), item(a.FLEN), item(a.FWID), item(a.HX),
-                   item(a.HY), item(a.STRIKE), item(a.DIP)},
-                  kReturnEof) == ReadOutcome::EndOfFile) {
-    return false;
-  }
-  read_fields(*in_, kReals, {item(a.M0), item(a.VR), item(a.TAU), item(a.TSHIFT)});
-  read_fields(*in_, kCounts, {item(a.NL), item(a.NW), item(a.NSUP)});
-  return true;
+  return read_area_lines(*in_, a);
 }
 
 bool ParameterPass::next(Area& a) {

@@ -10,12 +10,20 @@
 // checks and derives each area exactly as a pass over the text does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "records/stream.h"
 
 namespace velmo {
+
+// The values of an area by line, in the order above: A holds 9, B 4, C 3.
+inline constexpr std::size_t kLineAValues = 9, kLineBValues = 4, kLineCValues = 3;
+// The line (0 for A, 1 for B, 2 for C) of an area's value K (0-based, in that order).
+constexpr int area_line_of(std::size_t k) {
+  return k < kLineAValues ? 0 : k < kLineAValues + kLineBValues ? 1 : 2;
+}
 
 struct Medium {
   double RHO = 0.0, BETA = 0.0, Q0 = 0.0, QN = 0.0;
@@ -45,6 +53,12 @@ struct ParameterValues {
   Medium medium;
   std::vector<Area> areas;
 };
+
+// The parameter file's lines as they stand, from its first line: the medium and every
+// area with its given M0; nothing checked, nothing derived (`number`, EM0, EAREA and FC
+// stay 0). Fields are read as a pass reads them, so a line that does not convert ends
+// the run with the same stop.
+ParameterValues read_parameter_values(Stream& unit101);
 
 // One pass over the parameter file: the constructor rewinds the stream and reads
 // the medium line; next() reads, checks and derives the following area and

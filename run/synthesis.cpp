@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,9 +15,11 @@
 #include "records/fields.h"
 #include "records/spectrum_record.h"
 #include "records/waveform_record.h"
+#include "run/band_sum.h"
 #include "run/element_spectrum.h"
 #include "run/parameter_file.h"
-#include "run/thread_count.h"
+#include "run/read_ahead.h"
+#include "run/task_chunks.h"
 #include "run/thread_pool.h"
 #include "source/coord.h"
 #include "source/fault_summation.h"
@@ -42,13 +43,10 @@ constexpr int NB = NonlinearPlan::kBands;  // nonlinear_site_response's bands
 
 // Sizes of the schedule.
 constexpr int kAreaBatch = 4;          // areas read ahead and worked on together
-constexpr int kLightChunk = 1024;      // task of a few operations per frequency element
 constexpr int kSum1Chunk = 64;         // superposition task: (NSUP − 1)·100 terms an element
 constexpr int kPathBlock = 1024;       // elements of an area whose path terms are held at once
 constexpr int kCorrCache = 32;         // superposition_correction results kept for the run
 constexpr int kWeightBlock = 1 << 16;  // superposition_correction term weights held at once
-
-std::atomic<void (*)(int)> g_band_task_hook{nullptr};
 
 bool ratio_outside(double step, double grid_step) {
   const double ratio = step / grid_step;
@@ -58,81 +56,6 @@ bool ratio_outside(double step, double grid_step) {
 bool same_bits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
-
-int tasks(int n, int chunk) {
-  return (n + chunk - 1) / chunk;
-}
-
-// The elements [first, last) (0-based) of task i: chunks of `chunk` from lo up to hi.
-struct Range {
-  int first, last;
-};
-Range chunk_of(int i, int chunk, int lo, int hi) {
-  const int first = lo + i * chunk;
-  return {first, std::min(hi, first + chunk)};
-}
-
-}  // namespace
-
-namespace {
-
-// What the readers write for a site: its fort.4 line, amplification record and observed
-// record. A reader that fails leaves the rest as it was, so all of it carries over from
-// the previous site.
-struct ReaderOutputs {
-  SiteParameters site;
-  Title TITLE{};
-  double DFSP = 0.0;
-  std::int32_t NFSP = 0;
-  HalfSpectrum SITAMP{};
-  double DTOBS = 0.0;
-  std::int32_t IHD2 = 0, NDATA = 0, IHD4 = 0;
-  IntHeader IHEAD{};
-  RealHeader RHEAD{};
-  Series OBS{};
-  std::int32_t status1 = 0, status2 = 0;
-};
-
-// A site's inputs and what follows from its record alone: the record spectrum and the
-// smoothed amplitude (made by the reader when it reads ahead).
-struct SiteInput : ReaderOutputs {
-  bool spectrum = false;  // OBSSP, OBSAMP and OBSSM made
-  Spectrum OBSSP{};
-  HalfSpectrum OBSAMP{}, OBSTERM{}, OBSSM{};  // OBSTERM: the smoothing's terms
-  std::exception_ptr error;                   // what the reads ahead met
-};
-
-// The sites' inputs, in turn. With more than one thread the next site's are read on a
-// thread of the read-ahead's own while the current site is worked on (the reads change
-// nothing else, and an error they meet is raised when that site comes); on one thread,
-// or should the system refuse the thread, each site reads its own.
-class ReadAhead {
- public:
-  // `given`: the sites' fort.4 values in place of the file's lines, or null.
-  ReadAhead(bool threaded, const std::vector<SiteParameters>* given)
-      : threaded_(threaded), given_(given) {}
-  ReadAhead(const ReadAhead&) = delete;
-  ReadAhead& operator=(const ReadAhead&) = delete;
-  ~ReadAhead() { wait(); }
-
-  // The inputs of site ISITE: those read ahead for it, or read now.
-  SiteInput& take(RunFiles& files, int ISITE);
-  // Begins reading site `next` from where the current inputs leave off.
-  void start(RunFiles& files, int next);
-  // Returns once no read is running.
-  void wait() {
-    if (reader_.joinable()) reader_.join();
-  }
-
- private:
-  bool threaded_;
-  const std::vector<SiteParameters>* given_;
-  std::unique_ptr<SiteInput> in_ = std::make_unique<SiteInput>();
-  std::unique_ptr<SiteInput> ahead_ = std::make_unique<SiteInput>();
-  int ahead_site_ = 0;                                          // the site ahead_ holds, 0 for none
-  std::unique_ptr<FftWork> fft_ = std::make_unique<FftWork>();  // the reader's transforms
-  std::jthread reader_;
-};
 
 // What the run computes once and keeps: the delay factor exp(−iω·TLAG); source_spectrum's
 // tables for the step 1/TW and the medium; fault_transfer_function's Q on the grid ω/2/π
@@ -171,76 +94,33 @@ struct AreaBatch {
   AreaSlot& operator[](int i) { return *slots[i]; }
 };
 
-// The sum of one area's band series, band after band in band order (the order of the
-// loops as written), added by whichever band task finds the next band ready once its own
-// is in place: no task waits for another, and most series are added soon after they are
-// written, while they are still in cache. The samples are added in kLanes ranges, each
-// with its own next band, so that several tasks can add at once and a task that is
-// held up while adding holds up one range only.
-class BandSum {
- public:
-  static constexpr int kLanes = 8;
-  static constexpr int kLaneSize = kNfft / kLanes;
-  static_assert(kNfft % kLanes == 0);
 
-  void start(Series& sum) {
-    sum_ = &sum;
-    for (Lane& l : lanes_) l.next = 0;
-    for (std::atomic_bool& r : ready_) r.store(false, std::memory_order_relaxed);
-  }
-  // Band b's series is in place: add(sum, c, range) adds band c over a range of samples;
-  // it is called for b and every band after it that is ready, in each range no other
-  // task is adding (that task then adds them).
-  template <typename Add>
-  void band_ready(int b, Add add) {
-    ready_[b].store(true);
-    for (int k = 0; k < kLanes; ++k) advance((b + k) % kLanes, add);
-  }
-
- private:
-  struct alignas(64) Lane {
-    std::atomic_bool adding{false};
-    int next = 0;  // the next band to add; read and written only while holding `adding`
-  };
-
-  template <typename Add>
-  void advance(int lane, Add add) {
-    Lane& l = lanes_[lane];
-    const IndexRange range{lane * kLaneSize, (lane + 1) * kLaneSize};
-    for (;;) {
-      if (l.adding.exchange(true)) return;
-      int next = l.next;
-      while (next < NB && ready_[next].load()) add(*sum_, next++, range);
-      l.next = next;
-      l.adding.store(false);
-      // A band made ready while this task was adding, whose task found the lane taken.
-      if (next == NB || !ready_[next].load()) return;
-    }
-  }
-
-  std::array<Lane, kLanes> lanes_{};
-  std::array<std::atomic_bool, NB> ready_{};
-  Series* sum_ = nullptr;
-};
+// The areas whose bands share a phase, at most.
+constexpr int kBandAreas = 2;
 
 // The nonlinear correction's plan for the grid, each thread's working arrays, every
-// band's decayed series of one area (band b at b·kNfft), the sums of two areas (one
-// being added while the other's tail is taken) and the adding of the bands; reserved at
-// its first use.
+// band's decayed series of kBandAreas areas (area slot s, band b at (s·NB + b)·kNfft),
+// the sums of the batch's areas (area j's at j) and the adding of the bands of each slot;
+// reserved at its first use.
 struct NonlinearState {
   std::unique_ptr<NonlinearPlan> plan;
   std::vector<std::unique_ptr<NonlinearBandWork>> threads;
-  std::unique_ptr<double[]> series;  // uninitialised: each band task writes its band's whole series
-  std::array<Series, 2> sums{};
-  BandSum adding;
+  // Uninitialised: each band task writes its band's whole series (a slot that no phase
+  // uses is never touched).
+  std::unique_ptr<double[]> series;
+  std::array<Series, kAreaBatch> sums{};
+  std::array<BandSum<NB>, kBandAreas> adding;
 };
 
 }  // namespace
 
 // Everything a site works on; reserved once for the run.
 struct Synthesis::Work {
-  Work(int threads, const GivenValues& given)
-      : pool(threads), reader(pool.size() > 1, given.sites) {}
+  Work(const SynthesisSettings& settings, const GivenValues& given)
+      : band_task_hook(settings.band_task_hook),
+        pool(settings.threads),
+        reader(pool.size() > 1, given.sites) {}
+  void (*band_task_hook)(int band);
   ThreadPool pool;
   ReadAhead reader;
   RunTables tables;
@@ -255,13 +135,17 @@ struct Synthesis::Work {
 
 using Work = Synthesis::Work;
 
-Synthesis::Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given)
+Synthesis::Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given,
+                     SynthesisSettings settings)
     : files_(files), sites_(sites), given_(given) {
+  if (settings.threads < 1) {
+    throw std::invalid_argument("thread count " + std::to_string(settings.threads));
+  }
   if (given.sites && static_cast<std::int64_t>(given.sites->size()) < sites.NSITE) {
     throw std::invalid_argument("given site values: " + std::to_string(given.sites->size()) +
                                 " for " + std::to_string(sites.NSITE) + " sites");
   }
-  work_ = std::make_unique<Work>(run_thread_count(std::cerr), given);
+  work_ = std::make_unique<Work>(settings, given);
   Work& w = *work_;
   for (int p = 0; p < w.pool.size(); ++p) {
     w.record_parts.push_back(std::make_unique<Stream>(files.nout.unit(), files.nout.name()));
@@ -274,10 +158,6 @@ Synthesis::Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given)
   for (int i = 0; i < kAreaBatch; ++i) w.batch.slots.push_back(std::make_unique<AreaSlot>());
 }
 Synthesis::~Synthesis() = default;
-
-void set_band_task_hook(void (*hook)(int band)) {
-  g_band_task_hook.store(hook);
-}
 
 const Series& Synthesis::record() const {
   return work_->SYN;
@@ -295,32 +175,13 @@ namespace {
 // hold another one.
 void medium_tables(Work& w, const Medium& md) {
   if (!w.tables.source.medium(R0, md.BETA, md.Q0, md.QN)) return;
-  w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
-    const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
+  w.pool.run(task_count(kNhalf, kLightChunk), [&](int i, int) {
+    const TaskRange r = task_range(i, kLightChunk, 0, kNhalf);
     w.tables.source.fill(r.first, r.last);
   });
   fault_quality_factors(DW, md.Q0, md.QN, w.tables.SUM2Q);
 }
 
-// The record spectrum of OBS, then OBSAMP and OBSSM smoothed from it, the smoothing's
-// steps on the pool's threads or, with none, on the calling thread.
-void observed_spectra(SiteInput& in, FftWork& work, ThreadPool* pool) {
-  record_spectrum(in.OBS, in.OBSSP, work);
-  if (pool) {
-    pool->run(tasks(kNhalf, kLightChunk), [&](int i, int) {
-      const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
-      amplitude_terms(in.OBSSP, in.OBSAMP, in.OBSTERM, r.first, r.last);
-    });
-    pool->run(tasks(kNhalf, kLightChunk), [&](int i, int) {
-      const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
-      smooth_terms(in.OBSTERM, in.OBSSM, r.first, r.last);
-    });
-  } else {
-    amplitude_terms(in.OBSSP, in.OBSAMP, in.OBSTERM, 0, kNhalf);
-    smooth_terms(in.OBSTERM, in.OBSSM, 0, kNhalf);
-  }
-  in.spectrum = true;
-}
 
 // ELSP = ACCSP·SITAMP·OBSSP/OBSSM of an area over the elements [first, last), ACCSP being
 // source_spectrum from the run's tables at the level c.
@@ -350,8 +211,8 @@ const Cplx* correction(Work& w, AreaSlot& a) {
         static_cast<std::size_t>(nterm - j0 + 1 < kWeightBlock ? nterm - j0 + 1 : kWeightBlock);
     const std::span<double> weight(w.tables.weights.data(), n);
     superposition_weights(NSUP, j0, weight);
-    w.pool.run(tasks(kNhalf - 1, kSum1Chunk), [&](int i, int) {
-      const Range r = chunk_of(i, kSum1Chunk, 1, kNhalf);
+    w.pool.run(task_count(kNhalf - 1, kSum1Chunk), [&](int i, int) {
+      const TaskRange r = task_range(i, kSum1Chunk, 1, kNhalf);
       add_superposition_terms(TAU, NSUP, DW, j0, weight, CORR, {r.first, r.last});
     });
   }
@@ -386,11 +247,11 @@ void fault_block(const Medium& md, AreaSlot& a, int bi) {
 }
 
 int fault_chunks(const AreaSlot& a) {
-  return a.block_size > 0 ? tasks(kNhalf - 1, a.chunk) : 0;
+  return a.block_size > 0 ? task_count(kNhalf - 1, a.chunk) : 0;
 }
 
 void fault_run(const Work& w, const Medium& md, AreaSlot& a, int i) {
-  const Range r = chunk_of(i, a.chunk, 1, kNhalf);
+  const TaskRange r = task_range(i, a.chunk, 1, kNhalf);
   add_fault_terms(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW,
                   w.tables.SUM2Q, a.GSUM, {r.first, r.last});
 }
@@ -409,7 +270,7 @@ NonlinearPlan& nonlinear_plan(Work& w) {
   for (int t = 0; t < w.pool.size(); ++t) {
     w.nl.threads.push_back(std::make_unique<NonlinearBandWork>(plan->band_size()));
   }
-  w.nl.series.reset(new double[static_cast<std::size_t>(NB) * kNfft]);
+  w.nl.series.reset(new double[static_cast<std::size_t>(kBandAreas) * NB * kNfft]);
   w.nl.plan = std::move(plan);
   return *w.nl.plan;
 }
@@ -426,17 +287,21 @@ void finish_batch_region(Work& w, int n) {
 // The element spectra of the batch's areas, nonlinear_site_response(ELSP, TNL, FRATIO,
 // DAMP, DT) of every one when `nl` is given (its resampling map set for the site), and
 // the first block of fault_transfer_function of each, in phases whose tasks never wait
-// for each other. Area j's bands go to the threads in one phase, each band's decayed
-// series into a buffer of its own, added into area j's sum band after band as they are
-// ready (BandSum: every sample the bands in band order, the order of the loops as
-// written, so the same bits); the next phase resamples and transforms area j's sum (one
-// task) beside area j + 1's bands. The first phase also holds the element spectra of
-// the other areas in frequency chunks, and its band tasks make area 0's element spectrum
-// over their own band's elements (the only ones the correction reads; its tail writes
-// them all) and, when the site's decays are not those held, the band's decays. The
+// for each other. The areas go to the phases in groups: area 0 alone, then the others
+// kBandAreas at a time. A group's bands go to the threads in one phase, each band's
+// decayed series into a buffer of its own, added into its area's sum band after band as
+// they are ready (BandSum: every sample the bands in band order, the order of the loops
+// as written, so the same bits); the next phase resamples and transforms the group's
+// sums (one task an area) beside the next group's bands. The first phase also holds the
+// element spectra of the other areas in frequency chunks, and its band tasks make area
+// 0's element spectrum over their own band's elements (the only ones the correction
+// reads; its tail writes them all) and, when the site's decays are not those held, the
+// band's decays (which is why area 0's bands have the first phase to themselves). The
 // frequency chunks of fault_transfer_function are shared out over the phases, where they
 // fill the threads that find no band left. Without the correction, one phase: the
 // element spectra in chunks and fault_transfer_function.
+// kHooked: w.band_task_hook is called at the start of every band task (tests).
+template <bool kHooked>
 void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, NonlinearPlan* nl) {
   std::array<int, kAreaBatch + 1> fill_first{};
   double c[kAreaBatch];
@@ -457,10 +322,10 @@ void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, Nonline
     fault_run(w, md, w.batch[i], f - fill_first[i]);
   };
   // Element spectrum chunk i of the areas from `first` on.
-  const int per_area = tasks(kNhalf, kLightChunk);
+  const int per_area = task_count(kNhalf, kLightChunk);
   auto spectrum_chunk = [&](int first, int i) {
     const int j = first + i / per_area;
-    const Range r = chunk_of(i % per_area, kLightChunk, 0, kNhalf);
+    const TaskRange r = task_range(i % per_area, kLightChunk, 0, kNhalf);
     area_spectrum(w, in, w.batch[j], c[j], r.first, r.last);
   };
   if (!nl) {
@@ -470,34 +335,46 @@ void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, Nonline
     });
     return finish_batch_region(w, n);
   }
-  auto series = [&w](int b) { return w.nl.series.get() + static_cast<std::size_t>(b) * kNfft; };
-  auto add_band = [&](Series& sum, int b, IndexRange r) {
-    if (b == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
-    nl->add_decayed(sum, series(b), r);
+  auto series = [&w](int s, int b) {
+    return w.nl.series.get() + (static_cast<std::size_t>(s) * NB + b) * kNfft;
   };
-  // Phase j: the tail of area j − 1, the bands of area j, a share of the
+  // The adding of the bands of area slot s.
+  auto add_band = [&](int s) {
+    return [&, s](Series& sum, int b, IndexRange r) {
+      if (b == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
+      nl->add_decayed(sum, series(s, b), r);
+    };
+  };
+  // Group g: area 0 alone, then kBandAreas areas at a time.
+  const int groups = n <= 1 ? n : 1 + (n - 1 + kBandAreas - 1) / kBandAreas;
+  auto group_first = [](int g) { return g == 0 ? 0 : 1 + (g - 1) * kBandAreas; };
+  auto group_end = [&](int g) { return g == 0 ? 1 : std::min(n, 1 + g * kBandAreas); };
+  // Phase g: the tails of group g − 1, the bands of group g, a share of the
   // fault_transfer_function chunks; in the first, the other areas' element spectra.
-  auto phase = [&](int j, bool decays) {
-    const int tails = j > 0 ? 1 : 0;
-    const int bands = j < n ? NB : 0;
-    const int spectra = j == 0 ? (n - 1) * per_area : 0;
-    const int fills = fill * (j + 1) / (n + 1) - fill * j / (n + 1);
-    if (j < n) w.nl.adding.start(w.nl.sums[j % 2]);
+  auto phase = [&](int g, bool decays) {
+    const int tail_first = g > 0 ? group_first(g - 1) : 0;
+    const int tails = g > 0 ? group_end(g - 1) - tail_first : 0;
+    const int band_first = g < groups ? group_first(g) : 0;
+    const int bands = g < groups ? (group_end(g) - band_first) * NB : 0;
+    const int spectra = g == 0 ? (n - 1) * per_area : 0;
+    const int fills = fill * (g + 1) / (groups + 1) - fill * g / (groups + 1);
+    for (int s = 0; s * NB < bands; ++s) w.nl.adding[s].start(w.nl.sums[band_first + s]);
     w.pool.run(tails + bands + spectra + fills, [&](int i, int slot) {
       NonlinearBandWork& t = *w.nl.threads[slot];
       if (i < tails) {
-        nl->tail(w.nl.sums[(j - 1) % 2], w.batch[j - 1].ELSP, t.fft);
+        const int j = tail_first + i;
+        nl->tail(w.nl.sums[j], w.batch[j].ELSP, t.fft);
       } else if (i < tails + bands) {
-        const int b = i - tails;
-        if (auto hook = g_band_task_hook.load(std::memory_order_relaxed)) hook(b);
-        if (j == 0) {
+        const int s = (i - tails) / NB, b = (i - tails) % NB;
+        if constexpr (kHooked) w.band_task_hook(b);
+        if (g == 0) {
           if (decays) nl->decay_band(b);
           const IndexRange e = nl->band_elements(b);
           area_spectrum(w, in, w.batch[0], c[0], e.begin, e.end);
         }
-        nl->band(b, w.batch[j].ELSP, t);
-        nl->decay_series(b, t.fft.re, series(b), {0, kNfft});
-        w.nl.adding.band_ready(b, add_band);
+        nl->band(b, w.batch[band_first + s].ELSP, t);
+        nl->decay_series(b, t.fft.re, series(s, b), {0, kNfft});
+        w.nl.adding[s].band_ready(b, add_band(s));
       } else if (i < tails + bands + spectra) {
         spectrum_chunk(1, i - tails - bands);
       } else {
@@ -512,7 +389,7 @@ void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, Nonline
     first_done = true;
   });
   if (!first_done) phase(0, false);
-  for (int j = 1; j <= n; ++j) phase(j, false);
+  for (int g = 1; g <= groups; ++g) phase(g, false);
   finish_batch_region(w, n);
 }
 
@@ -551,8 +428,8 @@ void taper(Spectrum& SYNSP, int first, int last) {
 // For each area of the batch in file order: ELSP = exp(−iω·TLAG)·(ELSP·CORR), then
 // SYNSP = ELSP·GSUM + SYNSP; with `last` (no area follows), the taper of the sum.
 void add_batch(Work& w, int n, bool last) {
-  w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
-    const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
+  w.pool.run(task_count(kNhalf, kLightChunk), [&](int i, int) {
+    const TaskRange r = task_range(i, kLightChunk, 0, kNhalf);
     for (int j = 0; j < n; ++j) {
       AreaSlot& a = w.batch[j];
       for (int k = r.first; k < r.last; ++k) {
@@ -567,53 +444,6 @@ void add_batch(Work& w, int n, bool last) {
 
 // ------------------------------------------------------------------ the inputs
 
-// Site ISITE's fort.4 line (or its given values), amplification record and observed
-// record, in that order.
-void read_site(RunFiles& f, const std::vector<SiteParameters>* given, int ISITE,
-               ReaderOutputs& in) {
-  if (given) {
-    in.site = (*given)[ISITE - 1];
-  } else {
-    read_site_parameters(f.fort4, in.site);
-  }
-  read_spectrum_record(f.fort1, in.TITLE, in.DFSP, in.NFSP, in.SITAMP, in.status1);
-  read_waveform_record(f.fort2, in.TITLE, in.DTOBS, in.IHD2, in.NDATA, in.IHD4, in.IHEAD, in.RHEAD,
-                       in.OBS, in.status2);
-}
-
-SiteInput& ReadAhead::take(RunFiles& files, int ISITE) {
-  if (ahead_site_ == ISITE) {
-    wait();
-    std::swap(in_, ahead_);
-    ahead_site_ = 0;
-    if (in_->error) std::rethrow_exception(in_->error);
-  } else {
-    read_site(files, given_, ISITE, *in_);
-    in_->spectrum = false;
-  }
-  return *in_;
-}
-
-void ReadAhead::start(RunFiles& files, int next) {
-  if (!threaded_) return;
-  wait();
-  static_cast<ReaderOutputs&>(*ahead_) = *in_;  // what a failing reader leaves as it was
-  ahead_->spectrum = false;
-  ahead_->error = nullptr;
-  try {
-    reader_ = std::jthread([this, &files, next] {
-      try {
-        read_site(files, given_, next, *ahead_);
-        observed_spectra(*ahead_, *fft_, nullptr);
-      } catch (...) {
-        ahead_->error = std::current_exception();
-      }
-    });
-    ahead_site_ = next;
-  } catch (const std::system_error&) {
-    ahead_site_ = 0;  // no thread: the site reads its own
-  }
-}
 
 // Waits for the reader on the way out of a site, whatever the way.
 struct ReaderGuard {
@@ -657,13 +487,17 @@ void sum_areas(Work& w, ParameterPass pass, const SiteInput& in, double SLON, do
       a.corr = correction(w, a);
       fault_start(a, SLON, SLAT, SDEP);
     }
-    batch_region(w, md, in, n, nl);
+    if (w.band_task_hook) {
+      batch_region<true>(w, md, in, n, nl);
+    } else {
+      batch_region<false>(w, md, in, n, nl);
+    }
     further_blocks(w, md, n);
     add_batch(w, n, !more);  // a batch short of kAreaBatch is the last one
     if (!more) return;
   }
-  w.pool.run(tasks(kNhalf, kLightChunk), [&](int i, int) {
-    const Range r = chunk_of(i, kLightChunk, 0, kNhalf);
+  w.pool.run(task_count(kNhalf, kLightChunk), [&](int i, int) {
+    const TaskRange r = task_range(i, kLightChunk, 0, kNhalf);
     taper(w.SYNSP, r.first, r.last);
   });
 }

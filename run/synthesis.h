@@ -5,11 +5,12 @@
 // record at the point where the site loop has them; the work inside a site is spread
 // over the threads of a ThreadPool (run/thread_pool.h) in phases whose tasks never wait
 // for each other: superposition_correction's frequency chunks; the element spectra,
-// fault_transfer_function and the nonlinear correction's bands, an area's bands a phase
-// (the first also the element spectra in frequency chunks and the site's decays; each
-// band's decayed series in a buffer of its own, added into the area's sum in band order
-// as the bands are ready, by the band tasks themselves; the sum's tail beside the next
-// area's bands); the sum of the areas with the taper; lines for the record's text.
+// fault_transfer_function and the nonlinear correction's bands, the first area's bands
+// a phase, then two areas' bands a phase (the first also the element spectra in
+// frequency chunks and the site's decays; each band's decayed series in a buffer of its
+// own, added into the area's sum in band order as the bands are ready, by the band tasks
+// themselves; the sums' tails beside the next areas' bands); the sum of the areas with
+// the taper; lines for the record's text.
 // Every element keeps the operations and the order of additions of the loops as
 // written, so the record is the same, bit for bit, whatever the thread count. The
 // routines called are the tested ones, through their range entry points
@@ -67,11 +68,22 @@ struct GivenValues {
   const std::vector<SiteParameters>* sites = nullptr;  // site ISITE's at ISITE − 1
 };
 
+// How the synthesis runs; nothing here changes a result.
+struct SynthesisSettings {
+  int threads = 1;  // the threads of the run (≥ 1), the calling thread one of them
+  // Tests only: called at the start of every band task of the nonlinear correction (a
+  // hook that throws stands for a task that fails). Without it, the band tasks are those
+  // compiled with no hook at all.
+  void (*band_task_hook)(int band) = nullptr;
+};
+
 class Synthesis {
  public:
   // `given.sites`, when given, holds a line for every site of the table
-  // (std::invalid_argument otherwise).
-  Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given = {});
+  // (std::invalid_argument otherwise, and for a thread count below 1). Nothing is written
+  // to any stream here: the thread count, with its warnings, is the caller's.
+  Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given = {},
+            SynthesisSettings settings = {});
   ~Synthesis();
   // Runs the synthesis of site ISITE (1-based) and writes its record.
   void site(int ISITE);
@@ -87,9 +99,5 @@ class Synthesis {
   GivenValues given_;
   std::unique_ptr<Work> work_;
 };
-
-// Tests only: when set, called at the start of every band task of the nonlinear
-// correction (a hook that throws stands for a task that fails); null to clear.
-void set_band_task_hook(void (*hook)(int band));
 
 }  // namespace velmo

@@ -1,16 +1,12 @@
 #include "run/thread_count.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 
 namespace velmo {
 
 namespace {
-
-std::atomic_int g_thread_override{0};
 
 constexpr int kMostProcessors = 1 << 20;  // where growing the affinity set stops
 
@@ -50,20 +46,14 @@ int affinity_processor_count(std::ostream& warn, GetAffinity getaffinity) {
   return 1;
 }
 
-int run_thread_count(std::ostream& warn) {
-  if (const int fixed = g_thread_override.load(); fixed > 0) return fixed;
+int run_thread_count(const char* setting, std::ostream& warn) {
   const int cores = affinity_processor_count(warn);
-  const char* text = std::getenv("VELMO_THREADS");
-  if (!text) return cores;
-  if (const std::optional<int> n = parse_thread_count(text)) return *n;
-  warn << "velmo: VELMO_THREADS=\"" << text << "\" is not a positive integer; using " << cores
+  if (!setting) return cores;
+  if (const std::optional<int> n = parse_thread_count(setting)) return *n;
+  warn << "velmo: VELMO_THREADS=\"" << setting << "\" is not a positive integer; using " << cores
        << (cores == 1 ? " thread" : " threads") << '\n';
   warn.flush();
   return cores;
-}
-
-void set_thread_count(int threads) {
-  g_thread_override.store(threads > 0 ? threads : 0);
 }
 
 }  // namespace velmo

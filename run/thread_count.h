@@ -1,11 +1,11 @@
 // How many threads a run uses.
 //
-// run_thread_count() is VELMO_THREADS when it holds a positive integer (digits only; a
-// value above kMaxThreads counts as kMaxThreads), otherwise the number of processors
-// this process may run on (its CPU affinity). Any other value of VELMO_THREADS writes
-// one warning line to `warn` and is ignored; so does an affinity the system cannot
-// report, which counts as one processor. A count set with set_thread_count() takes
-// precedence over both.
+// run_thread_count(setting, warn) is the setting (the value of VELMO_THREADS, which the
+// program's main reads once; null when unset) when it holds a positive integer (digits
+// only; a value above kMaxThreads counts as kMaxThreads), otherwise the number of
+// processors this process may run on (its CPU affinity). Any other setting writes one
+// warning line to `warn` and is ignored; so does an affinity the system cannot report,
+// which counts as one processor. The synthesis takes the count as a parameter.
 #pragma once
 
 #include <sched.h>
@@ -19,10 +19,7 @@ namespace velmo {
 // Most threads a run starts: every thread has working arrays of its own (about 0.5 MB).
 constexpr int kMaxThreads = 64;
 
-int run_thread_count(std::ostream& warn);
-
-// Fixes the thread count of the runs that follow (tests); 0 goes back to the default.
-void set_thread_count(int threads);
+int run_thread_count(const char* setting, std::ostream& warn);
 
 // The value of VELMO_THREADS as a thread count (1..kMaxThreads), or nothing when the
 // text is not a positive integer.

@@ -1,5 +1,6 @@
 #include "scenario/legacy_files.h"
 
+#include "run/parameter_file.h"
 #include "scenario/fixed_columns.h"
 
 namespace velmo {
@@ -52,7 +53,7 @@ LegacyFiles legacy_files(const Scenario& s, const ScenarioInputs& inputs) {
     std::string lines[3];
     for (std::size_t k = 0; k < kAreaKeys.size(); ++k) {
       const RealKey& key = kAreaKeys[k];
-      std::string& l = lines[k < 9 ? 0 : k < 13 ? 1 : 2];
+      std::string& l = lines[area_line_of(k)];
       if (key.check == Check::Count) {
         w.count(l, a.*key.count, prefix + key.key, key.short_name);
       } else {

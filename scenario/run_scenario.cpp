@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -54,12 +55,11 @@ std::string utc_now() {
 // Redirects the synthesis's console lines (a stop's message) for the scope.
 class ConsoleCapture {
  public:
-  ConsoleCapture() { set_console(&text_); }
-  ~ConsoleCapture() { set_console(nullptr); }
   std::string text() const { return text_.str(); }
 
  private:
   std::ostringstream text_;
+  ConsoleRedirect redirect_{text_};
 };
 
 // An output file opened for the synthesis's unit 102.
@@ -139,7 +139,7 @@ std::vector<SiteParameters> site_parameters(const Scenario& s, const ScenarioInp
 // record (a component of a site), on the records of the legacy fort.1 and fort.2 texts,
 // with the site table, the medium, the areas and fort.4's values as given.
 RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles& legacy,
-                      const std::string& records, Progress& progress) {
+                      const std::string& records, Progress& progress, int threads) {
   RunOutcome outcome;
   outcome.records.resize(inputs.records.size());
   OutputFile out(records);
@@ -159,7 +159,7 @@ RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const Leg
   const ParameterValues parameters = parameter_values(s);
   const std::vector<SiteParameters> sites = site_parameters(s, inputs);
   ConsoleCapture console_lines;
-  Synthesis synthesis(files, table, {&parameters, &sites});
+  Synthesis synthesis(files, table, {&parameters, &sites}, {threads});
   outcome.threads = synthesis.threads();
   for (int i = 1; i <= table.NSITE; ++i) {
     stop_if_interrupted();  // between sites: the run's stop point
@@ -410,12 +410,13 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
   MarkedDirectory dir(output_target(target), kRunMarker, kRunKind, "velmo run");
   const fs::path tmp(dir.path());
   if (legacy.fits) write_legacy((tmp / "legacy").string(), legacy);
-  set_thread_count(options.threads);
+  const int threads =
+      options.threads > 0 ? options.threads : run_thread_count(options.threads_setting, err);
 
   Progress progress(err, terminal, static_cast<int>(s.sites.size()));
   RunOutcome outcome;
   try {
-    outcome = synthesise(s, inputs, legacy, (tmp / "records.dat").string(), progress);
+    outcome = synthesise(s, inputs, legacy, (tmp / "records.dat").string(), progress, threads);
   } catch (const RunStop& stop) {
     progress.finish();
     throw ToolError(stop.message + "; nothing written", kExitFailed);
@@ -460,46 +461,47 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
   });
 }
 
-int run_main(const std::vector<std::string>& args) {
+namespace {
+
+// The command line's options; a usage error is a ToolError (status 1).
+RunOptions run_options(const std::vector<std::string>& args) {
   RunOptions options;
+  options.threads_setting = std::getenv("VELMO_THREADS");
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--out" || a == "--threads") {
-      if (i + 1 == args.size()) {
-        std::cerr << "velmo run: " << a << " needs a value; " << kUsage << '\n';
-        return 1;
-      }
+      if (i + 1 == args.size()) throw ToolError(a + " needs a value; " + kUsage);
       const std::string& v = args[++i];
       if (a == "--out") {
         options.out = v;
-      } else {
-        int n = 0;
-        std::size_t used = 0;
-        try {
-          n = std::stoi(v, &used);
-        } catch (const std::exception&) {
-          used = 0;
-        }
-        if (used != v.size() || n < 1) {
-          std::cerr << "velmo run: --threads: expected a positive integer, got \"" << v << "\"\n";
-          return 1;
-        }
-        options.threads = n;
+        continue;
       }
+      int n = 0;
+      std::size_t used = 0;
+      try {
+        n = std::stoi(v, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != v.size() || n < 1)
+        throw ToolError("--threads: expected a positive integer, got \"" + v + "\"");
+      options.threads = n;
     } else if (!a.empty() && a[0] == '-') {
-      std::cerr << "velmo run: unknown option \"" << a << "\"; " << kUsage << '\n';
-      return 1;
+      throw ToolError("unknown option \"" + a + "\"; " + kUsage);
     } else if (options.scenario.empty()) {
       options.scenario = a;
     } else {
-      std::cerr << "velmo run: one scenario file only; " << kUsage << '\n';
-      return 1;
+      throw ToolError(std::string("one scenario file only; ") + kUsage);
     }
   }
-  if (options.scenario.empty()) {
-    std::cerr << "velmo run: " << kUsage << '\n';
-    return 1;
-  }
+  if (options.scenario.empty()) throw ToolError(kUsage);
+  return options;
+}
+
+}  // namespace
+
+int run_main(const std::vector<std::string>& args) {
+  const RunOptions options = run_options(args);
   return run_scenario(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }
 

@@ -4,8 +4,9 @@
 // records of the legacy fort.1 and fort.2 texts (legacy_files.h), with the site
 // coordinates, the medium, the areas and fort.4's values given as the exact doubles
 // of the scenario; where every value fits the fixed columns the records are the same
-// bytes as the console program writes on the legacy files. Output directory DIR
-// (output_directory.h):
+// bytes as the console program writes on the legacy files. Output directory DIR, a
+// marked output (tool/marked_directory.h: locked, replaced only when it holds nothing
+// but an earlier run's unchanged files, written under a temporary name):
 //   records.dat   the waveform records, one per site in site order (the output file)
 //   run.json      what ran, on what, and how it ended
 //   legacy/       scenario.par, fort.1–fort.4 and answers.txt, when every value fits
@@ -13,9 +14,14 @@
 //   report/       velmo-report's report of records.dat, when [output] report is on
 //   exports/      the records in [output] formats
 //   .velmo-run    the marker of a run's directory
-// Exit status: 0 finished; 1 a scenario error (nothing written) or a run stopped by
-// one of the synthesis's checks (DIR holds what was written); 2 an IO or internal
-// failure (nothing written).
+// Everything run.json will hold (site names and paths as UTF-8) and DIR are checked
+// before anything is computed. run.json's status: "finished", "finished with failed
+// outputs" (an export or the report failed), "stopped".
+// Exit status: 0 finished; 1 a scenario error or DIR refused (nothing written) or a
+// run stopped by one of the synthesis's checks (DIR holds what was written); 2 a
+// failed output of a finished run (DIR holds the rest and run.json says which), or an
+// IO or internal failure (nothing written); 128 + N interrupted by signal N between
+// sites (nothing written, an earlier DIR as it was).
 #pragma once
 
 #include <iosfwd>
@@ -28,13 +34,15 @@ struct RunOptions {
   std::string scenario;
   std::string out;  // "" = the scenario's [output] directory
   int threads = 0;  // 0 = the synthesis's default
+  const char* threads_setting = nullptr;  // VELMO_THREADS for that default (null: unset)
 };
 
 // `terminal`: whether `err` is a terminal (the progress bar); `out` gets the paths
 // of the results at the end.
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal);
 
-// The command line: velmo run SCENARIO.toml [--out DIR] [--threads N].
+// The command line: velmo run SCENARIO.toml [--out DIR] [--threads N]. A usage error
+// is thrown as a ToolError (status 1) for the program's command_main.
 int run_main(const std::vector<std::string>& args);
 
 }  // namespace velmo

@@ -100,7 +100,7 @@ struct ScenarioProblem {
 };
 
 // The keys of the medium and area tables, with the legacy short name, the unit and
-// the check of each (README's table of keys is this one).
+// the check of each (docs/scenario.md's table of keys is this one).
 enum class Check { Finite, Positive, NonNegative, Count };
 struct RealKey {
   const char* key;

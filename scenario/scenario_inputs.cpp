@@ -11,6 +11,7 @@
 #include "formats/amplification_table.h"
 #include "formats/import_record.h"
 #include "records/spectrum_record.h"
+#include "records/waveform_layout.h"
 #include "records/waveform_record.h"
 #include "scenario/fixed_columns.h"
 
@@ -61,15 +62,10 @@ class RecordFile {
     const std::size_t before = stream_.line_number();
     std::int32_t status = 0;
     try {
-      Title title{};
       if (stream_.unit() == 2) {
-        auto series = std::make_unique<Series>();
-        double dt = 0.0;
-        std::int32_t ihd2 = 0, ndata = 0, ihd4 = 0;
-        IntHeader ihead{};
-        RealHeader rhead{};
-        read_waveform_record(stream_, title, dt, ihd2, ndata, ihd4, ihead, rhead, *series, status);
+        status = read_waveform_record(stream_).ISTAT;
       } else {
+        Title title{};
         auto values = std::make_unique<HalfSpectrum>();
         double df = 0.0;
         std::int32_t nf = 0;
@@ -170,12 +166,16 @@ std::string imported_amplification_text(const AmplificationSource& a, Note&& not
 }  // namespace
 
 std::string constant_amplification_text(double value) {
+  // The values as fixed_real spells them, so that each reads back as `value` exactly.
   const std::string field = fixed_real(value, 15, 8).value();
-  std::string title = "CONSTANT AMPLIFICATION " + shortest_real(value);
-  title.resize(80, ' ');
-  std::string out = "    1  0.00305216385\r\n" + title + "\r\n";
+  Stream s(1, "fort.1");
+  s.attach_text({});
+  write_spectrum_header(s, 1, title_of("CONSTANT AMPLIFICATION " + shortest_real(value)), DF,
+                        kNhalf);
+  std::string out = s.output();
+  static_assert(kNhalf % kValuesPerLine == 0, "whole lines of values");
   const std::string line = field + field + field + field + field + "\r\n";
-  for (int i = 0; i < 16385 / 5; ++i) out += line;
+  for (int i = 0; i < kNhalf / kValuesPerLine; ++i) out += line;
   return out;
 }
 

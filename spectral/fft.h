@@ -16,8 +16,11 @@
 // (L, 0.0) by Smith's method and the complex exponential; every butterfly factor is
 // that root raised to the power j−1 by right-to-left binary powering. The factors of
 // all stages and both directions are computed once per run, by that powering, into
-// read-only tables shared by every caller; the butterflies then read them. Results are
-// bit-identical to powering on every butterfly.
+// read-only tables shared by every caller (spectral/fft_tables.h); the butterflies then
+// read them. Results are bit-identical to powering on every butterfly. The butterflies of
+// a pass are independent and run one, two or four at once (spectral/instruction_set.h),
+// each with the operations of the scalar expression in its order: the same bits on every
+// instruction set.
 //
 // Errors. Before X is touched: IND other than ±1 stops the run with "error in IND";
 // then N > 32768 with "N is too large"; then any N that is not a power of two (every

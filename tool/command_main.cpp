@@ -22,18 +22,33 @@ int failed_standard_output(std::string_view program) {
   return kExitFailed;
 }
 
+// An error that came while a signal was pending is the interruption's doing (a read
+// cut short by EINTR, say): said as the interruption.
+int interrupted_instead(std::string_view program, std::ostream& err) {
+  try {
+    stop_if_interrupted();
+  } catch (const ToolError& e) {
+    err << program << ": " << e.what() << '\n';
+    return e.status();
+  }
+  return 0;
+}
+
 }  // namespace
 
 int command_main(std::string_view program, std::ostream& err, const std::function<int()>& body) {
   try {
     return body();
   } catch (const ToolError& e) {
+    if (e.status() <= kExitFailed && interruption_signal() != 0)
+      return interrupted_instead(program, err);
     err << program << ": " << e.what() << '\n';
     return e.status();
   } catch (const std::bad_alloc&) {
     err << program << ": out of memory\n";
     return kExitFailed;
   } catch (const std::exception& e) {
+    if (interruption_signal() != 0) return interrupted_instead(program, err);
     err << program << ": " << e.what() << '\n';
     return kExitFailed;
   } catch (...) {

@@ -13,8 +13,9 @@
 namespace velmo {
 
 // Readable formats, in the order `auto` tries them.
-inline constexpr std::array<std::string_view, 8> kReadFormats = {
-    "sac", "mseed", "knet", "cosmos", "at2", "esm", "velmo", "columns"};
+inline constexpr std::array<std::string_view, 17> kReadFormats = {
+    "sac",   "mseed", "knet", "cosmos", "geonet", "usc", "renadic", "csmip", "smc",
+    "cwa",   "afad",  "unam", "bhrc",   "at2",    "esm", "velmo",   "columns"};
 // Written formats (export-records --format); a scenario's [output] formats are
 // "velmo" (records.dat itself) and these.
 inline constexpr std::array<std::string_view, 4> kExportFormats = {"sac", "mseed", "at2", "csv"};

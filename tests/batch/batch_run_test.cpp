@@ -33,6 +33,8 @@ TEST(BatchRun, ParallelCommandIsAnArgumentVector) {
                                              "3",
                                              "--halt",
                                              "never",
+                                             "--termseq",
+                                             "TERM,60000,KILL,25",
                                              "--sshloginfile",
                                              "h.txt",
                                              "--quote",

@@ -1,8 +1,8 @@
-#include "batch/start_point.h"
+#include "source/start_point.h"
 
 #include <gtest/gtest.h>
 
-#include "batch/thousandths.h"
+#include "source/thousandths.h"
 #include "source/coord.h"
 
 namespace velmo {

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "batch/thousandths.h"
+#include "source/thousandths.h"
 #include "tests/batch/batch_fixture.h"
 
 namespace velmo {

@@ -124,7 +124,8 @@ TEST(ImportRecord, RefusesWhatItCannotScale) {
       {"a.txt", "1\n2\n", "cm/s2", "inv", "--inventory applies to miniSEED records only"},
       {"a.txt", "1\n2e6\n", "cm/s2", "", "sample 2 is 2e+06 cm/s2"},
       {"a.dat", "hello\nworld\n", "", "",
-       "not a record in any format tried (sac, mseed, knet, cosmos, at2, esm, velmo, columns)"},
+       "not a record in any format tried (sac, mseed, knet, cosmos, geonet, usc, renadic, csmip, "
+       "smc, cwa, afad, unam, bhrc, at2, esm, velmo, columns)"},
   };
   for (const Bad& b : bad) {
     ImportOptions o;

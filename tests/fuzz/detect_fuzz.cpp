@@ -18,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (format == "at2") return velmo::read_at2(f, bytes);
     if (format == "esm") return velmo::read_esm(f, bytes);
     if (format == "columns") return velmo::read_columns(f, bytes, 0.01);
+    if (format == "csmip") return velmo::read_csmip(f, bytes, "1");
+    if (format == "usc") return velmo::read_usc(f, bytes, "1");
+    if (format == "bhrc") return velmo::read_bhrc(f, bytes, "3");
+    if (format == "unam") return velmo::read_unam(f, bytes, "2");
+    if (format == "renadic") return velmo::read_renadic(f, bytes, "1");
+    if (format == "afad") return velmo::read_afad(f, bytes, "3");
+    if (format == "cwa") return velmo::read_cwa(f, bytes, "1");
+    if (format == "smc") return velmo::read_smc(f, bytes);
+    if (format == "geonet") return velmo::read_geonet(f, bytes, "1");
     return velmo::read_velmo(f, bytes, 1 + static_cast<int>(size % 3));
   });
   FUZZ_CHECK(console_sink().str().empty());

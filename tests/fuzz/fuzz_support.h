@@ -33,7 +33,7 @@ namespace velmo::fuzz {
 inline std::ostringstream& console_sink() {
   static std::ostringstream* sink = [] {
     auto* s = new std::ostringstream;
-    set_console(s);
+    new ConsoleRedirect(*s);  // for the whole run
     return s;
   }();
   return *sink;

@@ -1,7 +1,7 @@
 // read_waveform_record over consecutive records of one text (as fort.2 is read site after site).
 //
-// Checks per call: ISTAT is 0 or 999; no sample is stored past NDATA or past the
-// array; a failure at the header line changes nothing but the samples (cleared);
+// Checks per call: ISTAT is 0 or 999; min(NDATA, kNfft) samples are stored (none for
+// NDATA <= 0); a failure at the header line leaves every field at its default;
 // a record read leaves the stream at the line after its last sample line; only a
 // conversion error after the header line ends the run, with the diagnostic of
 // unit 2 and fort.2; and a record read is written by write_waveform_record in the line counts of
@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -24,36 +23,17 @@ namespace {
 
 constexpr int kMaxRecords = 16;
 
-// Each array on its own in the heap, so that a store past its end is caught.
-struct Record {
-  std::unique_ptr<Title> TITLE = std::make_unique<Title>();
-  std::unique_ptr<IntHeader> IHEAD = std::make_unique<IntHeader>();
-  std::unique_ptr<RealHeader> RHEAD = std::make_unique<RealHeader>();
-  std::unique_ptr<Series> WAVE = std::make_unique<Series>();
-  double DTREC = -1.5;
-  std::int32_t IHD2 = -11, NDATA = 0, IHD4 = -44, ISTAT = -1;
-
-  void mark() {
-    TITLE->fill('#');
-    IHEAD->fill(0x5a5a5a5a);
-    RHEAD->fill(-7.25);
-    WAVE->fill(-3.5);
-    DTREC = -1.5;
-    IHD2 = -11;
-    NDATA = 0;
-    IHD4 = -44;
-    ISTAT = -1;
-  }
-  void read(Stream& s) {
-    read_waveform_record(s, *TITLE, DTREC, IHD2, NDATA, IHD4, *IHEAD, *RHEAD, *WAVE, ISTAT);
+// A read's results, the samples on their own in the heap (so a store past them is caught).
+struct Record : WaveformRecord {
+  void read(Stream& s) { static_cast<WaveformRecord&>(*this) = read_waveform_record(s); }
+  // The stored samples as a series of kNfft samples (zeros after them).
+  std::unique_ptr<Series> series() const {
+    auto out = std::make_unique<Series>();
+    out->fill(0.0);
+    std::copy(WAVE.begin(), WAVE.end(), out->begin());
+    return out;
   }
 };
-
-// WAVE(from+1..kNfft) are all +0.0 (as cleared by read_waveform_record).
-bool zero_from(const Series& wave, std::size_t from) {
-  static const Series zeros{};
-  return std::memcmp(wave.data() + from, zeros.data(), (kNfft - from) * sizeof(double)) == 0;
-}
 
 std::int64_t sample_lines(std::int32_t n) {
   return n <= 0 ? 1 : (static_cast<std::int64_t>(n) + 4) / 5;
@@ -74,16 +54,16 @@ void write_and_read_back(const Record& r) {
   if (r.NDATA > kNfft) return;
   const auto n = static_cast<std::size_t>(std::max(r.NDATA, 0));
   if (!fits(r.DTREC, 8, 3)) return;
-  for (const double v : *r.RHEAD) {
+  for (const double v : r.RHEAD) {
     if (!fits(v, 15, 8)) return;
   }
   for (std::size_t k = 0; k < n; ++k) {
-    if (!fits((*r.WAVE)[k], 15, 8)) return;
+    if (!fits(r.WAVE[k], 15, 8)) return;
   }
   Stream out(102, "out.dat");
   out.attach_text({});
-  write_waveform_record(out, *r.TITLE, r.DTREC, r.IHD2, r.NDATA, r.IHD4, *r.IHEAD, *r.RHEAD,
-                        *r.WAVE, 0);
+  write_waveform_record(out, r.TITLE, r.DTREC, r.IHD2, r.NDATA, r.IHD4, r.IHEAD, r.RHEAD,
+                        *r.series(), 0);
   const std::string& text = out.output();
   const auto lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
   FUZZ_CHECK(lines == 8 + sample_lines(r.NDATA));
@@ -92,17 +72,16 @@ void write_and_read_back(const Record& r) {
   Stream in(2, "out.dat");
   in.attach_text(text);
   Record back;
-  back.mark();
   back.read(in);
   FUZZ_CHECK(back.ISTAT == 0);
   FUZZ_CHECK(static_cast<std::int64_t>(in.line_number()) == lines);
   FUZZ_CHECK(back.IHD2 == r.IHD2 && back.NDATA == r.NDATA && back.IHD4 == r.IHD4);
-  FUZZ_CHECK(*back.TITLE == *r.TITLE);
-  FUZZ_CHECK(*back.IHEAD == *r.IHEAD);
+  FUZZ_CHECK(back.TITLE == r.TITLE);
+  FUZZ_CHECK(back.IHEAD == r.IHEAD);
   FUZZ_CHECK(close(r.DTREC, back.DTREC, 3));
-  for (std::size_t k = 0; k < 20; ++k) FUZZ_CHECK(close((*r.RHEAD)[k], (*back.RHEAD)[k], 8));
-  for (std::size_t k = 0; k < n; ++k) FUZZ_CHECK(close((*r.WAVE)[k], (*back.WAVE)[k], 8));
-  FUZZ_CHECK(zero_from(*back.WAVE, n));
+  for (std::size_t k = 0; k < 20; ++k) FUZZ_CHECK(close(r.RHEAD[k], back.RHEAD[k], 8));
+  FUZZ_CHECK(back.WAVE.size() == n);
+  for (std::size_t k = 0; k < n; ++k) FUZZ_CHECK(close(r.WAVE[k], back.WAVE[k], 8));
 }
 
 }  // namespace
@@ -115,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.attach_text(input_text(data, size));
   Record r;
   for (int call = 0; call < kMaxRecords; ++call) {
-    r.mark();
+    r = Record{};
     const auto start = static_cast<std::int64_t>(s.line_number());
     try {
       r.read(s);
@@ -129,18 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(r.ISTAT == 0 || r.ISTAT == 999);
     FUZZ_CHECK(console_sink().str().empty());
     const auto stored = static_cast<std::size_t>(std::clamp(r.NDATA, 0, velmo::kNfft));
-    FUZZ_CHECK(zero_from(*r.WAVE, stored));
     if (r.ISTAT == 999) {
       if (used <= 1) {  // the header line failed, or the file ended before the title
-        FUZZ_CHECK(std::all_of(r.TITLE->begin(), r.TITLE->end(), [](char c) { return c == '#'; }));
-        FUZZ_CHECK(std::all_of(r.IHEAD->begin(), r.IHEAD->end(),
-                               [](std::int32_t v) { return v == 0x5a5a5a5a; }));
+        FUZZ_CHECK(std::all_of(r.TITLE.begin(), r.TITLE.end(), [](char c) { return c == 0; }));
         FUZZ_CHECK(
-            std::all_of(r.RHEAD->begin(), r.RHEAD->end(), [](double v) { return v == -7.25; }));
-        FUZZ_CHECK(zero_from(*r.WAVE, 0));
+            std::all_of(r.IHEAD.begin(), r.IHEAD.end(), [](std::int32_t v) { return v == 0; }));
+        FUZZ_CHECK(std::all_of(r.RHEAD.begin(), r.RHEAD.end(), [](double v) { return v == 0.0; }));
+        FUZZ_CHECK(std::all_of(r.WAVE.begin(), r.WAVE.end(), [](double v) { return v == 0.0; }));
       }
       break;
     }
+    FUZZ_CHECK(r.WAVE.size() == stored);
     FUZZ_CHECK(used == 8 + sample_lines(r.NDATA));
     write_and_read_back(r);
   }

@@ -437,9 +437,10 @@ TEST(WriteFields, WrittenValuesReadBack) {
 
 TEST(WriteMessage, OneBlankThenTheText) {
   std::ostringstream out;
-  set_console(&out);
-  write_message("error in fort.3");
-  set_console(nullptr);
+  {
+    const ConsoleRedirect redirect(out);
+    write_message("error in fort.3");
+  }
   EXPECT_EQ(out.str(), " error in fort.3\n");
 }
 

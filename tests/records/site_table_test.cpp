@@ -26,14 +26,13 @@ SiteRun run_site(const std::string& fort3) {
   Stream unit3(3, "fort.3");
   unit3.attach_text(fort3);
   std::ostringstream out;
-  set_console(&out);
   try {
+    const ConsoleRedirect redirect(out);
     read_site_table(unit3, r.NSITE, r.SLON, r.SLAT, r.SDEP);
   } catch (const RunStop& stop) {
     r.status = stop.status;
     r.message = stop.message;
   }
-  set_console(nullptr);
   r.console = out.str();
   r.lines = unit3.line_number();
   return r;

@@ -62,6 +62,31 @@ struct Args {
 
 const std::string kPaddedTitle = kTitleText + std::string(80 - 21, ' ');
 
+// A written record: header with its number, the 80-column title, the values five to a line;
+// it reads back to the same step, count, title and values.
+TEST(SpectrumRecord, WrittenRecordReadsBack) {
+  std::vector<double> values(12);
+  for (int k = 0; k < 12; ++k) values[k] = value_of(k + 1);
+  Stream out(1, "fort.1");
+  out.attach_text("");
+  write_spectrum_record(out, 3, title_of(kTitleText), DF, values);
+  const std::string& text = out.output();
+  std::string want = "    3  0.003052   12\r\n" + kPaddedTitle + "\r\n";
+  for (int k = 1; k <= 12; ++k) want += f15(value_of(k)) + (k % 5 == 0 || k == 12 ? "\r\n" : "");
+  EXPECT_EQ(text, want);
+
+  Stream in(1, "fort.1");
+  in.attach_text(text);
+  Args a;
+  a.read(in);
+  ASSERT_EQ(a.ISTAT, 0);
+  EXPECT_EQ(a.DFREC, 0.003052);
+  EXPECT_EQ(a.NFREC, 12);
+  EXPECT_EQ(a.title(), kPaddedTitle);
+  for (int k = 0; k < 12; ++k) EXPECT_EQ((*a.SVAL)[k], values[k]) << k;
+  EXPECT_EQ((*a.SVAL)[12], -9.0);
+}
+
 TEST(SpectrumRecord, HeaderFieldsAreToldApartByColumns) {
   Stream in(1, "fort.1");
   in.attach_text(record("    0  0.00305216385", 16385));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,6 +42,36 @@ TEST(WaveformLayout, PartsAtMultiplesOfFiveJoinIntoTheWholeRecord) {
     }
     out.end_record();
     EXPECT_TRUE(out.output() == whole.output()) << cut.size() - 1 << " parts";
+  }
+}
+
+// The two spellings of DTREC in a written header line; the reader takes both.
+TEST(WaveformLayout, HeaderLineWithDtrecInEightOrFifteenColumns) {
+  IntHeader IHEAD{};
+  RealHeader RHEAD{};
+  const Title TITLE = title_of("imported");
+  struct Case {
+    DtrecColumns columns;
+    const char* line;
+  };
+  const Case cases[] = {{DtrecColumns::F8_3, "       0       7       3       5   0.010"},
+                        {DtrecColumns::F15_8, "       0       7       3       5     0.01000000"}};
+  for (const Case& c : cases) {
+    Stream out(2, "fort.2");
+    out.attach_text("");
+    write_waveform_header(out, 0, 7, 3, 5, 0.01, TITLE, IHEAD, RHEAD, c.columns);
+    format_value_lines(out, std::vector<double>{1.5, -2.25, 3.0});
+    const std::string& text = out.output();
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), c.line);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8 + 1);  // 8 header lines, 1 of samples
+
+    Stream in(2, "fort.2");
+    in.attach_text(text);
+    const WaveformRecord r = read_waveform_record(in);
+    EXPECT_EQ(r.ISTAT, 0);
+    EXPECT_EQ(r.DTREC, 0.01);
+    EXPECT_EQ(r.TITLE, TITLE);
+    EXPECT_EQ(r.WAVE, (std::vector<double>{1.5, -2.25, 3.0}));
   }
 }
 

@@ -69,23 +69,17 @@ std::string record(int ihd2, int ndata, const std::function<std::string(int)>& f
   return s;
 }
 
-struct Args {
-  Title TITLE;
-  double DTREC = -1.0;
-  std::int32_t IHD2 = -1, NDATA = -1, IHD4 = -1, ISTAT = -1;
-  IntHeader IHEAD;
-  RealHeader RHEAD;
-  std::unique_ptr<Series> WAVE = std::make_unique<Series>();
-  Args() {
-    TITLE.fill('#');
-    IHEAD.fill(-7);
-    RHEAD.fill(-7.5);
-    WAVE->fill(3.25);  // read_waveform_record must clear it whatever it held
-  }
-  void read(Stream& s) {
-    read_waveform_record(s, TITLE, DTREC, IHD2, NDATA, IHD4, IHEAD, RHEAD, *WAVE, ISTAT);
-  }
+// One read's results, by the names the tests use.
+struct Args : WaveformRecord {
+  void read(Stream& s) { static_cast<WaveformRecord&>(*this) = read_waveform_record(s); }
   std::string title() const { return std::string(TITLE.data(), TITLE.size()); }
+  // The stored samples as a series of kNfft samples.
+  std::unique_ptr<Series> series() const {
+    auto out = std::make_unique<Series>();
+    out->fill(0.0);
+    std::copy(WAVE.begin(), WAVE.end(), out->begin());
+    return out;
+  }
 };
 
 std::vector<std::string> split_crlf(const std::string& text) {
@@ -172,10 +166,10 @@ TEST(WaveformRecord, RoundTripOfTwoConsecutiveRecords) {
     EXPECT_EQ(a.title(), std::string(rec->TITLE.data(), 80));  // trailing blanks kept
     EXPECT_EQ(a.IHEAD, rec->IHEAD);
     for (int k = 0; k < 20; ++k) EXPECT_NEAR(a.RHEAD[k], rec->RHEAD[k], 5.0001e-9) << k;
+    ASSERT_EQ(a.WAVE.size(), static_cast<std::size_t>(a.NDATA));
     for (int k = 0; k < a.NDATA; ++k) {
-      ASSERT_NEAR((*a.WAVE)[k], (*rec->WAVE)[k], 5.0001e-9) << "sample " << k + 1;
+      ASSERT_NEAR(a.WAVE[k], (*rec->WAVE)[k], 5.0001e-9) << "sample " << k + 1;
     }
-    for (int k = a.NDATA; k < kNfft; ++k) ASSERT_EQ((*a.WAVE)[k], 0.0) << k + 1;
   }
   Args end;
   end.read(in);
@@ -194,8 +188,8 @@ TEST(WaveformRecord, ShortTitleLineReadsPaddedAndIsWrittenAs80Characters) {
 
   Stream out(102, "out.dat");
   out.attach_text("");
-  write_waveform_record(out, a.TITLE, a.DTREC, a.IHD2, a.NDATA, a.IHD4, a.IHEAD, a.RHEAD, *a.WAVE,
-                        0);
+  write_waveform_record(out, a.TITLE, a.DTREC, a.IHD2, a.NDATA, a.IHD4, a.IHEAD, a.RHEAD,
+                        *a.series(), 0);
   EXPECT_EQ(split_crlf(out.output())[1], "0123456789" + std::string(70, ' '));
 }
 
@@ -245,16 +239,16 @@ TEST(WaveformRecord, ReaderStaysPositionedAtTheNextRecord) {
     EXPECT_EQ(a.NDATA, ndata);
     EXPECT_EQ(a.IHD2, 11);
     const int stored = std::max(0, std::min(ndata, kNfft));
-    for (int k = 1; k <= stored; ++k) ASSERT_EQ((*a.WAVE)[k - 1], sample_value(k)) << k;
-    for (int k = stored + 1; k <= kNfft; ++k) ASSERT_EQ((*a.WAVE)[k - 1], 0.0) << k;
+    ASSERT_EQ(a.WAVE.size(), static_cast<std::size_t>(stored));
+    for (int k = 1; k <= stored; ++k) ASSERT_EQ(a.WAVE[k - 1], sample_value(k)) << k;
 
     Args b;
     b.read(in);
     ASSERT_EQ(b.ISTAT, 0);
     EXPECT_EQ(b.IHD2, 22);
     EXPECT_EQ(b.NDATA, 6);
-    for (int k = 1; k <= 6; ++k) EXPECT_EQ((*b.WAVE)[k - 1], -k);
-    EXPECT_EQ((*b.WAVE)[6], 0.0);
+    ASSERT_EQ(b.WAVE.size(), 6u);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(b.WAVE[k - 1], -k);
   }
 }
 
@@ -286,15 +280,15 @@ TEST(WaveformRecord, ExponentFormAndCrLfLinesRead) {
   ASSERT_EQ(a.ISTAT, 0);
   EXPECT_EQ(a.RHEAD[0], 0.01);
   EXPECT_EQ(a.RHEAD[1], 0.5);
-  EXPECT_EQ((*a.WAVE)[0], 0.01);
-  EXPECT_EQ((*a.WAVE)[1], -2.5);
-  EXPECT_EQ((*a.WAVE)[2], 0.0015);
+  EXPECT_EQ(a.WAVE[0], 0.01);
+  EXPECT_EQ(a.WAVE[1], -2.5);
+  EXPECT_EQ(a.WAVE[2], 0.0015);
   EXPECT_EQ(a.title(), kTitleText);  // the CR is not part of the title
 }
 
-// A failed read sets ISTAT 999; what was read before the failing line keeps its
-// new value, everything after it its old one, and WAVE is all zeros.
-TEST(WaveformRecord, FailuresLeaveLaterArgumentsUnchanged) {
+// A failed read sets ISTAT 999; what was read before the failing line holds its value,
+// everything after it its default, and the samples not read are zeros.
+TEST(WaveformRecord, FailuresLeaveLaterFieldsAtTheirDefaults) {
   const std::string full = record(7, 12);
   auto first_lines = [&](int n) {
     std::size_t pos = 0;
@@ -324,35 +318,37 @@ TEST(WaveformRecord, FailuresLeaveLaterArgumentsUnchanged) {
     Args a;
     a.read(in);
     EXPECT_EQ(a.ISTAT, 999);
-    EXPECT_EQ(a.IHD2, c.header ? 7 : -1);
-    EXPECT_EQ(a.NDATA, c.header ? 12 : -1);
-    EXPECT_EQ(a.IHD4, c.header ? 5 : -1);
-    EXPECT_EQ(a.DTREC, c.header ? 0.01 : -1.0);
-    EXPECT_EQ(a.title(), c.title ? std::string(kTitleText) : std::string(80, '#'));
+    EXPECT_EQ(a.IHD2, c.header ? 7 : 0);
+    EXPECT_EQ(a.NDATA, c.header ? 12 : 0);
+    EXPECT_EQ(a.IHD4, c.header ? 5 : 0);
+    EXPECT_EQ(a.DTREC, c.header ? 0.01 : 0.0);
+    EXPECT_EQ(a.title(), c.title ? std::string(kTitleText) : std::string(80, '\0'));
     if (c.name != std::string("end inside IHEAD")) {
-      EXPECT_EQ(a.IHEAD[0], c.ihead ? 101 : -7);
+      EXPECT_EQ(a.IHEAD[0], c.ihead ? 101 : 0);
     } else {
       EXPECT_EQ(a.IHEAD[9], 110);  // the first line's values are stored, the rest not
-      EXPECT_EQ(a.IHEAD[10], -7);
+      EXPECT_EQ(a.IHEAD[10], 0);
     }
-    EXPECT_EQ(a.IHEAD[19], c.ihead ? 120 : -7);
-    EXPECT_EQ(a.RHEAD[19], c.rhead ? 5.0 : -7.5);
-    for (int k = 1; k <= kNfft; ++k) {
-      ASSERT_EQ((*a.WAVE)[k - 1], k <= c.samples ? sample_value(k) : 0.0) << k;
+    EXPECT_EQ(a.IHEAD[19], c.ihead ? 120 : 0);
+    EXPECT_EQ(a.RHEAD[19], c.rhead ? 5.0 : 0.0);
+    ASSERT_EQ(a.WAVE.size(), c.header ? 12u : 0u);
+    for (int k = 1; k <= 12 && c.header; ++k) {
+      ASSERT_EQ(a.WAVE[k - 1], k <= c.samples ? sample_value(k) : 0.0) << k;
     }
   }
 }
 
-TEST(WaveformRecord, HeaderConversionErrorKeepsTheFieldsAfterIt) {
+TEST(WaveformRecord, HeaderConversionErrorSetsOnlyTheFieldsBeforeIt) {
   Stream in(2, "fort.2");
   in.attach_text("       0      17     1.0       5     0.01000000\n");
   Args a;
   a.read(in);
   EXPECT_EQ(a.ISTAT, 999);
   EXPECT_EQ(a.IHD2, 17);  // read before the failing field
-  EXPECT_EQ(a.NDATA, -1);
-  EXPECT_EQ(a.IHD4, -1);
-  EXPECT_EQ(a.DTREC, -1.0);
+  EXPECT_EQ(a.NDATA, 0);
+  EXPECT_EQ(a.IHD4, 0);
+  EXPECT_EQ(a.DTREC, 0.0);
+  EXPECT_TRUE(a.WAVE.empty());
 }
 
 TEST(WaveformRecord, EndOfFileAmongSurplusSamplesIsAStatus) {
@@ -363,7 +359,8 @@ TEST(WaveformRecord, EndOfFileAmongSurplusSamplesIsAStatus) {
   Args a;
   a.read(in);
   EXPECT_EQ(a.ISTAT, 999);
-  EXPECT_EQ((*a.WAVE)[kNfft - 1], sample_value(kNfft));
+  ASSERT_EQ(a.WAVE.size(), static_cast<std::size_t>(kNfft));
+  EXPECT_EQ(a.WAVE[kNfft - 1], sample_value(kNfft));
 }
 
 // After the header line a field that is not a number ends the run, whether the

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -308,10 +309,10 @@ class DriverLoop : public ::testing::Test {
   void SetUp() override {
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.work());
-    set_console(&console_);
+    redirect_.emplace(console_);
   }
   void TearDown() override {
-    set_console(nullptr);
+    redirect_.reset();
     fs::current_path(old_cwd_);
   }
   // Runs; returns the stop (status -1 and no message after a normal end).
@@ -330,6 +331,7 @@ class DriverLoop : public ::testing::Test {
   }
   ScratchDir dir_;
   std::ostringstream console_;
+  std::optional<ConsoleRedirect> redirect_;
   fs::path old_cwd_;
 };
 
@@ -425,7 +427,7 @@ TEST_F(DriverLoop, AConsoleLineThatCannotBeWrittenEndsTheRunAfterTheLastRecord) 
     dir_.write("out.dat", "OLD\r\n");
     FailingConsole buf(c.fails_at);
     std::ostream failing(&buf);
-    set_console(&failing);
+    const ConsoleRedirect redirect(failing);
     const bool stop_at_2 = std::string_view(c.name).starts_with("stop");
     const RunStop stop = run(kAnswers, [&](RunFiles& f, const SiteTable&, int ISITE) {
       if (stop_at_2 && ISITE == 2) stop_run("error in fort.2");

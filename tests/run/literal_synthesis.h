@@ -93,8 +93,21 @@ class Site {
     read_site_parameters(files.fort4, w.site);
     std::int32_t status1 = 0, status2 = 0;
     read_spectrum_record(files.fort1, w.TITLE, w.DFSP, w.NFSP, w.SITAMP, status1);
-    read_waveform_record(files.fort2, w.TITLE, w.DTOBS, w.IHD2, w.NDATA, w.IHD4, w.IHEAD, w.RHEAD,
-                         w.OBS, status2);
+    {
+      const WaveformRecord r = read_waveform_record(files.fort2);
+      status2 = r.ISTAT;
+      if (status2 == 0) {
+        w.TITLE = r.TITLE;
+        w.DTOBS = r.DTREC;
+        w.IHD2 = r.IHD2;
+        w.NDATA = r.NDATA;
+        w.IHD4 = r.IHD4;
+        w.IHEAD = r.IHEAD;
+        w.RHEAD = r.RHEAD;
+        w.OBS.fill(0.0);
+        std::copy(r.WAVE.begin(), r.WAVE.end(), w.OBS.begin());
+      }
+    }
     const double lo = static_cast<double>(0.99f), hi = static_cast<double>(1.01f);
     if (status1 != 0 || w.DFSP / DF < lo || w.DFSP / DF > hi || w.NFSP != 16385) {
       stop_run("error in fort.1");

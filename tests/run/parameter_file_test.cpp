@@ -21,8 +21,7 @@ namespace {
 // Captures the console for the lifetime of the object.
 struct Console {
   std::ostringstream out;
-  Console() { set_console(&out); }
-  ~Console() { set_console(nullptr); }
+  ConsoleRedirect redirect{out};
 };
 
 const std::string kMedium = "   2.700   3.500   100.0   0.700\n";
@@ -100,6 +99,38 @@ TEST(ParameterFile, AreasAreReadAndDerivedInFileOrder) {
   ASSERT_TRUE(again.next(a));
   EXPECT_EQ(a.number, 1);
   EXPECT_EQ(a.EM0, 2.1047619047619046e+23);
+}
+
+// The values as the file gives them, from its first line whatever was read before:
+// M0 the area's moment, nothing derived; a line that does not convert stops as a pass does.
+TEST(ParameterFile, ValuesReadAsGivenKeepTheMoment) {
+  Stream in(101, "param.dat");
+  in.attach_text(kMedium + AreaText().text() + unit_area().text());
+  {
+    ParameterPass pass(in);
+    Area a;
+    ASSERT_TRUE(pass.next(a));
+  }
+  const ParameterValues v = read_parameter_values(in);
+  EXPECT_EQ(v.medium.RHO, 2.7);
+  EXPECT_EQ(v.medium.QN, 0.7);
+  ASSERT_EQ(v.areas.size(), 2u);
+  EXPECT_EQ(v.areas[0].M0, 2.21e25);
+  EXPECT_EQ(v.areas[0].HX, 2.5);
+  EXPECT_EQ(v.areas[0].TSHIFT, 0.0);
+  EXPECT_EQ(v.areas[0].NSUP, 5);
+  EXPECT_EQ(v.areas[0].number, 0);
+  EXPECT_EQ(v.areas[0].EM0, 0.0);
+  EXPECT_EQ(v.areas[1].M0, 1.0e25);
+  EXPECT_EQ(v.areas[1].FLEN, 10.0);
+
+  Stream bad(101, "param.dat");
+  AreaText t;
+  t.b[1] = "    2x80";
+  bad.attach_text(kMedium + t.text());
+  const RunStop stop = test_support::stop_of([&] { read_parameter_values(bad); });
+  EXPECT_EQ(stop.status, kFatalStatus);
+  EXPECT_NE(stop.message.find("unit 101"), std::string::npos) << stop.message;
 }
 
 TEST(ParameterFile, MediumLineAloneHasNoArea) {

@@ -3,9 +3,10 @@
 // schedule's edges (more rise times than the cache holds, more elements than a block,
 // stops at a later site, a write that fails), with 1, 2 and several threads. Console
 // text, end of the run, output bytes and every sample of every record (bit for bit)
-// must be the same. The same runs with the parameter file's and fort.4's values given
-// as numbers in place of their texts, and given values that no text holds reaching the
-// records they belong to. Then the thread count: VELMO_THREADS and the built program.
+// must be the same, on each instruction set of the transform. The same runs with the
+// parameter file's and fort.4's values given as numbers in place of their texts, and
+// given values that no text holds reaching the records they belong to. Then the thread
+// count: VELMO_THREADS and the built program.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -29,6 +30,7 @@
 #include "run/driver.h"
 #include "run/synthesis.h"
 #include "run/thread_count.h"
+#include "spectral/instruction_set.h"
 #include "tests/run/literal_synthesis.h"
 #include "tests/support/given_values.h"
 #include "tests/support/saved_env.h"
@@ -207,17 +209,16 @@ Outcome run_in(const ScratchDir& dir, const std::string& answers, const StepMake
   const fs::path old = fs::current_path();
   fs::current_path(dir.work());
   std::ostringstream console;
-  set_console(&console);
   std::string text = answers;
   std::FILE* in = ::fmemopen(text.data(), text.size(), "r");
   try {
+    const ConsoleRedirect redirect(console);
     run_velmo(in, make(o.records));
   } catch (const RunStop& s) {
     o.status = s.status;
     o.message = s.message;
   }
   std::fclose(in);
-  set_console(nullptr);
   fs::current_path(old);
   o.console = console.str();
   if (dir.exists("out.dat")) o.output = dir.read("out.dat");
@@ -234,19 +235,19 @@ Outcome reference(const ScratchDir& dir, const std::string& answers = kAnswers) 
   });
 }
 
-// The program's step (as run_velmo(in) has it) on `threads` threads.
-Outcome schedule(const ScratchDir& dir, int threads, const std::string& answers = kAnswers) {
-  set_thread_count(threads);
-  Outcome o = run_in(dir, answers, [](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
+// The program's step (as run_velmo has it) on `threads` threads, with a band-task hook
+// when given.
+Outcome schedule(const ScratchDir& dir, int threads, const std::string& answers = kAnswers,
+                 void (*band_task_hook)(int) = nullptr) {
+  const SynthesisSettings settings{threads, band_task_hook};
+  return run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
     auto synthesis = std::make_shared<std::unique_ptr<Synthesis>>();
-    return [synthesis, &records](RunFiles& f, const SiteTable& t, int ISITE) {
-      if (!*synthesis) *synthesis = std::make_unique<Synthesis>(f, t);
+    return [synthesis, settings, &records](RunFiles& f, const SiteTable& t, int ISITE) {
+      if (!*synthesis) *synthesis = std::make_unique<Synthesis>(f, t, GivenValues{}, settings);
       (*synthesis)->site(ISITE);
       records.push_back(std::make_unique<Series>((*synthesis)->record()));
     };
   });
-  set_thread_count(0);
-  return o;
 }
 
 // The same step with the parameter file's and fort.4's values given as numbers (those
@@ -256,28 +257,26 @@ using ChangeValues = std::function<void(ParameterValues&, std::vector<SiteParame
 Outcome given_values(const ScratchDir& dir, int threads, const ChangeValues& change = {},
                      const std::string& answers = kAnswers) {
   const std::string par = dir.read("scenario.par"), fort4 = dir.read("fort.4");
-  set_thread_count(threads);
-  Outcome o = run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
+  return run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
     struct State {
       ParameterValues parameters;
       std::vector<SiteParameters> sites;
       std::unique_ptr<Synthesis> synthesis;  // last: gone before the values it points to
     };
     auto state = std::make_shared<State>();
-    return [state, &par, &fort4, &change, &records](RunFiles& f, const SiteTable& t, int ISITE) {
+    return [state, threads, &par, &fort4, &change, &records](RunFiles& f, const SiteTable& t,
+                                                              int ISITE) {
       if (!state->synthesis) {
         state->parameters = test_support::parameter_values_of(par);
         state->sites = test_support::site_parameters_of(fort4, t.NSITE);
         if (change) change(state->parameters, state->sites);
-        state->synthesis =
-            std::make_unique<Synthesis>(f, t, GivenValues{&state->parameters, &state->sites});
+        state->synthesis = std::make_unique<Synthesis>(
+            f, t, GivenValues{&state->parameters, &state->sites}, SynthesisSettings{threads});
       }
       state->synthesis->site(ISITE);
       records.push_back(std::make_unique<Series>(state->synthesis->record()));
     };
   });
-  set_thread_count(0);
-  return o;
 }
 
 // The first sample that differs in any bit (NaNs count as equal), or −1.
@@ -304,6 +303,19 @@ void expect_same(const Outcome& want, const Outcome& got, int threads) {
 
 constexpr int kThreadCounts[] = {1, 2, 5};
 
+// Calls f() with each instruction set of the transform that this processor has in use in
+// turn, then goes back to the default.
+template <typename F>
+void on_each_instruction_set(F f) {
+  const InstructionSet before = instruction_set();
+  for (InstructionSet set : available_instruction_sets()) {
+    SCOPED_TRACE("instruction set: " + std::string(instruction_set_name(set)));
+    use_instruction_set(set);
+    f();
+  }
+  use_instruction_set(before);
+}
+
 void check_schedule(const ScratchDir& dir, const std::string& answers = kAnswers) {
   const Outcome want = reference(dir, answers);
   for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads, answers), threads);
@@ -318,7 +330,9 @@ TEST_P(RandomScenario, SameRunAsTheLiteralLoops) {
   const Outcome want = reference(dir);
   ASSERT_EQ(want.status, -1) << want.message;
   ASSERT_EQ(want.records.size(), sc.sites.size());
-  for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+  on_each_instruction_set([&] {
+    for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+  });
 }
 
 // Seeds picked for what they hold: the correction on at three sites of which two share
@@ -363,6 +377,13 @@ std::vector<EdgeCase> edge_cases() {
          for (int i = 0; i < 36; ++i) sc.areas.push_back(small_area(0.5 + 0.05 * (i % 34), 1));
          sc.areas[3].NSUP = sc.areas[35].NSUP = 2;  // the same (TAU, NSUP) twice
          sc.areas[35].TAU = sc.areas[3].TAU;
+         return sc;
+       }},
+      {"five areas with the correction: a batch of four, its bands two areas a phase, then one",
+       [] {
+         Scenario sc;
+         sc.sites = {site_at(135.1, 8.0), site_at(135.0, 11.0)};
+         for (int i = 0; i < 5; ++i) sc.areas.push_back(small_area(0.6 + 0.1 * i, 1 + i % 2));
          return sc;
        }},
       {"more elements than a block of path terms",
@@ -525,18 +546,21 @@ TEST(GivenValues, ReachTheRecordsTheyBelongTo) {
 }
 
 // The complete run's regression fixture: its inputs give its output, byte for byte, with
-// the loops as written and with the schedule on any number of threads.
+// the loops as written and with the schedule on any number of threads, whichever
+// instruction set the transform runs on.
 TEST(RegressionFixture, SameBytesWithTheLiteralLoopsAndTheSchedule) {
   const fs::path fx = fs::path(VELMO_SOURCE_DIR) / "tests" / "run" / "fixtures" / "regression";
   ScratchDir dir;
   for (const char* name : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {
     dir.write(name, test_support::read_file(fx / name));
   }
-  const Outcome want = reference(dir);
-  ASSERT_EQ(want.status, -1) << want.message;
-  EXPECT_TRUE(want.output == test_support::read_file(fx / "expected.out"));
-  EXPECT_EQ(want.console, test_support::read_file(fx / "console.txt"));
-  for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+  on_each_instruction_set([&] {
+    const Outcome want = reference(dir);
+    ASSERT_EQ(want.status, -1) << want.message;
+    EXPECT_TRUE(want.output == test_support::read_file(fx / "expected.out"));
+    EXPECT_EQ(want.console, test_support::read_file(fx / "console.txt"));
+    for (int threads : kThreadCounts) expect_same(want, schedule(dir, threads), threads);
+  });
 }
 
 // ------------------------------------------------------------ a failing task
@@ -570,14 +594,13 @@ TEST(FailingTask, EndsTheRunWithItsErrorAndNoHang) {
       SCOPED_TRACE("band call " + std::to_string(fail_at) + ", threads " + std::to_string(threads));
       g_band_calls.store(0);
       g_fail_at.store(fail_at);
-      set_band_task_hook(failing_band);
-      auto run = std::async(std::launch::async, [&] { return schedule(dir, threads); });
+      auto run = std::async(std::launch::async,
+                            [&] { return schedule(dir, threads, kAnswers, failing_band); });
       if (run.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
         ADD_FAILURE() << "the run did not end";
         std::fflush(nullptr);
         std::_Exit(1);  // a hung phase cannot be taken back
       }
-      set_band_task_hook(nullptr);
       const Outcome o = run.get();
       EXPECT_EQ(o.status, kFatalStatus);
       EXPECT_EQ(o.message, "velmo: injected failure in a band task");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,31 +95,20 @@ struct Scenario {
   }
 };
 
-struct Record {
-  Title TITLE{};
-  double DT = 0.0;
-  std::int32_t IHD2 = 0, NDATA = 0, IHD4 = 0, ISTAT = 0;
-  IntHeader IHEAD{};
-  RealHeader RHEAD{};
-  Series WAVE{};
-};
-
 // Reads every record of an output file with the program's own reader.
-std::vector<std::unique_ptr<Record>> records(const std::string& text) {
-  std::vector<std::unique_ptr<Record>> out;
+std::vector<std::unique_ptr<WaveformRecord>> records(const std::string& text) {
+  std::vector<std::unique_ptr<WaveformRecord>> out;
   Stream in(102, "out.dat");
   in.attach_text(text);
   for (;;) {
-    auto r = std::make_unique<Record>();
-    read_waveform_record(in, r->TITLE, r->DT, r->IHD2, r->NDATA, r->IHD4, r->IHEAD, r->RHEAD,
-                         r->WAVE, r->ISTAT);
+    auto r = std::make_unique<WaveformRecord>(read_waveform_record(in));
     if (r->ISTAT != 0) break;
     out.push_back(std::move(r));
   }
   return out;
 }
 
-double peak(const Series& s) {
+double peak(std::span<const double> s) {
   double m = 0.0;
   for (double v : s) m = std::max(m, std::fabs(v));
   return m;
@@ -383,7 +373,7 @@ TEST(Synthesis, BundledExampleIsPhysicallySensible) {
                        {135.130, 35.090, 10.0, 12.0, 8.0, 2.0, 2.0, 2.5, 6, 4}};
   std::vector<double> peaks;
   for (int s = 0; s < 8; ++s) {
-    const Series& w = recs[s]->WAVE;
+    const std::vector<double>& w = recs[s]->WAVE;
     for (double v : w) ASSERT_TRUE(std::isfinite(v)) << "site " << s + 1;
     const double pk = peak(w);
     peaks.push_back(pk);

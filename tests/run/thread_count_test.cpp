@@ -1,29 +1,20 @@
-// The thread count of a run: VELMO_THREADS as typed, the tests' setting, and the
-// processors of the affinity however many the system has.
+// The thread count of a run: VELMO_THREADS as typed and the processors of the affinity
+// however many the system has.
 #include "run/thread_count.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <memory>
 #include <sstream>
 #include <string>
 
-#include "tests/support/saved_env.h"
-
 namespace velmo {
 namespace {
 
-class ThreadCount : public ::testing::Test {
- protected:
-  test_support::SavedEnv saved_{"VELMO_THREADS"};
-};
-
-TEST_F(ThreadCount, PositiveIntegersAreTakenOtherValuesWarnOnce) {
-  ::unsetenv("VELMO_THREADS");
+TEST(ThreadCount, PositiveIntegersAreTakenOtherValuesWarnOnce) {
   std::ostringstream quiet;
-  const int cores = run_thread_count(quiet);
+  const int cores = run_thread_count(nullptr, quiet);
   EXPECT_GE(cores, 1);
   EXPECT_LE(cores, kMaxThreads);
   EXPECT_EQ(quiet.str(), "");
@@ -45,9 +36,8 @@ TEST_F(ThreadCount, PositiveIntegersAreTakenOtherValuesWarnOnce) {
                {"four", 0},
                {"", 0}};
   for (const auto& c : cases) {
-    ::setenv("VELMO_THREADS", c.value, 1);
     std::ostringstream warn;
-    const int n = run_thread_count(warn);
+    const int n = run_thread_count(c.value, warn);
     if (c.threads > 0) {
       EXPECT_EQ(n, c.threads) << '"' << c.value << '"';
       EXPECT_EQ(warn.str(), "") << '"' << c.value << '"';
@@ -58,13 +48,6 @@ TEST_F(ThreadCount, PositiveIntegersAreTakenOtherValuesWarnOnce) {
       EXPECT_NE(w.find(std::string("VELMO_THREADS=\"") + c.value + "\""), std::string::npos) << w;
     }
   }
-
-  set_thread_count(2);  // the tests' setting wins over the variable
-  ::setenv("VELMO_THREADS", "5", 1);
-  std::ostringstream warn;
-  EXPECT_EQ(run_thread_count(warn), 2);
-  set_thread_count(0);
-  EXPECT_EQ(run_thread_count(warn), 5);
 }
 
 // A stand-in for sched_getaffinity on a machine of `processors` processors, of which

@@ -201,6 +201,26 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
   }
 }
 
+// A record in a station table is checked as a record table of the scenario is: its
+// format and units among the known ones, in the table's column names.
+TEST(ScenarioCheck, StationTableRecordsAreCheckedAsTheScenariosAre) {
+  ScratchDir dir;
+  dir.write("s.toml", replaced(kBase.substr(0, kBase.find("[[site]]")), "title = \"check\"",
+                               "sites = \"stations.csv\""));
+  dir.write("stations.csv",
+            "Name;Lon;Lat;record;record_format;record_units;amplification\n"
+            "A;135.0;35.0;obs/a.sac;sack;cm/s2;1.0\n"
+            "B;135.1;35.1;obs/b.sac;sac;gals;1.0\n");
+  const std::string csv = dir.path("stations.csv").string();
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  for (const std::string& line :
+       {csv + ":2: record_format: unknown format \"sack\"; did you mean \"sac\"?",
+        csv + ":3: record_units: unknown units \"gals\"; did you mean \"gal\"?"}) {
+    EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
+  }
+}
+
 TEST(ScenarioCheck, RecordTheImporterRefusesIsAProblemOfItsKey) {
   ScratchDir dir;
   dir.write("obs/not.at2", "this is not a record\n");

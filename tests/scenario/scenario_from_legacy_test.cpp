@@ -54,15 +54,14 @@ TEST_P(DamagedLegacyFile, IsAnsweredWithTheConsoleProgramsMessage) {
   ScratchDir dir;
   set.write(dir);
   std::ostringstream console_lines;
-  set_console(&console_lines);
   std::string got = "(no stop)";
   try {
+    const ConsoleRedirect redirect(console_lines);
     scenario_from_legacy(dir.path("scenario.par").string(), dir.work().string(),
                          dir.work().string());
   } catch (const RunStop& stop) {
     got = stop.message;
   }
-  set_console(nullptr);
   // The parameter file is named as given, here with its directory.
   const std::string typed = "\"scenario.par\"";
   if (auto at = want.find(typed); at != std::string::npos) {

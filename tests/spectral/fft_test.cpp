@@ -13,6 +13,7 @@
 
 #include "core/console.h"
 #include "core/stop.h"
+#include "spectral/instruction_set.h"
 #include "tests/spectral/fft_literal.h"
 
 namespace velmo {
@@ -67,14 +68,18 @@ double deviation_from_exact(const Spectrum& x, const Spectrum& y, int n, int ind
   return dev / big;
 }
 
-class FftTest : public ::testing::Test {
+// Every test on each instruction set this processor has: the same bits on all of them
+// (the literal transform and the exact sums do not change with the set).
+class FftTest : public ::testing::TestWithParam<InstructionSet> {
  protected:
-  void SetUp() override { set_console(&out_); }
-  void TearDown() override { set_console(nullptr); }
+  void SetUp() override { use_instruction_set(GetParam()); }
+  void TearDown() override { use_instruction_set(before_); }
   std::ostringstream out_;
+  ConsoleRedirect redirect_{out_};
+  InstructionSet before_ = instruction_set();
 };
 
-TEST_F(FftTest, BadArgumentsStopInTheirOrderWithXUntouched) {
+TEST_P(FftTest, BadArgumentsStopInTheirOrderWithXUntouched) {
   struct Case {
     int n;
     int ind;
@@ -105,7 +110,7 @@ TEST_F(FftTest, BadArgumentsStopInTheirOrderWithXUntouched) {
   }
 }
 
-TEST_F(FftTest, OneAndTwoPointsAreExact) {
+TEST_P(FftTest, OneAndTwoPointsAreExact) {
   for (int ind : {-1, 1}) {
     auto x = std::make_unique<Spectrum>();
     fill_random(*x, 2);
@@ -124,7 +129,7 @@ TEST_F(FftTest, OneAndTwoPointsAreExact) {
   }
 }
 
-TEST_F(FftTest, ImpulseGivesOnesAndOnesGiveN) {
+TEST_P(FftTest, ImpulseGivesOnesAndOnesGiveN) {
   auto x = std::make_unique<Spectrum>();
   for (int n : {4, 64, 4096, kNfft}) {
     for (int ind : {-1, 1}) {
@@ -148,7 +153,7 @@ TEST_F(FftTest, ImpulseGivesOnesAndOnesGiveN) {
   }
 }
 
-TEST_F(FftTest, ForwardThenInverseGivesNTimesTheInput) {
+TEST_P(FftTest, ForwardThenInverseGivesNTimesTheInput) {
   auto x = std::make_unique<Spectrum>();
   fill_random(*x, 3);
   const auto before = std::make_unique<Spectrum>(*x);
@@ -163,7 +168,7 @@ TEST_F(FftTest, ForwardThenInverseGivesNTimesTheInput) {
 
 // The twiddle angles use twice the single-precision π: the result is close to the
 // exact transform, but only to a few parts in 10^7 of the largest magnitude.
-TEST_F(FftTest, AgreesWithTheExactTransformToTheTwiddleAngleError) {
+TEST_P(FftTest, AgreesWithTheExactTransformToTheTwiddleAngleError) {
   auto x = std::make_unique<Spectrum>();
   auto y = std::make_unique<Spectrum>();
   fill_random(*x, 4);
@@ -188,7 +193,7 @@ TEST_F(FftTest, AgreesWithTheExactTransformToTheTwiddleAngleError) {
   }
 }
 
-TEST_F(FftTest, RealInputIsConjugateSymmetricOnlyToAboutOnePartInAMillion) {
+TEST_P(FftTest, RealInputIsConjugateSymmetricOnlyToAboutOnePartInAMillion) {
   auto x = std::make_unique<Spectrum>();
   fill_random(*x, 5);
   for (Cplx& c : *x) c.im = 0.0;
@@ -214,7 +219,7 @@ void fill_signed_zeros(Spectrum& x, unsigned seed) {
   for (Cplx& c : x) c = {value(), value()};
 }
 
-TEST_F(FftTest, TablesGiveTheBitsOfPoweringOnEveryButterfly) {
+TEST_P(FftTest, TablesGiveTheBitsOfPoweringOnEveryButterfly) {
   auto work = std::make_unique<literal::Work>();
   auto x = std::make_unique<Spectrum>();
   auto fast = std::make_unique<Spectrum>();
@@ -239,7 +244,7 @@ TEST_F(FftTest, TablesGiveTheBitsOfPoweringOnEveryButterfly) {
 
 // Into another array and into the working arrays: the bits of the transform in place,
 // the input left as it was, nothing of Y past N written.
-TEST_F(FftTest, OtherDestinationsGiveTheSameBits) {
+TEST_P(FftTest, OtherDestinationsGiveTheSameBits) {
   auto x = std::make_unique<Spectrum>();
   auto in_place = std::make_unique<Spectrum>();
   auto y = std::make_unique<Spectrum>();
@@ -270,7 +275,7 @@ TEST_F(FftTest, OtherDestinationsGiveTheSameBits) {
 // A sequence given as zeros (their imaginary parts +0.0, then −0.0) and two runs of
 // values: the bits of the same sequence written out, whatever the runs' places (the
 // first point, the last, an odd start or end, empty).
-TEST_F(FftTest, SparseInputGivesTheBitsOfTheSequenceWrittenOut) {
+TEST_P(FftTest, SparseInputGivesTheBitsOfTheSequenceWrittenOut) {
   auto dense = std::make_unique<Spectrum>();
   auto values = std::make_unique<Spectrum>();
   auto want = std::make_unique<FftWork>();
@@ -311,6 +316,13 @@ TEST_F(FftTest, SparseInputGivesTheBitsOfTheSequenceWrittenOut) {
     }
   }
 }
+
+std::string set_name(const ::testing::TestParamInfo<InstructionSet>& info) {
+  return std::string(instruction_set_name(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachInstructionSet, FftTest,
+                         ::testing::ValuesIn(available_instruction_sets()), set_name);
 
 }  // namespace
 }  // namespace velmo

@@ -6,32 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "records/fields.h"
 #include "records/stream.h"
 #include "run/parameter_file.h"
 
 namespace velmo::test_support {
 
 inline ParameterValues parameter_values_of(const std::string& text) {
-  static const Layout kReals("(9F8.3)");
-  static const Layout kCounts("(3I5)");
   Stream in(101, "parameter file");
   in.attach_text(text);
-  ParameterValues v;
-  Medium& m = v.medium;
-  read_fields(in, kReals, {item(m.RHO), item(m.BETA), item(m.Q0), item(m.QN)});
-  for (;;) {
-    Area a;
-    if (read_fields(in, kReals,
-                    {item(a.HLON), item(a.HLAT), item(a.HDEP), item(a.FLEN), item(a.FWID),
-                     item(a.HX), item(a.HY), item(a.STRIKE), item(a.DIP)},
-                    kReturnEof) == ReadOutcome::EndOfFile) {
-      return v;
-    }
-    read_fields(in, kReals, {item(a.M0), item(a.VR), item(a.TAU), item(a.TSHIFT)});
-    read_fields(in, kCounts, {item(a.NL), item(a.NW), item(a.NSUP)});
-    v.areas.push_back(a);
-  }
+  return read_parameter_values(in);
 }
 
 // The first `sites` lines of fort.4.

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <sstream>
 #include <stdexcept>
 
+#include "tool/interruption.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -36,6 +40,17 @@ TEST(CommandMain, MapsEveryErrorToOneLineAndItsStatus) {
     EXPECT_EQ(command_main("velmo run", err, c.body), c.status);
     EXPECT_EQ(err.str(), c.err);
   }
+}
+
+TEST(CommandMain, AnErrorWhileASignalIsPendingIsSaidAsTheInterruption) {
+  const Interruption scope;
+  ::raise(SIGTERM);
+  std::ostringstream err;
+  EXPECT_EQ(command_main("velmo import-records", err,
+                         []() -> int { throw system_failure("in.sac", "read", EINTR); }),
+            128 + SIGTERM);
+  EXPECT_EQ(err.str(), "velmo import-records: interrupted (SIGTERM); nothing written\n");
+  clear_interruption();
 }
 
 }  // namespace

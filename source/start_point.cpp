@@ -1,10 +1,10 @@
-#include "batch/start_point.h"
+#include "source/start_point.h"
 
 #include <array>
 #include <cmath>
 #include <numbers>
 
-#include "batch/thousandths.h"
+#include "source/thousandths.h"
 #include "source/coord.h"
 
 namespace velmo {

@@ -1,4 +1,4 @@
-#include "batch/thousandths.h"
+#include "source/thousandths.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,0 +1,197 @@
+// The sites of a scenario's station table: each row read as a [[site]] is.
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "scenario/fixed_columns.h"
+#include "scenario/scenario_reader.h"
+#include "tool/constants.h"
+#include "tool/station_table.h"
+#include "tool/tool_error.h"
+
+namespace velmo::scenario_detail {
+
+namespace {
+
+bool csv_number(const std::string& text, double& v) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+bool csv_integer(const std::string& text, std::int64_t& v) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+}  // namespace
+
+void Reader::read_sites_file(const std::string& given, int toml_line) {
+  const std::string csv = path_of(given);
+  s_.sites_file = csv;
+  static const StationColumns kColumns{
+      {"name", "longitude", "latitude", "level_factor", "onset", "time_scale", "damping",
+       "record", "record_format", "record_index", "record_units", "record_channel",
+       "record_start", "record_inventory", "amplification", "amplification_index",
+       "record_title", "record_ihd2", "record_ihd4"},
+      {"name", "longitude", "latitude", "record", "amplification"},
+      {}};
+  std::ifstream in(csv, std::ios::binary);
+  if (!in) {
+    problem(toml_line, "sites", "cannot read \"" + csv + "\"");
+    return;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  StationTable table;
+  try {
+    table = read_station_table(csv, text, kColumns);
+  } catch (const ToolError& e) {
+    problem(toml_line, "sites", e.what());
+    return;
+  }
+  for (const std::string& w : table.warnings) s_.warnings.push_back(w);
+  for (const StationProblem& p : table.problems)
+    problem(csv, p.origin.line, p.column.empty() ? "row" : p.column, p.what);
+  if (!table.has_header) {
+    problem(csv, 1, "sites",
+            table.rows.empty() ? "the station table is empty (no header row)"
+                               : "the station table has no header row naming its columns");
+    return;
+  }
+  for (const StationRow& row : table.rows) read_site_row(table, row);
+}
+
+// One row of the station table: a site of one component, checked as a [[site]] is.
+void Reader::read_site_row(const StationTable& table, const StationRow& row) {
+  const std::string& csv = table.file;
+  const int number = row.origin.line;
+  std::map<std::string, std::string> cell = row.cells;
+  SiteValues site;
+  site.origin = csv + ":" + std::to_string(number);
+  // Problems of a row name the column; the row is the line.
+  // A column the header lacks is reported once, on the header.
+  auto in_header = [&](const char* col) {
+    return std::find(table.columns.begin(), table.columns.end(), col) != table.columns.end();
+  };
+  auto need = [&](const char* col) -> const std::string* {
+    auto it = cell.find(col);
+    if (it == cell.end()) {
+      if (in_header(col)) problem(csv, number, col, "missing");
+      return nullptr;
+    }
+    return &it->second;
+  };
+  auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
+    auto it = cell.find(col);
+    if (it == cell.end()) {
+      if (required && in_header(col)) problem(csv, number, col, "missing");
+      return false;
+    }
+    double v = 0.0;
+    if (!csv_number(it->second, v)) {
+      problem(csv, number, col, "expected a number, got \"" + it->second + "\"");
+      return false;
+    }
+    if (std::string r = range_problem(v, check); !r.empty()) {
+      problem(csv, number, col, r);
+      return false;
+    }
+    out = v;
+    return true;
+  };
+  if (const std::string* v = need("name")) site.name = *v;
+  number_cell("longitude", site.longitude, Check::Finite, true);
+  number_cell("latitude", site.latitude, Check::Finite, true);
+  number_cell("level_factor", site.level_factor, Check::Finite, false);
+  if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
+    site.nonlinear = true;
+    number_cell("onset", site.onset, Check::Finite, true);
+    number_cell("time_scale", site.time_scale, Check::Finite, true);
+    number_cell("damping", site.damping, Check::Finite, true);
+  }
+  ComponentValues c;
+  c.record_line = c.amplification_line = number;
+  if (const std::string* v = need("record")) c.record.file = path_of(*v);
+  // The record's values are checked as a record table's of the scenario are.
+  const std::pair<const char*, std::string RecordSource::*> named[] = {
+      {"record_format", &RecordSource::format}, {"record_units", &RecordSource::units}};
+  for (const auto& [col, field] : named) {
+    const auto it = cell.find(col);
+    if (it == cell.end()) continue;
+    const bool format = std::string(col) == "record_format";
+    const std::string why = known_value_problem(format ? "format" : "units", it->second,
+                                                format ? kRecordFormats : kRecordUnits);
+    if (!why.empty()) problem(csv, number, col, why);
+    c.record.*field = it->second;
+  }
+  if (auto it = cell.find("record_channel"); it != cell.end()) c.record.channel = it->second;
+  if (auto it = cell.find("record_title"); it != cell.end()) {
+    if (const std::string why = record_title_problem(it->second); !why.empty())
+      problem(csv, number, "record_title", why);
+    c.record.title = it->second;
+  }
+  for (const char* col : {"record_ihd2", "record_ihd4"}) {
+    auto it = cell.find(col);
+    if (it == cell.end()) continue;
+    std::int64_t v = 0;
+    if (!csv_integer(it->second, v) || v < kI8Lowest || v > kI8Highest) {
+      problem(csv, number, col,
+              "expected an integer of at most 8 digits, got \"" + it->second + "\"");
+    }
+    (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
+  }
+  if (auto it = cell.find("record_inventory"); it != cell.end()) {
+    c.record.inventory = path_of(it->second);
+  }
+  number_cell("record_start", c.record.start, Check::NonNegative, false);
+  if (auto it = cell.find("record_index"); it != cell.end()) {
+    std::int64_t i = 0;
+    if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
+      problem(csv, number, "record_index",
+              "expected a record number from 1, got \"" + it->second + "\"");
+    }
+    c.record.index = static_cast<int>(i);
+  }
+  c.record.legacy =
+      c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
+  if (const std::string* v = need("amplification")) {
+    double value = 0.0;
+    if (cell.count("amplification_index")) {
+      c.amplification.kind = AmplificationSource::Legacy;
+      c.amplification.file = path_of(*v);
+      std::int64_t i = 0;
+      const std::string& t = cell["amplification_index"];
+      if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
+        problem(csv, number, "amplification_index",
+                "expected a record number from 1, got \"" + t + "\"");
+      }
+      c.amplification.index = static_cast<int>(i);
+    } else if (csv_number(*v, value)) {
+      c.amplification.kind = AmplificationSource::Constant;
+      c.amplification.constant = value;
+      if (std::string r = range_problem(value, Check::Finite); !r.empty()) {
+        problem(csv, number, "amplification", r);
+      } else if (!fixed_real(value, 15, 8)) {
+        problem(csv, number, "amplification",
+                number_text(value) + " does not fit the 15 columns of a spectrum record exactly");
+      }
+    } else {
+      c.amplification.kind = AmplificationSource::Table;
+      c.amplification.file = path_of(*v);
+    }
+  }
+  site.components.push_back(c);
+  s_.sites.push_back(site);
+}
+
+}  // namespace velmo::scenario_detail

@@ -1,0 +1,169 @@
+#include "source_model/fault_areas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "source/thousandths.h"
+#include "source_model/source_relations.h"
+
+namespace velmo {
+
+namespace {
+
+std::string km_text(std::int64_t k) {
+  return thousandths_text(k) + " km";
+}
+
+bool overlap(const Rectangle& a, const Rectangle& b) {
+  return a.x < b.x + b.length && b.x < a.x + a.length && a.y < b.y + b.width && b.y < a.y + a.width;
+}
+
+std::int64_t corner(double centre, std::int64_t side) {
+  return std::llround(centre * 1000.0 - static_cast<double>(side) / 2.0);
+}
+
+std::int64_t elements(std::int64_t extent, std::int64_t element_size) {
+  return (extent + element_size - 1) / element_size;
+}
+
+}  // namespace
+
+std::vector<Rectangle> asperity_rectangles(const FaultPlane& fault, const AsperityLayout& layout) {
+  std::vector<Rectangle> out;
+  for (std::size_t i = 0; i < layout.areas.size(); ++i) {
+    const std::string name = "asperity " + std::to_string(i + 1);
+    Rectangle r;
+    r.width = std::max<std::int64_t>(
+        1, std::min(to_thousandths(std::sqrt(layout.areas[i])), fault.width));
+    r.length = to_thousandths(layout.areas[i] / from_thousandths(r.width));
+    if (r.length > fault.length) {
+      throw std::invalid_argument(name + " (" + thousandths_text(to_thousandths(layout.areas[i])) +
+                                  " km²) is " + km_text(r.length) + " long at the fault's width " +
+                                  km_text(fault.width) + ", longer than the fault's " +
+                                  km_text(fault.length));
+    }
+    // The corner nearest the centre asked, so that the centre of the rectangle drawn,
+    // a whole number of half thousandths, gives the same rectangle again.
+    r.x =
+        std::clamp(corner(layout.centre_x[i], r.length), std::int64_t{0}, fault.length - r.length);
+    r.y = std::clamp(corner(layout.centre_y[i], r.width), std::int64_t{0}, fault.width - r.width);
+    for (std::size_t j = 0; j < out.size(); ++j) {
+      if (overlap(out[j], r)) {
+        throw std::invalid_argument("asperities " + std::to_string(j + 1) + " and " +
+                                    std::to_string(i + 1) + " overlap (" + km_text(out[j].length) +
+                                    " and " + km_text(r.length) + " long on a fault of " +
+                                    km_text(fault.length) + " by " + km_text(fault.width) +
+                                    "); give fewer or place them apart with --asperity-at");
+      }
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+void default_centres(const FaultPlane& fault, AsperityLayout& layout) {
+  const std::size_t n = layout.areas.size();
+  layout.centre_x.clear();
+  layout.centre_y.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    layout.centre_x.push_back(from_thousandths(fault.length) *
+                              (2.0 * static_cast<double>(i) + 1.0) /
+                              (2.0 * static_cast<double>(n)));
+    layout.centre_y.push_back(from_thousandths(fault.width) / 3.0);
+  }
+}
+
+std::vector<Rectangle> background_rectangles(const FaultPlane& fault,
+                                             const std::vector<Rectangle>& asperities) {
+  std::vector<std::int64_t> edges = {0, fault.length};
+  for (const Rectangle& a : asperities) {
+    edges.push_back(a.x);
+    edges.push_back(a.x + a.length);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<Rectangle> out;
+  for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
+    const std::int64_t x0 = edges[k], x1 = edges[k + 1];
+    std::vector<std::pair<std::int64_t, std::int64_t>> taken;  // y intervals of the strip
+    for (const Rectangle& a : asperities) {
+      if (a.x < x1 && x0 < a.x + a.length) taken.emplace_back(a.y, a.y + a.width);
+    }
+    std::sort(taken.begin(), taken.end());
+    std::int64_t y = 0;
+    taken.emplace_back(fault.width, fault.width);
+    for (const auto& [top, bottom] : taken) {
+      if (top > y) out.push_back({x0, y, x1 - x0, top - y});
+      y = std::max(y, bottom);
+    }
+  }
+  return out;
+}
+
+AreaPlacement fault_placement(const FaultPlane& fault) {
+  AreaPlacement p;
+  p.longitude = fault.longitude;
+  p.latitude = fault.latitude;
+  p.depth = fault.top_depth;
+  p.along_strike = 0.0;
+  p.up_dip = from_thousandths(fault.width);
+  p.strike = fault.strike;
+  p.dip = fault.dip;
+  return p;
+}
+
+std::vector<FaultArea> fault_areas(const FaultPlane& fault,
+                                   const std::vector<Rectangle>& asperities,
+                                   const AreaMoments& moments, double rupture_velocity,
+                                   std::int64_t element_size, std::int64_t hx, std::int64_t hy) {
+  const std::vector<Rectangle> background = background_rectangles(fault, asperities);
+  std::int64_t background_area = 0;
+  for (const Rectangle& r : background) background_area += r.area();
+  std::vector<FaultArea> areas;
+  auto add = [&](std::string name, bool asperity, const Rectangle& r, double moment) {
+    FaultArea a;
+    a.name = std::move(name);
+    a.asperity = asperity;
+    a.rectangle = r;
+    a.moment = moment;
+    areas.push_back(a);
+  };
+  for (std::size_t i = 0; i < asperities.size(); ++i) {
+    add("asperity " + std::to_string(i + 1), true, asperities[i], moments.asperities[i]);
+  }
+  for (std::size_t i = 0; i < background.size(); ++i) {
+    const double share =
+        static_cast<double>(background[i].area()) / static_cast<double>(background_area);
+    add("background " + std::to_string(i + 1), false, background[i], moments.background * share);
+  }
+  const AreaPlacement placement = fault_placement(fault);
+  const double W = from_thousandths(fault.width);
+  const StartPoint hypocentre =
+      move_start_point(placement, from_thousandths(hx), W - from_thousandths(hy));
+  for (FaultArea& a : areas) {
+    const Rectangle& r = a.rectangle;
+    a.rupture_velocity = rupture_velocity;
+    a.rise_time = rise_time(from_thousandths(a.asperity ? r.width : fault.width), rupture_velocity);
+    a.elements_along_strike = elements(r.length, element_size);
+    a.elements_along_dip = elements(r.width, element_size);
+    a.superposition = std::max<std::int64_t>(
+        1, std::llround(
+               std::sqrt(static_cast<double>(a.elements_along_strike * a.elements_along_dip))));
+    const std::int64_t px = std::clamp(hx, r.x, r.x + r.length);
+    const std::int64_t py = std::clamp(hy, r.y, r.y + r.width);
+    const StartPoint placed =
+        move_start_point(placement, from_thousandths(px), W - from_thousandths(py));
+    a.start_x = from_thousandths(placed.along_strike);
+    a.start_y = W - from_thousandths(placed.up_dip);
+    a.start_time = std::hypot(from_thousandths(placed.along_strike - hypocentre.along_strike),
+                              from_thousandths(placed.up_dip - hypocentre.up_dip)) /
+                   rupture_velocity;
+    a.start = placed;
+    a.start.along_strike = placed.along_strike - r.x;
+    a.start.up_dip = placed.up_dip - (fault.width - (r.y + r.width));
+  }
+  return areas;
+}
+
+}  // namespace velmo

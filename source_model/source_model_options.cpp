@@ -1,0 +1,327 @@
+#include "source_model/source_model_options.h"
+
+#include <toml++/toml.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "scenario/fixed_columns.h"
+#include "scenario/scenario.h"
+
+namespace velmo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The option names (without "--") that take a value, in the help's order.
+const std::vector<std::string> kValueOptions = {"origin",
+                                                "strike",
+                                                "dip",
+                                                "length",
+                                                "width",
+                                                "seismogenic-depth",
+                                                "top-depth",
+                                                "mw",
+                                                "moment",
+                                                "density",
+                                                "shear-velocity",
+                                                "q0",
+                                                "q-exponent",
+                                                "asperities",
+                                                "asperity-ratio",
+                                                "asperity-at",
+                                                "hypocentre",
+                                                "element-size",
+                                                "sites"};
+
+std::string key_of(std::string option) {
+  std::replace(option.begin(), option.end(), '-', '_');
+  return option;
+}
+
+// A value as given: its text and where it came from.
+struct Given {
+  std::vector<std::string> texts;  // several for --asperity-at
+  std::string where;
+  bool command_line = true;
+};
+using GivenValues = std::map<std::string, Given>;
+
+[[noreturn]] void refuse(const Given& g, const std::string& what) {
+  throw UsageError(g.where, what, g.command_line);
+}
+
+double number(const Given& g, const std::string& text, const std::string& unit) {
+  double v = 0.0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) {
+    refuse(g, "expected a number" + (unit.empty() ? std::string() : " (" + unit + ")") +
+                  ", got \"" + text + "\"");
+  }
+  return v;
+}
+
+std::vector<std::string> split(const std::string& text, char at) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(at, start);
+    out.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) return out;
+    start = end + 1;
+  }
+}
+
+Pair pair(const Given& g, const std::string& text, const std::string& form) {
+  const std::vector<std::string> parts = split(text, ',');
+  if (parts.size() != 2) refuse(g, "expected " + form + ", got \"" + text + "\"");
+  return {number(g, parts[0], ""), number(g, parts[1], "")};
+}
+
+// TOML values as the command line's texts.
+std::string toml_text(const toml::node& n, const std::string& where, char join) {
+  if (const auto* s = n.as_string()) return s->get();
+  if (const auto* i = n.as_integer()) return std::to_string(i->get());
+  if (const auto* f = n.as_floating_point()) return shortest_real(f->get());
+  if (const auto* a = n.as_array()) {
+    std::string out;
+    for (const toml::node& e : *a) {
+      if (!out.empty()) out += join;
+      if (e.is_array() || e.is_table()) throw UsageError(where, "expected numbers", false);
+      out += toml_text(e, where, join);
+    }
+    return out;
+  }
+  throw UsageError(where, "expected a number, a string or an array", false);
+}
+
+void read_from_file(const std::string& file, GivenValues& given) {
+  toml::table root;
+  try {
+    root = toml::parse_file(file);
+  } catch (const toml::parse_error& e) {
+    const std::string what =
+        fs::exists(file) ? std::string(e.description()) : "cannot read the file";
+    throw UsageError(file + ":" + std::to_string(e.source().begin.line), what, false);
+  }
+  const toml::table* t = &root;
+  if (const toml::node* inner = root.get("source_model")) {
+    t = inner->as_table();
+    if (!t) {
+      throw UsageError(file + ":" + std::to_string(inner->source().begin.line) + ": source_model",
+                       "expected a table", false);
+    }
+    // A scenario of a source model: its sites and [output] unless --sites is given.
+    if (!given.count("sites")) given["sites"] = {{file}, file + ": sites", false};
+  }
+  std::vector<std::string> known;
+  for (const std::string& o : kValueOptions) known.push_back(key_of(o));
+  for (auto&& [k, v] : *t) {
+    const std::string key(k.str());
+    const std::string where = file + ":" + std::to_string(k.source().begin.line) + ": " + key;
+    const auto it = std::find(known.begin(), known.end(), key);
+    if (it == known.end()) {
+      throw UsageError(where, "unknown key; did you mean \"" + nearest_key(key, known) + "\"?",
+                       false);
+    }
+    const std::string option = kValueOptions[static_cast<std::size_t>(it - known.begin())];
+    if (given.count(option)) continue;  // the command line's value wins
+    Given g{{}, where, false};
+    const toml::array* places = key == "asperity_at" ? v.as_array() : nullptr;
+    if (places && !places->empty() && places->get(0)->is_array()) {
+      // [[X, Y], ...]: one place per asperity.
+      for (const toml::node& e : *places) g.texts.push_back(toml_text(e, where, ','));
+    } else {
+      g.texts.push_back(toml_text(v, where, key == "asperity_ratio" ? ':' : ','));
+    }
+    if (key == "sites" && !g.texts[0].empty() && fs::path(g.texts[0]).is_relative()) {
+      g.texts[0] = (fs::path(file).parent_path() / g.texts[0]).lexically_normal().string();
+    }
+    given[option] = g;
+  }
+}
+
+void take_values(const GivenValues& given, SourceModelOptions& o) {
+  auto real = [&](const char* name, const char* unit, auto& target) {
+    const auto it = given.find(name);
+    if (it == given.end()) return;
+    target = number(it->second, it->second.texts.back(), unit);
+  };
+  auto two = [&](const char* name, const char* form, auto& target) {
+    const auto it = given.find(name);
+    if (it == given.end()) return;
+    target = pair(it->second, it->second.texts.back(), form);
+  };
+  two("origin", "LON,LAT in degrees", o.origin);
+  real("strike", "degrees", o.strike);
+  real("dip", "degrees", o.dip);
+  real("length", "km", o.length);
+  real("width", "km", o.width);
+  two("seismogenic-depth", "TOP,BOTTOM in km", o.seismogenic_depth);
+  real("top-depth", "km", o.top_depth);
+  real("mw", "", o.mw);
+  real("moment", "N·m", o.moment);
+  real("density", "g/cm³", o.density);
+  real("shear-velocity", "km/s", o.shear_velocity);
+  real("q0", "", o.q0);
+  real("q-exponent", "", o.q_exponent);
+  real("element-size", "km", o.element_size);
+  two("hypocentre", "X,Y in km along strike and down dip", o.hypocentre);
+  if (auto it = given.find("asperities"); it != given.end()) {
+    const std::string& t = it->second.texts.back();
+    int n = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || n < 1 || n > 4) {
+      refuse(it->second, "expected a count from 1 to 4, got \"" + t + "\"");
+    }
+    o.asperities = n;
+  }
+  if (auto it = given.find("asperity-ratio"); it != given.end()) {
+    const std::string& t = it->second.texts.back();
+    for (const std::string& part : split(t, ':')) {
+      double v = 0.0;
+      const auto r = std::from_chars(part.data(), part.data() + part.size(), v);
+      if (r.ec != std::errc() || r.ptr != part.data() + part.size() || !(v > 0.0) ||
+          !std::isfinite(v)) {
+        refuse(it->second, "expected positive area shares such as 2:1, got \"" + t + "\"");
+      }
+      o.asperity_ratio.push_back(v);
+    }
+  }
+  if (auto it = given.find("asperity-at"); it != given.end()) {
+    for (const std::string& t : it->second.texts) {
+      o.asperity_at.push_back(pair(it->second, t, "X,Y in km along strike and down dip"));
+    }
+  }
+  if (auto it = given.find("sites"); it != given.end()) o.sites = it->second.texts.back();
+  for (const auto& [name, g] : given) o.origins.emplace_back(key_of(name), g.where);
+}
+
+}  // namespace
+
+std::string SourceModelOptions::where(const std::string& name) const {
+  for (const auto& [key, w] : origins)
+    if (key == name) return w;
+  std::string option = name;
+  std::replace(option.begin(), option.end(), '_', '-');
+  return "--" + option;
+}
+
+std::string source_model_help() {
+  return R"(usage: velmo source-model [OPTIONS] -o SCENARIO.toml
+
+Builds the areas of a characterized source (asperities on a background) of a fault
+from its size and a magnitude, and writes them as a scenario for velmo run, with
+source-model.csv beside it (every derived value with its unit and relation, also
+printed). The relations and their sources: docs/source-model.md.
+
+Output:
+  -o, --output SCENARIO.toml   the scenario to write (required); an existing file, or
+                               an existing source-model.csv or STEM-sites.csv beside
+                               it, is refused
+  --force                      replace an existing SCENARIO.toml, source-model.csv
+                               and STEM-sites.csv
+  --from SOURCE.toml           take the options from a TOML file (names with '_' for
+                               '-', e.g. shear_velocity = 3.4; or the [source_model]
+                               table of a scenario written by this command, whose
+                               sites and [output] are then taken too); the command
+                               line's values win
+The fault plane:
+  --origin LON,LAT             the upper edge's first corner, deg (required)
+  --strike DEG, --dip DEG      deg (required; dip above 0, at most 90)
+  --length KM                  along strike, km (required)
+  --width KM                   down dip, km; or
+  --seismogenic-depth TOP,BOTTOM  km: W = min(W(M0), (BOTTOM − top depth)/sin dip),
+                               W(M0) = S(M0)/L when a magnitude is given
+  --top-depth KM               depth of the upper edge, km (default: TOP of
+                               --seismogenic-depth; required without it)
+  Lengths are taken on the 0.001 km grid (a width from the layer rounded down).
+The size of the event (default: M0 from the fault's area S = L·W):
+  --mw MW                      moment magnitude, 5 to 8.5
+  --moment N·M                 seismic moment, N·m (its Mw 5 to 8.5)
+The medium:
+  --density G/CM3              g/cm³, default 2.7
+  --shear-velocity KM/S        km/s, default 3.5
+  --q0 Q0                      quality factor at 1 Hz, default 100
+  --q-exponent QN              Q(f) = Q0·f^QN, default 0.7
+The asperities:
+  --asperities N               1 to 4 (default: 1 below Mw 7, 2 from Mw 7; the count
+                               of --asperity-ratio's shares when that is given)
+  --asperity-ratio A:B[:..]    area shares (default 2:1 for two, equal otherwise)
+  --asperity-at X,Y            km along strike and down dip of an asperity's centre,
+                               once per asperity (default: the middles of equal parts
+                               of the length, at a third of the width)
+The rupture:
+  --hypocentre X,Y             km along strike and down dip (default: the middle of
+                               the largest asperity's lower edge)
+  --element-size KM            element size, km (default 2.0)
+The sites:
+  --sites FILE                 a station table (CSV), or a scenario (*.toml) whose
+                               station table and [output] formats and report are
+                               copied (required); a table's file names are taken
+                               from its own folder (from the scenario's for a
+                               scenario's table); a SCENARIO.toml in another folder
+                               gets a copy of the table, STEM-sites.csv, beside it
+  -h, --help                   this text
+
+Example:
+  velmo source-model --origin 135.0,35.0 --strike 40 --dip 80 --length 24 \
+      --width 16 --top-depth 2 --mw 6.5 --sites examples/stations.csv -o m65.toml
+  velmo run m65.toml
+)";
+}
+
+std::optional<SourceModelOptions> parse_source_model_options(const std::vector<std::string>& args,
+                                                             std::string& help_out) {
+  for (const std::string& a : args) {
+    if (a == "-h" || a == "--help") {
+      help_out = source_model_help();
+      return std::nullopt;
+    }
+  }
+  CLI::App app("velmo source-model");
+  app.set_help_flag();
+  app.allow_extras(false);
+  SourceModelOptions o;
+  app.add_option("-o,--output", o.output);
+  app.add_flag("--force", o.force);
+  app.add_option("--from", o.from);
+  std::map<std::string, std::vector<std::string>> texts;
+  for (const std::string& name : kValueOptions) {
+    CLI::Option* opt = app.add_option("--" + name, texts[name]);
+    if (name != "asperity-at") opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  }
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ExtrasError& e) {
+    const std::string what = e.what();  // "The following argument was not expected: ..."
+    throw UsageError("", "unexpected argument " + what.substr(what.find(": ") + 2), true);
+  } catch (const CLI::ArgumentMismatch& e) {
+    const std::string what = e.what();  // "--mw: 1 required TEXT missing"
+    throw UsageError(what.substr(0, what.find(':')), "needs a value", true);
+  } catch (const CLI::ParseError& e) {
+    throw UsageError("", e.what(), true);
+  }
+  GivenValues given;
+  for (const std::string& name : kValueOptions) {
+    if (!texts[name].empty()) given[name] = {texts[name], "--" + name, true};
+  }
+  if (!o.from.empty()) read_from_file(o.from, given);
+  for (const char* required : {"origin", "strike", "dip", "length"}) {
+    if (!given.count(required)) {
+      throw UsageError("--" + std::string(required), "missing", true);
+    }
+  }
+  take_values(given, o);
+  if (o.output.empty()) throw UsageError("-o", "missing: the scenario file to write", true);
+  return o;
+}
+
+}  // namespace velmo
