@@ -148,7 +148,9 @@ namespace {
 
 // The report of `options` into its directory; `where` follows what is being read or
 // written, for the message of a failure without a place of its own.
-void write_report(const ReportOptions& options, std::string& where) {
+// `shown`: how the report names its input ("" = as given, and the marker its absolute
+// path).
+void write_report(const ReportOptions& options, const std::string& shown, std::string& where) {
     const std::vector<WaveRecord> records = read_waveform_file(options.input);
     const int count = static_cast<int>(records.size());
     for (int n : options.sites)
@@ -162,7 +164,7 @@ void write_report(const ReportOptions& options, std::string& where) {
     for (const WaveRecord& r : records) highest = std::max(highest, 0.5 / r.dt);
     const AnalysisSetup setup =
         analysis_setup(options.periods, options.damping, options.ko_b, highest);
-    ReportBuilder builder(options.input, setup, count, options.observed);
+    ReportBuilder builder(shown.empty() ? options.input : shown, setup, count, options.observed);
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const SiteGroup& group = groups[g];
       const std::size_t n = static_cast<std::size_t>(group.info.components);
@@ -189,8 +191,10 @@ void write_report(const ReportOptions& options, std::string& where) {
     where = options.out;
     std::error_code ec;
     const std::filesystem::path source = std::filesystem::absolute(options.input, ec);
-    write_report_directory(options.out, (ec ? options.input : source.lexically_normal().string()),
-                           builder.files());
+    const std::string named = !shown.empty() ? shown
+                              : ec           ? options.input
+                                             : source.lexically_normal().string();
+    write_report_directory(options.out, named, builder.files());
 }
 
 std::string located(const std::string& file, long line, const std::string& what) {
@@ -200,6 +204,11 @@ std::string located(const std::string& file, long line, const std::string& what)
 }  // namespace
 
 int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return run_velmo_report(args, "", out, err);
+}
+
+int run_velmo_report(const std::vector<std::string>& args, const std::string& input_name,
+                     std::ostream& out, std::ostream& err) {
   return command_main("velmo-report", err, [&] {
     ReportOptions options;
     try {
@@ -213,7 +222,7 @@ int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, st
     }
     std::string where = options.input;
     try {
-      write_report(options, where);
+      write_report(options, input_name, where);
     } catch (const ToolError&) {
       throw;
     } catch (const SiteFileError& e) {

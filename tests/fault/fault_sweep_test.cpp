@@ -61,14 +61,25 @@ bool has_temporary(const Tree& tree) {
   return false;
 }
 
+// A marker's text without its line of run.json (whose hash follows the run's times).
+std::string without_run_json_line(const std::string& marker) {
+  std::istringstream in(marker);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (!line.ends_with(" run.json")) kept += line + "\n";
+  return kept;
+}
+
 // The entries of tree under `prefix/`, with `prefix/` removed; run.json is compared by
-// presence only (it holds the run's own times).
+// presence only (it holds the run's own times), and so is its line in a run's marker.
 Tree subtree(const Tree& tree, const std::string& prefix) {
   Tree sub;
   for (const auto& [path, kind] : tree) {
     if (path != prefix && !path.starts_with(prefix + "/")) continue;
     std::string rel = path.substr(prefix.size());
-    sub[rel] = rel.ends_with("run.json") ? "f" : kind;
+    sub[rel] = rel.ends_with("run.json")     ? "f"
+               : rel.ends_with(".velmo-run") ? without_run_json_line(kind)
+                                             : kind;
   }
   return sub;
 }
@@ -89,7 +100,7 @@ Outcome run_in(const fs::path& dir, const std::string& command, const std::strin
   const std::string env = "env VELMO_THREADS=1 LD_PRELOAD=" + kInject + " " + fault_env + " " + kBinary;
   for (std::size_t at = 0; (at = line.find("velmo ", at)) != std::string::npos; at += env.size())
     line.replace(at, 5, env);
-  const std::string shell = "cd '" + dir.string() + "' && " + line + " >/dev/null 2>'" + err.string() + "'";
+  const std::string shell = "cd '" + dir.string() + "' && { " + line + "; } >/dev/null 2>'" + err.string() + "'";
   const int raw = std::system(shell.c_str());
   Outcome out;
   out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -269,6 +280,31 @@ TEST_P(FaultSweep, EveryPointFailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FaultSweep, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// `velmo run … | head -c 0`: the run's standard output is closed before it prints its
+// results. The run is complete, its paths cannot be said: status 2, one line naming
+// standard output and the system's error text, nothing temporary left.
+class ClosedOutput : public FaultSweep {};
+
+TEST_P(ClosedOutput, RunIsCompleteAndSaysItCannotPrint) {
+  const Case& c = GetParam();
+  fs::path work = fresh();
+  ASSERT_EQ(run_in(work, c.command, "").status, 0);
+  const Tree good = snapshot(work);
+  work = fresh();
+  const Outcome out = run_in(work, std::string("{ ") + c.command + "; echo $? >status; } | head -c 0", "");
+  const Tree after = snapshot(work);
+  EXPECT_EQ(read_text(work / "status"), "2\n");
+  ASSERT_EQ(out.error_lines.size(), 1u) << ::testing::PrintToString(out.error_lines);
+  EXPECT_NE(out.error_lines[0].find("standard output: " + std::string(std::strerror(EPIPE))),
+            std::string::npos)
+      << out.error_lines[0];
+  EXPECT_FALSE(has_temporary(after));
+  EXPECT_EQ(subtree(after, c.output), subtree(good, c.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ClosedOutput, ::testing::Values(kCases[0], kCases[1]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
