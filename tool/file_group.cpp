@@ -50,14 +50,25 @@ void write_new_directory(const fs::path& dir, const FileGroup& files) {
 
 struct Placed {
   fs::path target, temp, earlier;  // earlier: "" when there was no file before
-  bool renamed = false;
+  bool moved = false;    // the earlier file renamed to `earlier` (no hard link possible)
+  bool renamed = false;  // temp renamed to target
 };
+
+// The earlier file kept under its second name: a hard link, so that the target is
+// never missing; where the file system has none, the file itself moved aside.
+void keep_earlier(Placed& p) {
+  if (::link(p.target.c_str(), p.earlier.c_str()) == 0) return;
+  const int error = errno;
+  const bool no_links = error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+  if (!no_links || std::rename(p.target.c_str(), p.earlier.c_str()) != 0)
+    throw system_failure(p.target.string(), "keep the earlier file", error);
+  p.moved = true;
+}
 
 // Every file renamed into place, or (on a failure) none: the earlier files back.
 void rename_all(std::vector<Placed>& group) {
   for (Placed& p : group) {
-    if (!p.earlier.empty() && ::link(p.target.c_str(), p.earlier.c_str()) != 0)
-      throw system_failure(p.target.string(), "keep the earlier file", errno);
+    if (!p.earlier.empty()) keep_earlier(p);
     if (std::rename(p.temp.c_str(), p.target.c_str()) != 0)
       throw system_failure(p.target.string(), "write", errno);
     p.renamed = true;
@@ -68,7 +79,7 @@ void undo(const std::vector<Placed>& group) {
   std::error_code ec;
   for (const Placed& p : group) {
     if (p.renamed && p.earlier.empty()) fs::remove(p.target, ec);
-    if (p.renamed && !p.earlier.empty()) fs::rename(p.earlier, p.target, ec);
+    if ((p.renamed || p.moved) && !p.earlier.empty()) fs::rename(p.earlier, p.target, ec);
     fs::remove(p.temp, ec);
     if (!p.earlier.empty()) fs::remove(p.earlier, ec);
   }
@@ -82,9 +93,11 @@ void write_into_existing(const fs::path& dir, const FileGroup& files) {
       Placed p;
       p.target = dir / name;
       p.temp = write_temporary_beside(p.target.string(), content);
-      std::error_code ec;
-      if (fs::exists(fs::symlink_status(p.target, ec))) p.earlier = p.temp.string() + ".velmo-tmp-earlier";
       group.push_back(p);
+      std::error_code ec;
+      const fs::file_status st = fs::symlink_status(p.target, ec);
+      if (fs::is_directory(st)) throw system_failure(p.target.string(), "write", EISDIR);
+      if (fs::exists(st)) group.back().earlier = p.temp.string() + ".velmo-tmp-earlier";
     }
     stop_if_interrupted();
     rename_all(group);

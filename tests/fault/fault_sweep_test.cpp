@@ -168,7 +168,8 @@ const Case kCases[] = {
      "ex/amplification/site02.csv",
      "amp.dat"},
     {"export_new", RUN, EXPORT, "exp"},
-    {"export_over", RUN " && " EXPORT, EXPORT, "exp"},
+    // Over an earlier export of other bytes under the same names (another start time).
+    {"export_over", RUN " && " EXPORT " --start 2020-01-01T00:00:00Z", EXPORT, "exp"},
     {"report_new", RUN, REPORT, "rep"},
     {"report_over", RUN " && " REPORT, REPORT, "rep"},
     {"scenario_from_legacy", "", LEGACY, "legacy.toml"},

@@ -30,9 +30,10 @@ TEST(FileGroup, AnExistingDirectoryKeepsItsOtherFiles) {
                                                 {"out/mine.txt", "the user's"}}));
 }
 
-// The last file cannot be renamed into place (a directory has its name): the files
-// already renamed go back, the new ones go, nothing of the group is left.
-TEST(FileGroup, AFailureLateInTheGroupPutsEveryEarlierFileBack) {
+// The last file cannot go into place (a directory has its name): nothing changes.
+// (A failure of each rename in turn, with the earlier files put back, is tried by the
+// fault-injection sweep's export over an earlier, different export.)
+TEST(FileGroup, ADirectoryInAFilesPlaceChangesNothing) {
   Scratch dir;
   write(dir / "out/a.txt", "old A");
   write(dir / "out/c.txt/inside", "x");
