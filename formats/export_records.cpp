@@ -12,6 +12,7 @@
 #include "core/stop.h"
 #include "tool/atomic_file.h"
 #include "tool/constants.h"
+#include "tool/file_group.h"
 #include "tool/names.h"
 #include "tool/number_text.h"
 #include "tool/interruption.h"
@@ -306,20 +307,16 @@ nlohmann::json record_files(const Record& r, std::size_t i, const ExportPlan& pl
 void write_exports(const std::string& dir, const NamedFiles& files) {
   const OutputLock lock(output_target(dir));
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) throw system_failure(dir, "create the directory", ec.value());
-  if (!std::filesystem::is_directory(dir)) throw FormatError(dir + ": exists and is not a directory");
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec))
+    throw FormatError(dir + ": exists and is not a directory");
   check_replaceable(dir, files);
-  for (const auto& [file, content] : files) {
-    stop_if_interrupted();
-    write_file_atomically((std::filesystem::path(dir) / file).string(), content);
-  }
+  write_file_group(dir, files);
 }
 
 }  // namespace
 
 void export_records(const std::string& waveform_file, const std::string& dir,
-                    const ExportOptions& options) {
+                    const ExportOptions& options, const std::string& source) {
   const ExportPlan plan = export_plan(options);
   const std::vector<Record> records = read_records(waveform_file);
   if (plan.channels.size() > 1 && records.size() % plan.channels.size() != 0)
@@ -334,7 +331,8 @@ void export_records(const std::string& waveform_file, const std::string& dir,
   nlohmann::json list = nlohmann::json::array();
   for (std::size_t i = 0; i < records.size(); ++i)
     list.push_back(record_files(records[i], i, plan, options, files));
-  const nlohmann::json doc = {{"source", waveform_file}, {"records", list}};
+  const nlohmann::json doc = {{"source", source.empty() ? waveform_file : source},
+                               {"records", list}};
   files.emplace_back("records.json", doc.dump(2) + "\n");
   refuse_shared_names(files, plan.formats.size());
   write_exports(dir, files);

@@ -33,8 +33,9 @@ std::vector<Station> read_stations(const std::string& file);
 // Writes each record of the waveform-record file into dir (+ records.json), under
 // the lock of dir (tool/output_lock.h). Two records that would get one file name are
 // refused before anything is written, naming both. Throws FormatError (refused) or
-// ToolError (a failed write, status 2).
+// ToolError (a failed write, status 2). `source`: how records.json names the input
+// ("" = waveform_file as given; a run names its records.dat as it will be once in place).
 void export_records(const std::string& waveform_file, const std::string& dir,
-                    const ExportOptions& options);
+                    const ExportOptions& options, const std::string& source = "");
 
 }  // namespace velmo

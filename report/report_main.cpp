@@ -152,7 +152,9 @@ namespace {
 
 // The report of `options` into its directory; `where` follows what is being read or
 // written, for the message of a failure without a place of its own.
-void write_report(const ReportOptions& options, std::string& where) {
+// `shown`: how the report names its input ("" = as given, and the marker its absolute
+// path).
+void write_report(const ReportOptions& options, const std::string& shown, std::string& where) {
     const std::vector<WaveRecord> records = read_waveform_file(options.input);
     const int count = static_cast<int>(records.size());
     for (int n : options.sites)
@@ -166,20 +168,21 @@ void write_report(const ReportOptions& options, std::string& where) {
     for (const WaveRecord& r : records) highest = std::max(highest, 0.5 / r.dt);
     const AnalysisSetup setup =
         analysis_setup(options.periods, options.damping, options.ko_b, highest);
-    ReportBuilder builder(options.input, setup, count, options.observed);
+    const std::string input_name = shown.empty() ? options.input : shown;
+    ReportBuilder builder(input_name, setup, count, options.observed);
     const std::optional<RunInfo> run_info = read_run_json(options.input);
     const RunJson* run = run_info ? &run_info->json : nullptr;
-    builder.set_heading(report_heading_html(run, options.input));
+    builder.set_heading(report_heading_html(run, input_name));
     if (std::optional<ReportPart> map = run ? run_map_part(*run) : std::nullopt) builder.add_part(*map);
     std::optional<ModelComparison> comparison = model_comparison_of(options, run);
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const SiteGroup& group = groups[g];
       const std::size_t n = static_cast<std::size_t>(group.info.components);
-      bool shown = options.sites.empty();
+      bool listed = options.sites.empty();
       for (std::size_t k = 0; k < n; ++k)
-        shown = shown || std::binary_search(options.sites.begin(), options.sites.end(),
-                                            records[group.first + k].number);
-      if (!shown) continue;
+        listed = listed || std::binary_search(options.sites.begin(), options.sites.end(),
+                                              records[group.first + k].number);
+      if (!listed) continue;
       std::vector<SiteAnalysis> analyses;
       for (std::size_t k = 0; k < n; ++k) {
         const WaveRecord& r = records[group.first + k];
@@ -203,24 +206,25 @@ void write_report(const ReportOptions& options, std::string& where) {
     where = options.out;
     std::error_code ec;
     const std::filesystem::path source = std::filesystem::absolute(options.input, ec);
-    write_report_directory(options.out, (ec ? options.input : source.lexically_normal().string()),
-                           builder.files());
+    const std::string named = !shown.empty() ? shown
+                              : ec           ? options.input
+                                             : source.lexically_normal().string();
+    write_report_directory(options.out, named, builder.files());
 }
 
 std::string located(const std::string& file, long line, const std::string& what) {
   return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what;
 }
 
-}  // namespace
-
-int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                     const std::string& program) {
+// The command: its options, the report, the path of its index page on `out`.
+int report_command(const std::vector<std::string>& args, const std::string& input_name,
+                   std::ostream& out, std::ostream& err, const std::string& program) {
   return command_main(program, err, [&] {
     const ReportOptions options = parse_report_options(args, program, out);
     if (options.help) return 0;
     std::string where = options.input;
     try {
-      write_report(options, where);
+      write_report(options, input_name, where);
     } catch (const ToolError&) {
       throw;
     } catch (const SiteFileError& e) {
@@ -236,6 +240,18 @@ int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, st
     out << (index.lexically_normal() / "index.html").string() << "\n";
     return 0;
   });
+}
+
+}  // namespace
+
+int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::string& program) {
+  return report_command(args, "", out, err, program);
+}
+
+int run_velmo_report(const std::vector<std::string>& args, const std::string& input_name,
+                     std::ostream& out, std::ostream& err) {
+  return report_command(args, input_name, out, err, "velmo-report");
 }
 
 int velmo_report_main(const std::vector<std::string>& args, const std::string& program) {

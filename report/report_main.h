@@ -17,6 +17,11 @@ namespace velmo {
 int run_velmo_report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                      const std::string& program = "velmo-report");
 
+// The same with the input named `input_name` in the report's heading and its marker
+// (a report written for an output that is not yet in its place: `velmo run`'s).
+int run_velmo_report(const std::vector<std::string>& args, const std::string& input_name,
+                     std::ostream& out, std::ostream& err);
+
 // The program: run_velmo_report with standard output and standard error. When
 // standard output cannot be written (a full device, a closed pipe) the result is
 // one line "PROGRAM: standard output: ERROR TEXT" on standard error and status 2,

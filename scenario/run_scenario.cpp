@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include "scenario/scenario_inputs.h"
 #include "scenario/sha256.h"
 #include "scenario/site_distance.h"
+#include "scenario/value_warnings.h"
 #include "tool/atomic_file.h"
 #include "tool/command_main.h"
 #include "tool/interruption.h"
@@ -68,14 +70,17 @@ class ConsoleCapture {
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
-    if (!file_) throw std::runtime_error(path + ": cannot be created");
+    if (!file_) throw system_failure(path, "create", errno);
   }
   ~OutputFile() {
     if (file_) std::fclose(file_);
   }
   std::FILE* get() const { return file_; }
-  bool close() {
-    const bool ok = std::fclose(file_) == 0;
+  bool close() {  // false (errno set) when a write or the close failed
+    const bool written = std::ferror(file_) == 0;
+    const int error = errno;
+    const bool ok = std::fclose(file_) == 0 && written;
+    if (!written) errno = error;
     file_ = nullptr;
     return ok;
   }
@@ -183,7 +188,7 @@ RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const Leg
       progress.site_done(in.site + 1, s.sites[in.site].name);
     }
   }
-  if (!out.close()) throw std::runtime_error(records + ": cannot be written");
+  if (!out.close()) throw system_failure(records, "write", errno);
   return outcome;
 }
 
@@ -313,8 +318,8 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
 // components of a site as NAME_h1 and NAME_h2. Returns "exports" or "" (none, or a
 // failure, which run.json then tells).
 std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
-                              const RunOutcome& outcome, const fs::path& dir, RunJson& j,
-                              std::ostream& err) {
+                              const RunOutcome& outcome, const fs::path& dir,
+                              const fs::path& final_dir, RunJson& j, std::ostream& err) {
   ExportOptions options;
   for (const std::string& f : s.output.formats) {
     if (f != "velmo") options.formats.push_back(f);
@@ -327,8 +332,10 @@ std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
         {label.empty() ? site.name : site.name + "_" + label, site.longitude, site.latitude});
   }
   try {
-    export_records((dir / "records.dat").string(), (dir / "exports").string(), options);
+    export_records((dir / "records.dat").string(), (dir / "exports").string(), options,
+                   (final_dir / "records.dat").string());  // named as it will be once in place
   } catch (const std::exception& e) {
+    stop_if_interrupted();  // an interruption is the run's, said once by it
     err << "velmo run: exports: " << e.what() << '\n';
     j.exports = RunPart{std::nullopt, options.formats, "", e.what()};
     return {};
@@ -345,12 +352,14 @@ std::string join_names(const std::vector<std::string>& names) {
 
 // The report of records.dat into DIR/report/; false (and run.json tells why) when it
 // failed.
-bool report_of(const fs::path& dir, RunJson& j, std::ostream& err) {
+bool report_of(const fs::path& dir, const fs::path& final_dir, RunJson& j, std::ostream& err) {
   std::ostringstream report_out, report_err;
   std::vector<std::string> args = {(dir / "records.dat").string(), "--out",
                                    (dir / "report").string()};
   if (!j.gmpe.empty()) args.push_back("--gmpe=" + join_names(j.gmpe));
-  const int status = run_velmo_report(args, report_out, report_err);
+  const int status =
+      run_velmo_report(args, (final_dir / "records.dat").string(), report_out, report_err);
+  stop_if_interrupted();  // an interruption is the run's, said once by it
   if (status == 0) {
     j.report = RunPart{std::string("report"), {}, "report/index.html", ""};
     return true;
@@ -453,13 +462,13 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
 
   RunJson j = run_record(s, inputs, legacy, outcome, start, utc_now());
   add_run_metrics(s, j);
-  const std::string exports = export_records_of(s, inputs, outcome, tmp, j, err);
+  const std::string exports = export_records_of(s, inputs, outcome, tmp, dir.target(), j, err);
   bool part_failed = j.exports && !j.exports->error.empty();
   bool report = false;
   if (s.output.report && !outcome.stopped) {
     stop_if_interrupted();
     dir.write("run.json", run_json_text(j));  // the report reads the run's sites and source
-    report = report_of(tmp, j, err);
+    report = report_of(tmp, dir.target(), j, err);
     part_failed = part_failed || !report;
   }
   if (part_failed) j.status = RunStatusKind::FinishedWithFailedOutputs;
@@ -477,7 +486,13 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal) {
   return command_main("velmo run", err, [&] {
     std::vector<ScenarioProblem> problems;
-    const Scenario s = read_scenario(options.scenario, problems);
+    Scenario s = read_scenario(options.scenario, problems);
+    if (problems.empty()) {
+      for (const ScenarioProblem& w : value_warnings(s)) {  // --strict: refusals
+        if (options.strict) problems.push_back(w);
+        else s.warnings.push_back(w.text());
+      }
+    }
     ScenarioInputs inputs = read_inputs(s, problems);
     const std::string target = options.out.empty() ? s.output.directory : options.out;
     const std::vector<ScenarioProblem> all =
@@ -509,6 +524,9 @@ std::optional<RunOptions> run_options(const std::vector<std::string>& args) {
   cli.integer("--threads", threads, 0, 4096,
               "the synthesis's thread count; 0: VELMO_THREADS, else the processors available "
               "(the result does not depend on it)");
+  cli.flag("--strict", options.strict,
+           "a value that is possible for the files but not for an earthquake (a warning) "
+           "refuses the run");
   if (const auto done = cli.parse(args)) return std::nullopt;
   if (options.scenario == "help" && !fs::exists(options.scenario))
     usage_error(cli.program(), "no scenario file \"help\" (the help is --help)");

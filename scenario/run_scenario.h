@@ -35,13 +35,14 @@ struct RunOptions {
   std::string out;  // "" = the scenario's [output] directory
   int threads = 0;  // 0 = the synthesis's default
   const char* threads_setting = nullptr;  // VELMO_THREADS for that default (null: unset)
+  bool strict = false;  // the value warnings (value_warnings.h) are refusals
 };
 
 // `terminal`: whether `err` is a terminal (the progress bar); `out` gets the paths
 // of the results at the end.
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal);
 
-// The command line: velmo run SCENARIO.toml [-o/--out DIR] [--threads N] | --help
+// The command line: velmo run SCENARIO.toml [-o/--out DIR] [--threads N] [--strict] | --help
 // (cli/command_line.h). A usage error is thrown as a ToolError (status 1) for the
 // program's command_main; `velmo run help` is one unless a file "help" exists. At the
 // end of a run, standard output gets the table of run_table.h, then the outputs' paths.

@@ -52,7 +52,7 @@ bool sync_path(const std::string& path) {
   return ok;
 }
 
-void write_file_atomically(const std::string& path, std::string_view content) {
+std::string write_temporary_beside(const std::string& path, std::string_view content) {
   const std::filesystem::path target(path);
   const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
   std::string temp = (std::filesystem::path(dir) / ("." + target.filename().string() + ".XXXXXX"))
@@ -63,8 +63,19 @@ void write_file_atomically(const std::string& path, std::string_view content) {
   if (!error && ::fchmod(fd, new_file_mode()) != 0) error = errno;
   if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
-  if (!error && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error) {
+    ::unlink(temp.c_str());
+    throw system_failure(path, "write", error);
+  }
+  return temp;
+}
+
+void write_file_atomically(const std::string& path, std::string_view content) {
+  const std::filesystem::path target(path);
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  const std::string temp = write_temporary_beside(path, content);
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
     throw system_failure(path, "write", error);
   }

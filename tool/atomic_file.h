@@ -16,6 +16,11 @@ namespace velmo {
 
 void write_file_atomically(const std::string& path, std::string_view content);
 
+// The first half of it: the content written and synced under a temporary name beside
+// `path` (".NAME.XXXXXX", mode 0666 & ~umask), whose name is returned; the caller
+// renames it into place or removes it. Throws as write_file_atomically.
+std::string write_temporary_beside(const std::string& path, std::string_view content);
+
 // The mode of a new file (0666 & ~umask) and of a new directory (0777 & ~umask).
 mode_t new_file_mode();
 mode_t new_directory_mode();

@@ -3,10 +3,14 @@
 // a Slurm to talk to (SLURM_CONF unset) it skips.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "batch/process.h"
+#include "batch/scenario_list.h"
 #include "tests/batch/batch_fixture.h"
 
 namespace velmo {
@@ -70,6 +74,57 @@ TEST(SlurmBatch, DryRunWaitFailureAndResume) {
   r = velmo_command({"batch", "summarize", out});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "4 runs finished, 0 not")) << r.output;
+}
+
+// A task stopped by SIGTERM half-way (what Slurm sends every process of a job at its
+// time limit or at a preemption): its run is left unfinished, never finished, with no
+// temporary directory, and --resume submits it again.
+TEST(SlurmBatch, ATaskStoppedBySigtermLeavesItsRunUnfinished) {
+  if (!std::getenv("SLURM_CONF")) GTEST_SKIP() << "no Slurm: run under scripts/slurm-local";
+  TempDir tmp;
+  // Two sites of some seconds each, so that the signal comes between them.
+  std::string slow = test_support::tiny_scenario(2);
+  for (const char* key : {"elements_along_strike = ", "elements_along_dip = "})
+    slow.replace(slow.find(std::string(key) + "2"), std::string(key).size() + 1, key + std::string("80"));
+  slow.replace(slow.find("superposition = 2"), 17, "superposition = 10");
+  const std::string dir = tmp / "scenarios", out = tmp / "out";
+  write_file(fs::path(dir) / "slow.toml", slow);
+  const std::vector<std::string> run = {"batch", "run", dir, "--engine", "slurm", "--out", out};
+  ProcessResult r = velmo_command(run);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string tag = "velmo batch: job ";
+  ASSERT_TRUE(contains(r.output, tag)) << r.output;
+  const std::string job = r.output.substr(r.output.find(tag) + tag.size(),
+                                          r.output.find(',', r.output.find(tag)) -
+                                              r.output.find(tag) - tag.size());
+  const fs::path log = fs::path(out) / ".batch" / "logs" / "slow.log";
+  auto wait_for = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 1200 && !done(); ++i) ::usleep(100000);
+    return done();
+  };
+  ASSERT_TRUE(wait_for([&] {
+    return fs::exists(log) && contains(read_file(log), "site 1/2 S1 done");
+  })) << "the run's first site did not end";
+  ProcessOptions quiet;
+  quiet.capture = quiet.capture_error = true;
+  r = run_process({"scancel", "--signal=TERM", "--full", job + "_1"}, quiet);
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(wait_for([&] {
+    return run_process({"squeue", "-h", "-j", job}, quiet).output.find_first_not_of(" \n") ==
+           std::string::npos;
+  })) << "the job did not end";
+
+  const fs::path run_dir = fs::path(out) / "slow";
+  EXPECT_NE(run_status(run_dir).state, RunState::Finished);
+  EXPECT_FALSE(fs::exists(run_dir / "run.json"));
+  EXPECT_TRUE(contains(read_file(log), "interrupted (SIGTERM)")) << read_file(log);
+  for (const auto& e : fs::recursive_directory_iterator(out))
+    EXPECT_FALSE(contains(e.path().filename().string(), "velmo-tmp")) << e.path();
+  std::vector<std::string> resume = run;
+  resume.insert(resume.end(), {"--resume", "--dry-run"});
+  r = velmo_command(resume);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "(1 tasks)")) << r.output;
 }
 
 }  // namespace
