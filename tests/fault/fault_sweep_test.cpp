@@ -214,7 +214,12 @@ class FaultSweep : public ::testing::TestWithParam<Case> {
     write_text(base_ / "ex/tiny.toml", kTinyScenario);
     std::istringstream stations(read_text(base_ / "ex/stations.csv"));
     std::string one, line;
-    for (int n = 0; n < 7 && std::getline(stations, line); ++n) one += line + "\n";
+    // The header and the first site of the example's table (comment lines skipped).
+    for (int rows = 0; rows < 2 && std::getline(stations, line);) {
+      if (line.starts_with("#")) continue;
+      one += line + "\n";
+      ++rows;
+    }
     write_text(base_ / "ex/one.csv", one);
     const std::string setup = GetParam().setup;
     if (!setup.empty()) {
