@@ -197,7 +197,8 @@ int import_amplification_main(const std::vector<std::string>& args) {
 int export_records_main(const std::vector<std::string>& args) {
   const char* command = "export-records";
   return command_main(std::string("velmo ") + command, std::cerr, [&] {
-    const Arguments a(args, {"-o", "--format", "--stations", "--network", "--channel", "--start"});
+    const Arguments a(args, {"-o", "--format", "--stations", "--network", "--channel", "--start",
+                                "--quantity"});
     const auto dir = a.one("-o");
     if (!dir || dir->empty()) throw ToolError("missing -o DIR");
     if (a.operands.size() != 1) throw ToolError("expected one OUTFILE");
@@ -205,9 +206,11 @@ int export_records_main(const std::vector<std::string>& args) {
     o.formats = a.all("--format");
     if (const auto s = a.one("--stations")) o.stations = read_stations(*s);
     o.network = a.one("--network").value_or("");
-    o.channel = a.one("--channel").value_or("HNX");
+    o.channel = a.one("--channel").value_or("");
     o.start = a.one("--start").value_or("");
-    export_records(a.operands[0], *dir, o);
+    o.quantity = a.one("--quantity").value_or("acceleration");
+    for (const std::string& w : export_records(a.operands[0], *dir, o))
+      std::cerr << "velmo export-records: warning: " << w << '\n';
     return 0;
   });
 }

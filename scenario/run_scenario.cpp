@@ -24,6 +24,7 @@
 #include "scenario/fixed_columns.h"
 #include "scenario/legacy_files.h"
 #include "scenario/progress.h"
+#include "scenario/run_exports.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "scenario/sha256.h"
@@ -306,25 +307,21 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
 }
 
 // The records in the [output] formats other than "velmo" (records.dat itself), into
-// DIR/exports/ after a finished run. Files are named after the sites; the two
-// components of a site as NAME_h1 and NAME_h2. Returns "exports" or "" (none, or a
+// DIR/exports/ after a finished run, with their codes, places, orientations, start and
+// event (scenario/run_exports.h). Returns "exports" or "" (none, or a
 // failure, which run.json then tells).
 std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
                               const RunOutcome& outcome, const fs::path& dir, RunJson& j,
                               std::ostream& err) {
-  ExportOptions options;
+  ExportOptions options = run_export_options(s, inputs);
   for (const std::string& f : s.output.formats) {
     if (f != "velmo") options.formats.push_back(f);
   }
   if (options.formats.empty() || outcome.stopped) return {};
-  for (const RecordInputs& in : inputs.records) {
-    const SiteValues& site = s.sites[in.site];
-    const std::string& label = site.components[in.component].label;
-    options.stations.push_back(
-        {label.empty() ? site.name : site.name + "_" + label, site.longitude, site.latitude});
-  }
   try {
-    export_records((dir / "records.dat").string(), (dir / "exports").string(), options);
+    for (const std::string& w :
+         export_records((dir / "records.dat").string(), (dir / "exports").string(), options))
+      err << "velmo run: exports: warning: " << w << '\n';
   } catch (const std::exception& e) {
     err << "velmo run: exports: " << e.what() << '\n';
     j.exports = RunPart{std::nullopt, options.formats, "", e.what()};

@@ -71,6 +71,8 @@ struct SiteValues {
   std::vector<ComponentValues> components;        // one, or two (h1 then h2)
   std::string origin;                             // "FILE:LINE" of the site's definition
   std::string key;  // "site[3]" for messages; "" for a row of a station table
+  std::string station;  // SEED station code of the exports; "" = the name
+  std::string channel;  // channel code of a one-component site's exports; "" = HNX
 };
 
 struct OutputValues {
@@ -88,6 +90,7 @@ struct Scenario {
   std::string sites_file;  // the station table, when sites come from one
   OutputValues output;
   std::vector<std::string> warnings;  // e.g. a column of the station table not read
+  std::string origin_time;  // ISO 8601 UTC of the rupture start; "" = 2000-01-01T00:00:00Z
 };
 
 // One problem found in a scenario: "FILE:LINE: KEY: WHAT".
