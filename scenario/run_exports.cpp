@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "formats/import_record.h"
 #include "formats/seed_codes.h"
 #include "formats/utc_time.h"
 #include "source/fault_metrics.h"
@@ -26,6 +27,25 @@ std::vector<std::string> site_channels(const SiteValues& site) {
   std::vector<ComponentOrientation> c;
   for (const ComponentValues& v : site.components) c.push_back({false, v.azimuth.value_or(0.0)});
   return site_channel_codes(c);
+}
+
+// A one-component site's orientation: its observed record's (unknown for a record taken
+// from a waveform-record file, or one that does not say).
+void observed_orientation(const RecordSource& r, Station& st) {
+  if (r.legacy) return;
+  ImportOptions options;
+  options.format = r.format.empty() ? "auto" : r.format;
+  options.units = r.units;
+  options.inventory = r.inventory;
+  options.channel = r.channel;
+  options.index = r.index;
+  try {
+    const RecordOrientation o = record_orientation(r.file, options);
+    st.azimuth = o.azimuth;
+    st.vertical = o.vertical;
+  } catch (const std::exception&) {
+    // The record was imported for the run; a file changed since leaves the orientation unknown.
+  }
 }
 
 }  // namespace
@@ -53,6 +73,7 @@ ExportOptions run_export_options(const Scenario& s, const ScenarioInputs& inputs
     st.lat = site.latitude;
     st.channel = site_channels(site)[site.components.size() < 2 ? 0 : in.component];
     st.azimuth = c.azimuth;
+    if (site.components.size() < 2 && site.channel.empty()) observed_orientation(c.record, st);
     options.stations.push_back(st);
   }
   return options;

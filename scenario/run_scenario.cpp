@@ -313,11 +313,13 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
 std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
                               const RunOutcome& outcome, const fs::path& dir, RunJson& j,
                               std::ostream& err) {
-  ExportOptions options = run_export_options(s, inputs);
+  std::vector<std::string> formats;
   for (const std::string& f : s.output.formats) {
-    if (f != "velmo") options.formats.push_back(f);
+    if (f != "velmo") formats.push_back(f);
   }
-  if (options.formats.empty() || outcome.stopped) return {};
+  if (formats.empty() || outcome.stopped) return {};
+  ExportOptions options = run_export_options(s, inputs);
+  options.formats = formats;
   try {
     for (const std::string& w :
          export_records((dir / "records.dat").string(), (dir / "exports").string(), options))

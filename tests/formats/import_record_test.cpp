@@ -245,3 +245,41 @@ TEST(ImportRecord, WaveformRecordTextAndVelmoRoundTrip) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+using namespace velmo::test;
+
+// The orientation of a record's component, as its file says it.
+TEST(ImportRecord, OrientationAsTheFileGivesIt) {
+  TempDir dir;
+  const std::vector<long> counts(100, 13000);
+  const std::vector<double> v(100, 1.0);
+  const auto mseed = [&](const char* channel) {
+    return mseed_file({"EX", "S01", "", channel, 0, 100.0, false}, v);
+  };
+  const struct {
+    const char* name;
+    std::string content;
+    std::optional<double> azimuth;
+    bool vertical;
+  } cases[] = {
+      {"k.NS", knet(counts, 100, 1, "N-S"), 0.0, false},
+      {"k.EW", knet(counts, 100, 1, "E-W"), 90.0, false},
+      {"e.mseed", mseed("HNE"), 90.0, false},
+      {"z.mseed", mseed("HNZ"), std::nullopt, true},
+      {"x.mseed", mseed("HNX"), std::nullopt, false},  // the channel says nothing
+      {"kik.UD", knet(counts, 100, 1, "3"), std::nullopt, true},  // KiK-net UD1
+  };
+  for (const auto& c : cases) {
+    ImportOptions o;
+    o.units = "cm/s2";
+    const RecordOrientation r = record_orientation(dir.write(c.name, c.content), o);
+    EXPECT_EQ(r.azimuth, c.azimuth) << c.name;
+    EXPECT_EQ(r.vertical, c.vertical) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace velmo

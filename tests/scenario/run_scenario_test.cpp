@@ -104,7 +104,8 @@ TEST(ScenarioRun, BundledExampleGivesTheConsoleProgramsBytesOnExamples) {
   EXPECT_EQ(j["inputs"].size(),
             1u + 8u + 1u + 1u);  // stations.csv, 8 records, stations.xml, fort.1
   EXPECT_EQ(j["exports"]["directory"], "exports");
-  EXPECT_TRUE(dir.exists("out/exports/XX.S08..HNX.sac") && dir.exists("out/exports/stations.xml"));
+  // Station S08 of the table, channel HNN from the inventory's azimuth 0 of the observed record.
+  EXPECT_TRUE(dir.exists("out/exports/XX.S08..HNN.sac") && dir.exists("out/exports/stations.xml"));
 }
 
 // The lines of each waveform record of a file (header line, title, IHEAD, RHEAD,
