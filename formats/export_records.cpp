@@ -17,6 +17,7 @@
 #include "tool/interruption.h"
 #include "tool/marked_directory.h"
 #include "tool/output_lock.h"
+#include "tool/place_distance.h"
 #include "tool/station_table.h"
 #include "tool/tool_error.h"
 #include "formats/export_listing.h"
@@ -266,13 +267,6 @@ struct RecordIdentity {
   std::int64_t start_us = 0;
 };
 
-// The distance in km between two places a few km apart (flat-earth approximation).
-double km_apart(double lon1, double lat1, double lon2, double lat2) {
-  constexpr double kKmPerDegree = 111.195;
-  const double dx = (lon2 - lon1) * std::cos((lat1 + lat2) * 0.5 * 3.14159265358979323846 / 180.0);
-  return std::hypot(dx, lat2 - lat1) * kKmPerDegree;
-}
-
 // The station's place, the record header's where the station leaves it empty; a warning
 // where both give it and they lie more than 1 km apart.
 void place_of(const Station* st, const Record& r, RecordIdentity& id,
@@ -287,14 +281,14 @@ void place_of(const Station* st, const Record& r, RecordIdentity& id,
   id.elevation = el.value_or(0.0);
   if (!st) return;
   if (hlon && hlat && (st->lon || st->lat)) {
-    const double d = km_apart(id.lon, id.lat, *hlon, *hlat);
-    if (d > 1.0)
+    const double d = surface_km_apart(id.lon, id.lat, *hlon, *hlat);
+    if (d > kPlaceToleranceKm)
       warnings.push_back("station " + id.id.station + ": the given place is " +
                          shortest_text(std::round(d * 10.0) / 10.0) +
                          " km from its record header's (" + shortest_text(*hlon) + ", " +
                          shortest_text(*hlat) + ")");
   }
-  if (hel && st->elevation && std::fabs(*st->elevation - *hel) > 1000.0)
+  if (hel && st->elevation && std::fabs(*st->elevation - *hel) > 1000.0 * kPlaceToleranceKm)
     warnings.push_back("station " + id.id.station + ": the given elevation " +
                        shortest_text(*st->elevation) + " m is more than 1 km from its record header's " +
                        shortest_text(*hel) + " m");

@@ -229,14 +229,23 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
   return out;
 }
 
-RecordOrientation record_orientation(const std::string& file, const ImportOptions& o) {
+RecordDescription record_description(const std::string& file, const ImportOptions& o) {
   std::string format;
   RawRecord r = read_source(file, o, format);
-  RecordOrientation out;
+  RecordDescription out;
   out.azimuth = r.azimuth;
   if (const std::optional<ChannelResponse> response = inventory_response(file, format, o, r)) {
     if (response->dip && std::fabs(std::fabs(*response->dip) - 90.0) < 1e-9) out.vertical = true;
     else if (response->azimuth) out.azimuth = *response->azimuth;
+  }
+  out.latitude = r.latitude;
+  out.longitude = r.longitude;
+  out.elevation = r.elevation;
+  if (r.carried) {
+    const auto given = [](double v) { return v == 0.0 ? std::nullopt : std::optional<double>(v); };
+    out.longitude = given(r.carried->RHEAD[0]);
+    out.latitude = given(r.carried->RHEAD[1]);
+    out.elevation = given(r.carried->RHEAD[2]);
   }
   if (out.azimuth || out.vertical) return out;
   if (format == "knet") {  // NS, EW, UD; KiK-net's with the sensor's 1 or 2

@@ -40,7 +40,7 @@ void observed_orientation(const RecordSource& r, Station& st) {
   options.channel = r.channel;
   options.index = r.index;
   try {
-    const RecordOrientation o = record_orientation(r.file, options);
+    const RecordDescription o = record_description(r.file, options);
     st.azimuth = o.azimuth;
     st.vertical = o.vertical;
   } catch (const std::exception&) {

@@ -25,6 +25,7 @@
 #include "scenario/legacy_files.h"
 #include "scenario/progress.h"
 #include "scenario/run_exports.h"
+#include "scenario/site_places.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "scenario/sha256.h"
@@ -321,9 +322,8 @@ std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
   ExportOptions options = run_export_options(s, inputs);
   options.formats = formats;
   try {
-    for (const std::string& w :
-         export_records((dir / "records.dat").string(), (dir / "exports").string(), options))
-      err << "velmo run: exports: warning: " << w << '\n';
+    // Its warnings (a place far from the record's) were told with the scenario's.
+    export_records((dir / "records.dat").string(), (dir / "exports").string(), options);
   } catch (const std::exception& e) {
     err << "velmo run: exports: " << e.what() << '\n';
     j.exports = RunPart{std::nullopt, options.formats, "", e.what()};
@@ -448,7 +448,8 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal) {
   return command_main("velmo run", err, [&] {
     std::vector<ScenarioProblem> problems;
-    const Scenario s = read_scenario(options.scenario, problems);
+    Scenario s = read_scenario(options.scenario, problems);
+    place_sites_from_records(s, problems);
     ScenarioInputs inputs = read_inputs(s, problems);
     const std::string target = options.out.empty() ? s.output.directory : options.out;
     const std::vector<ScenarioProblem> all =

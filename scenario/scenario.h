@@ -73,6 +73,7 @@ struct SiteValues {
   std::string key;  // "site[3]" for messages; "" for a row of a station table
   std::string station;  // SEED station code of the exports; "" = the name
   std::string channel;  // channel code of a one-component site's exports; "" = HNX
+  bool place_from_record = false;  // a table row leaving longitude and latitude empty
 };
 
 struct OutputValues {

@@ -112,8 +112,13 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
   if (const std::string* v = need("name")) site.name = *v;
   if (cell.count("station")) site.station = cell.at("station");
   if (cell.count("channel")) site.channel = cell.at("channel");
-  number_cell("longitude", site.longitude, Check::Finite, true);
-  number_cell("latitude", site.latitude, Check::Finite, true);
+  // Both left empty: the observed record's place (scenario/site_places.h).
+  site.place_from_record = in_header("longitude") && in_header("latitude") &&
+                           !cell.count("longitude") && !cell.count("latitude");
+  if (!site.place_from_record) {
+    number_cell("longitude", site.longitude, Check::Finite, true);
+    number_cell("latitude", site.latitude, Check::Finite, true);
+  }
   number_cell("level_factor", site.level_factor, Check::Finite, false);
   if (cell.count("onset") || cell.count("time_scale") || cell.count("damping")) {
     site.nonlinear = true;

@@ -275,10 +275,16 @@ TEST(ImportRecord, OrientationAsTheFileGivesIt) {
   for (const auto& c : cases) {
     ImportOptions o;
     o.units = "cm/s2";
-    const RecordOrientation r = record_orientation(dir.write(c.name, c.content), o);
+    const RecordDescription r = record_description(dir.write(c.name, c.content), o);
     EXPECT_EQ(r.azimuth, c.azimuth) << c.name;
     EXPECT_EQ(r.vertical, c.vertical) << c.name;
   }
+  // The place, as the K-NET header gives it.
+  ImportOptions o;
+  const RecordDescription k = record_description(dir.file("k.NS"), o);
+  EXPECT_EQ(k.latitude, 41.5267);
+  EXPECT_EQ(k.longitude, 140.9244);
+  EXPECT_EQ(k.elevation, 39.0);
 }
 
 }  // namespace
