@@ -197,8 +197,8 @@ int import_amplification_main(const std::vector<std::string>& args) {
 int export_records_main(const std::vector<std::string>& args) {
   const char* command = "export-records";
   return command_main(std::string("velmo ") + command, std::cerr, [&] {
-    const Arguments a(args, {"-o", "--format", "--stations", "--network", "--channel", "--start",
-                                "--quantity"});
+    const Arguments a(
+        args, {"-o", "--format", "--stations", "--network", "--channel", "--start", "--quantity"});
     const auto dir = a.one("-o");
     if (!dir || dir->empty()) throw ToolError("missing -o DIR");
     if (a.operands.size() != 1) throw ToolError("expected one OUTFILE");

@@ -32,7 +32,8 @@ std::vector<std::string> listed_files(const nlohmann::json& doc,
   };
   if (doc.contains("exports") && doc["exports"].is_object())
     for (const auto& [format, entry] : doc["exports"].items())
-      if (wanted(format) && entry.is_object() && entry.contains("files") && entry["files"].is_array())
+      if (wanted(format) && entry.is_object() && entry.contains("files") &&
+          entry["files"].is_array())
         for (const nlohmann::json& f : entry["files"]) add_string(names, f);
   for (const nlohmann::json& r : doc["records"]) {
     if (!r.is_object() || !r.contains("files") || !r["files"].is_object()) continue;

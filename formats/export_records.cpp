@@ -10,16 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/stop.h"
-#include "tool/atomic_file.h"
-#include "tool/constants.h"
-#include "tool/names.h"
-#include "tool/number_text.h"
-#include "tool/interruption.h"
-#include "tool/marked_directory.h"
-#include "tool/output_lock.h"
-#include "tool/place_distance.h"
-#include "tool/station_table.h"
-#include "tool/tool_error.h"
 #include "formats/export_listing.h"
 #include "formats/mseed_file.h"
 #include "formats/sac_file.h"
@@ -30,6 +20,16 @@
 #include "records/stream.h"
 #include "records/waveform_record.h"
 #include "report/motion.h"
+#include "tool/atomic_file.h"
+#include "tool/constants.h"
+#include "tool/interruption.h"
+#include "tool/marked_directory.h"
+#include "tool/names.h"
+#include "tool/number_text.h"
+#include "tool/output_lock.h"
+#include "tool/place_distance.h"
+#include "tool/station_table.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -129,13 +129,14 @@ std::string at2_file(const Record& r, const std::string& id, const std::string& 
   std::string s = "SYNTHETIC STRONG MOTION RECORD\n";
   s += id + (r.title.empty() ? "" : ", " + r.title) + "\n";
   const bool acc = quantity == "acceleration";
-  s += acc ? "ACCELERATION TIME HISTORY IN UNITS OF G\n"
-           : quantity == "velocity" ? "VELOCITY TIME HISTORY IN UNITS OF CM/SEC\n"
-                                    : "DISPLACEMENT TIME HISTORY IN UNITS OF CM\n";
+  s += acc                      ? "ACCELERATION TIME HISTORY IN UNITS OF G\n"
+       : quantity == "velocity" ? "VELOCITY TIME HISTORY IN UNITS OF CM/SEC\n"
+                                : "DISPLACEMENT TIME HISTORY IN UNITS OF CM\n";
   std::snprintf(line, sizeof line, "NPTS= %7zu, DT= %9.5f SEC\n", r.samples.size(), r.dt);
   s += line;
   for (std::size_t k = 0; k < r.samples.size(); ++k) {
-    std::snprintf(line, sizeof line, "%16.7E", acc ? r.samples[k] / kStandardGravityCm : r.samples[k]);
+    std::snprintf(line, sizeof line, "%16.7E",
+                  acc ? r.samples[k] / kStandardGravityCm : r.samples[k]);
     s += line;
     if (k % 5 == 4 || k + 1 == r.samples.size()) s += '\n';
   }
@@ -173,7 +174,8 @@ std::vector<std::string> channel_codes(const std::string& text) {
 
 }  // namespace
 
-const std::array<std::string_view, 3> kExportQuantities = {"acceleration", "velocity", "displacement"};
+const std::array<std::string_view, 3> kExportQuantities = {"acceleration", "velocity",
+                                                           "displacement"};
 
 namespace {
 
@@ -182,7 +184,8 @@ std::optional<double> optional_number(const StationRow& row, const char* column,
   const std::string* v = row.get(column);
   if (!v) return std::nullopt;
   double x = 0.0;
-  if (!parse_double(*v, x)) throw FormatError(where + column + ": expected a number, found \"" + *v + "\"");
+  if (!parse_double(*v, x))
+    throw FormatError(where + column + ": expected a number, found \"" + *v + "\"");
   return x;
 }
 
@@ -246,9 +249,11 @@ ExportPlan export_plan(const ExportOptions& options) {
           options.start + "\"");
   }
   if (!is_named(kExportQuantities, options.quantity))
-    throw FormatError("--quantity: expected one of " + name_list(kExportQuantities) +
-                      ", found \"" + options.quantity + "\"");
-  plan.unit = options.quantity == "velocity" ? "cm/s" : options.quantity == "displacement" ? "cm" : "cm/s2";
+    throw FormatError("--quantity: expected one of " + name_list(kExportQuantities) + ", found \"" +
+                      options.quantity + "\"");
+  plan.unit = options.quantity == "velocity"       ? "cm/s"
+              : options.quantity == "displacement" ? "cm"
+                                                   : "cm/s2";
   return plan;
 }
 
@@ -289,9 +294,9 @@ void place_of(const Station* st, const Record& r, RecordIdentity& id,
                          shortest_text(*hlat) + ")");
   }
   if (hel && st->elevation && std::fabs(*st->elevation - *hel) > 1000.0 * kPlaceToleranceKm)
-    warnings.push_back("station " + id.id.station + ": the given elevation " +
-                       shortest_text(*st->elevation) + " m is more than 1 km from its record header's " +
-                       shortest_text(*hel) + " m");
+    warnings.push_back(
+        "station " + id.id.station + ": the given elevation " + shortest_text(*st->elevation) +
+        " m is more than 1 km from its record header's " + shortest_text(*hel) + " m");
 }
 
 RecordIdentity record_identity(const Record& r, std::size_t i, const ExportPlan& plan,
@@ -344,26 +349,26 @@ nlohmann::json record_files(const Record& r, std::size_t i, const RecordIdentity
   std::size_t peak = 0;
   for (std::size_t k = 0; k < samples.size(); ++k)
     if (std::fabs(samples[k]) > std::fabs(samples[peak])) peak = k;
-  nlohmann::json entry = {{"record", i + 1},
-                          {"id", id},
-                          {"title", r.title},
-                          {"site", rid.site},
-                          {"network", rid.id.network},
-                          {"station", rid.id.station},
-                          {"location", rid.id.location},
-                          {"channel", rid.id.channel},
-                          {"longitude", rid.lon},
-                          {"latitude", rid.lat},
-                          {"elevation_m", rid.elevation},
-                          {"start_utc", iso8601(rid.start_us)},
-                          {"quantity", options.quantity},
-                          {"units", plan.unit},
-                          {"interval_s", r.dt},
-                          {"samples", samples.size()},
-                          {"peak_" + csv_column(options.quantity).substr(
-                                         csv_column(options.quantity).find('_') + 1),
-                           samples[peak]},
-                          {"peak_time_s", static_cast<double>(peak) * r.dt}};
+  nlohmann::json entry = {
+      {"record", i + 1},
+      {"id", id},
+      {"title", r.title},
+      {"site", rid.site},
+      {"network", rid.id.network},
+      {"station", rid.id.station},
+      {"location", rid.id.location},
+      {"channel", rid.id.channel},
+      {"longitude", rid.lon},
+      {"latitude", rid.lat},
+      {"elevation_m", rid.elevation},
+      {"start_utc", iso8601(rid.start_us)},
+      {"quantity", options.quantity},
+      {"units", plan.unit},
+      {"interval_s", r.dt},
+      {"samples", samples.size()},
+      {"peak_" + csv_column(options.quantity).substr(csv_column(options.quantity).find('_') + 1),
+       samples[peak]},
+      {"peak_time_s", static_cast<double>(peak) * r.dt}};
   if (rid.azimuth) entry["azimuth"] = *rid.azimuth;
   nlohmann::json names = nlohmann::json::object();
   for (const std::string& f : plan.formats) {
@@ -395,7 +400,8 @@ nlohmann::json record_files(const Record& r, std::size_t i, const RecordIdentity
     } else {
       Record q = r;
       q.samples = samples;
-      files.emplace_back(file, f == "at2" ? at2_file(q, id, options.quantity) : csv_file(q, csv_column(options.quantity)));
+      files.emplace_back(file, f == "at2" ? at2_file(q, id, options.quantity)
+                                          : csv_file(q, csv_column(options.quantity)));
     }
   }
   entry["files"] = names;
@@ -403,11 +409,10 @@ nlohmann::json record_files(const Record& r, std::size_t i, const RecordIdentity
 }
 
 // stations.xml of the exported records: one station a code, its channels in order.
-std::string inventory_file(const std::vector<RecordIdentity>& ids, const std::vector<Record>& records,
-                           const ExportPlan& plan) {
+std::string inventory_file(const std::vector<RecordIdentity>& ids,
+                           const std::vector<Record>& records, const ExportPlan& plan) {
   Inventory inv;
   inv.network = plan.network;
-  inv.created_us = ids.empty() ? 0 : ids.front().start_us;
   if (!ids.empty()) inv.start_us = ids.front().start_us;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const RecordIdentity& r = ids[i];
@@ -427,6 +432,7 @@ std::string inventory_file(const std::vector<RecordIdentity>& ids, const std::ve
     c.unit = plan.unit;
     st->channels.push_back(c);
   }
+  // Created: the first sample's time, not the clock's, so that one export gives one file.
   inv.created_us = inv.start_us.value_or(0);
   return station_xml_text(inv);
 }
@@ -448,9 +454,10 @@ void write_exports(const std::string& dir, NamedFiles& files, nlohmann::json lis
     write_file_atomically((std::filesystem::path(dir) / file).string(), content);
   }
   for (const std::string& f : stale) {
-    const bool rewritten = std::any_of(files.begin(), files.end(),
-                                       [&](const auto& e) { return e.first == f; });
-    if (!rewritten && safe_file_name(f)) std::filesystem::remove(std::filesystem::path(dir) / f, ec);
+    const bool rewritten =
+        std::any_of(files.begin(), files.end(), [&](const auto& e) { return e.first == f; });
+    if (!rewritten && safe_file_name(f))
+      std::filesystem::remove(std::filesystem::path(dir) / f, ec);
   }
 }
 
@@ -479,12 +486,8 @@ std::vector<std::string> export_records(const std::string& waveform_file, const 
   check_distinct_ids(texts, names);
   NamedFiles files;
   nlohmann::json list = nlohmann::json::array();
-  nlohmann::json written = nlohmann::json::array();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::size_t before = files.size();
+  for (std::size_t i = 0; i < records.size(); ++i)
     list.push_back(record_files(records[i], i, ids[i], plan, options, files));
-    for (std::size_t k = before; k < files.size(); ++k) written.push_back(files[k].first);
-  }
   files.emplace_back("stations.xml", inventory_file(ids, records, plan));
   nlohmann::json exports = nlohmann::json::object();
   for (const std::string& f : plan.formats) {
@@ -492,7 +495,8 @@ std::vector<std::string> export_records(const std::string& waveform_file, const 
     for (const nlohmann::json& r : list) of.push_back(r["files"][f]);
     exports[f] = {{"quantity", options.quantity}, {"units", plan.unit}, {"files", of}};
   }
-  const nlohmann::json listing = {{"source", waveform_file}, {"records", list}, {"exports", exports}};
+  const nlohmann::json listing = {
+      {"source", waveform_file}, {"records", list}, {"exports", exports}};
   write_exports(dir, files, listing, plan.formats);
   return warnings;
 }

@@ -12,8 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/import_record.h"
@@ -41,7 +41,7 @@ struct ExportOptions {
   std::string start;                 // ISO-8601 UTC time of the first sample, or ""
   // The first sample's time where `start` is empty (else the record header's).
   std::optional<std::int64_t> start_us;
-  SacEvent event;                       // the SAC event headers
+  SacEvent event;                         // the SAC event headers
   std::string quantity = "acceleration";  // acceleration|velocity|displacement
 };
 
@@ -58,6 +58,6 @@ std::vector<Station> read_stations(const std::string& file);
 // ToolError (a failed write, status 2). Returns the warnings (a station's given place
 // more than 1 km from its record header's).
 std::vector<std::string> export_records(const std::string& waveform_file, const std::string& dir,
-                    const ExportOptions& options);
+                                        const ExportOptions& options);
 
 }  // namespace velmo

@@ -235,8 +235,10 @@ RecordDescription record_description(const std::string& file, const ImportOption
   RecordDescription out;
   out.azimuth = r.azimuth;
   if (const std::optional<ChannelResponse> response = inventory_response(file, format, o, r)) {
-    if (response->dip && std::fabs(std::fabs(*response->dip) - 90.0) < 1e-9) out.vertical = true;
-    else if (response->azimuth) out.azimuth = *response->azimuth;
+    if (response->dip && std::fabs(std::fabs(*response->dip) - 90.0) < 1e-9)
+      out.vertical = true;
+    else if (response->azimuth)
+      out.azimuth = *response->azimuth;
   }
   out.latitude = r.latitude;
   out.longitude = r.longitude;

@@ -62,10 +62,11 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& optio
 // The orientation of a record's component as its file (or its miniSEED record's
 // inventory) gives it: the azimuth the reader finds (SAC CMPAZ, COSMOS orientation,
 // StationXML Azimuth and Dip), K-NET/KiK-net's direction (N-S 0°, E-W 90°, U-D
-// vertical), else the last letter of its channel code (N 0°, E 90°, Z vertical). Unknown: no azimuth and not vertical. Degrees clockwise from
-// north. Throws FormatError as import_record does.
-// Its place likewise: the reader's (or the inventory's) latitude, longitude (degrees) and
-// elevation (m), or a waveform record's RHEAD(1..3) where they are not 0.
+// vertical), else the last letter of its channel code (N 0°, E 90°, Z vertical).
+// Unknown: no azimuth and not vertical. Degrees clockwise from north. Its place
+// likewise: the reader's (or the inventory's) latitude, longitude (degrees) and
+// elevation (m), or a waveform record's RHEAD(1..3) where they are not 0. Throws
+// FormatError as import_record does.
 struct RecordDescription {
   std::optional<double> azimuth;
   bool vertical = false;

@@ -33,7 +33,8 @@ constexpr SampleUnit kSampleUnits[] = {
 const SampleUnit& sample_unit(const std::string& unit, const SeedId& id) {
   for (const SampleUnit& u : kSampleUnits)
     if (unit == u.unit) return u;
-  throw FormatError(id.text() + ": expected the unit cm/s2, m/s2, cm/s or cm, found \"" + unit + "\"");
+  throw FormatError(id.text() + ": expected the unit cm/s2, m/s2, cm/s or cm, found \"" + unit +
+                    "\"");
 }
 
 // The shortest decimal text that reads back as V.

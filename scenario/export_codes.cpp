@@ -1,8 +1,9 @@
 // The scenario's keys of its exports: the sites' station and channel codes (the SEED
 // rules, formats/seed_codes.h), checked with the scenario so that a run refuses them
 // before anything is computed, and the origin time.
-#include <algorithm>
 #include <toml++/toml.h>
+
+#include <algorithm>
 
 #include "formats/seed_codes.h"
 #include "formats/utc_time.h"
@@ -50,8 +51,7 @@ void Reader::read_origin_time(const toml::table& root) {
     *t -= static_cast<std::int64_t>(v.offset->minutes) * 60'000'000;
   }
   if (!t) {
-    problem(line, "origin_time",
-            "expected an ISO 8601 UTC time such as 2027-01-01T00:00:00Z");
+    problem(line, "origin_time", "expected an ISO 8601 UTC time such as 2027-01-01T00:00:00Z");
     return;
   }
   s_.origin_time = iso8601(*t);

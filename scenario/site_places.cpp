@@ -58,9 +58,8 @@ void place_sites_from_records(Scenario& s, std::vector<ScenarioProblem>& problem
     if (km > kPlaceToleranceKm)
       s.warnings.push_back(site.origin + ": site " + site.name + " is " +
                            scenario_detail::number_text(std::round(km * 10.0) / 10.0) +
-                           " km from the place its record gives (" +
-                           degrees_text(*d->longitude) + ", " + degrees_text(*d->latitude) +
-                           ")");
+                           " km from the place its record gives (" + degrees_text(*d->longitude) +
+                           ", " + degrees_text(*d->latitude) + ")");
   }
 }
 

@@ -89,9 +89,9 @@ StationTable read_station_table(const std::string& file, const std::string& text
   t.delimiter = delimiter_of(file, first_line(text));
   const std::vector<CsvRow> rows = csv_rows(file, text, t.delimiter);
   if (rows.empty()) return t;
-  t.has_header = std::any_of(rows[0].fields.begin(), rows[0].fields.end(), [&](const std::string& f) {
-    return known(columns, column_of(columns, f));
-  });
+  t.has_header =
+      std::any_of(rows[0].fields.begin(), rows[0].fields.end(),
+                  [&](const std::string& f) { return known(columns, column_of(columns, f)); });
   if (t.has_header) {
     read_header(t, rows[0], columns);
   } else {

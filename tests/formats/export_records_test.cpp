@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -43,8 +43,7 @@ std::string two_records() {
 TEST(ExportRecords, FilesAndIndex) {
   TempDir dir;
   const std::string in = dir.write("out.dat", two_records());
-  const std::string stations =
-      dir.write("st.csv", "name,lon,lat\nAAA,135.5,35.5\nB2,136.0,36.0\n");
+  const std::string stations = dir.write("st.csv", "name,lon,lat\nAAA,135.5,35.5\nB2,136.0,36.0\n");
   ExportOptions o;
   o.stations = read_stations(stations);
   o.network = "VX";
@@ -140,8 +139,8 @@ TEST(ExportRecords, IndependentReader) {
 TEST(ExportRecords, RefusesAndWritesNothing) {
   TempDir dir;
   const std::string in = dir.write("out.dat", two_records());
-  const auto opts = [](std::vector<std::string> formats, std::string network,
-                        std::string channel, std::string start, std::string quantity = "acceleration") {
+  const auto opts = [](std::vector<std::string> formats, std::string network, std::string channel,
+                       std::string start, std::string quantity = "acceleration") {
     ExportOptions o;
     o.formats = std::move(formats);
     o.network = std::move(network);
@@ -274,9 +273,10 @@ TEST(ExportRecords, TwoComponentsOfOneSiteReadBack) {
   const std::string in = dir.write("out.dat", two_records());
   ExportOptions o;
   o.formats = {"sac", "mseed"};
-  o.stations = read_stations(dir.write(
-      "st.csv", "Name;Station;Lon;Lat;Elev;Azimuth\nAOM001;AOM01;135.05;35.02;12;0\n"
-                "AOM001;AOM01;135.05;35.02;12;90\n"));
+  o.stations =
+      read_stations(dir.write("st.csv",
+                              "Name;Station;Lon;Lat;Elev;Azimuth\nAOM001;AOM01;135.05;35.02;12;0\n"
+                              "AOM001;AOM01;135.05;35.02;12;90\n"));
   o.start_us = *parse_iso8601("2027-01-01T00:00:00Z");
   o.event.origin_us = *o.start_us + 12'500'000;
   o.event.latitude = 35.0;
@@ -289,16 +289,16 @@ TEST(ExportRecords, TwoComponentsOfOneSiteReadBack) {
   const RawRecord sac = read_sac("e.sac", e);
   EXPECT_EQ(sac.station, "AOM01");
   EXPECT_EQ(sac.channel, "HNE");
-  EXPECT_EQ(sac_float(e, 8), 12.5f);    // O
-  EXPECT_EQ(sac_float(e, 36), 35.0f);   // EVLA
-  EXPECT_EQ(sac_float(e, 39), 12.0f);   // EVDP
-  EXPECT_EQ(sac_float(e, 40), 6.5f);    // MAG
-  EXPECT_EQ(sac_float(e, 34), 12.0f);   // STEL
-  EXPECT_EQ(sac_float(e, 58), 90.0f);   // CMPAZ
-  EXPECT_EQ(sac_float(e, 59), 90.0f);   // CMPINC
+  EXPECT_EQ(sac_float(e, 8), 12.5f);   // O
+  EXPECT_EQ(sac_float(e, 36), 35.0f);  // EVLA
+  EXPECT_EQ(sac_float(e, 39), 12.0f);  // EVDP
+  EXPECT_EQ(sac_float(e, 40), 6.5f);   // MAG
+  EXPECT_EQ(sac_float(e, 34), 12.0f);  // STEL
+  EXPECT_EQ(sac_float(e, 58), 90.0f);  // CMPAZ
+  EXPECT_EQ(sac_float(e, 59), 90.0f);  // CMPINC
   EXPECT_EQ(sac_float(slurp(dir.file("x/XX.AOM01..HNN.sac")), 58), 0.0f);
-  EXPECT_EQ(sac_int(e, 96), 55);        // IMAGTYP: IMW
-  EXPECT_EQ(sac_int(e, 109), 1);        // LCALDA
+  EXPECT_EQ(sac_int(e, 96), 55);  // IMAGTYP: IMW
+  EXPECT_EQ(sac_int(e, 109), 1);  // LCALDA
 
   const std::string xml = slurp(dir.file("x/stations.xml"));
   for (const auto& [cha, az] : {std::pair<std::string, double>{"HNN", 0.0}, {"HNE", 90.0}}) {
@@ -306,7 +306,8 @@ TEST(ExportRecords, TwoComponentsOfOneSiteReadBack) {
     const RawRecord m = read_mseed(f, slurp(f), "");
     EXPECT_EQ(m.network + "." + m.station + "." + m.location + "." + m.channel, "XX.AOM01.." + cha);
     EXPECT_EQ(m.start_us, o.start_us);
-    const ChannelResponse c = find_channel("stations.xml", xml, "XX", "AOM01", "", cha, *o.start_us);
+    const ChannelResponse c =
+        find_channel("stations.xml", xml, "XX", "AOM01", "", cha, *o.start_us);
     EXPECT_EQ(c.azimuth, az);
     EXPECT_EQ(c.dip, 0.0);
     EXPECT_EQ(c.latitude, 35.02);
@@ -352,10 +353,12 @@ TEST(ExportRecords, ExportsOfSeveralFormatsAccumulate) {
   EXPECT_EQ(slurp(dir.file("d/XX.S001..HNX.sac")).substr(576, 8), "cm/s    ");
   // The velocity the report integrates, as float32.
   std::vector<double> vel, disp;
-  const std::vector<double> acc = read_mseed("m", slurp(dir.file("d/XX.S001..HNX.mseed")), "").samples;
+  const std::vector<double> acc =
+      read_mseed("m", slurp(dir.file("d/XX.S001..HNX.mseed")), "").samples;
   integrate_motion(acc, 0.01, vel, disp);
   ASSERT_EQ(v.samples.size(), vel.size());
-  for (std::size_t k = 0; k < vel.size(); k += 97) EXPECT_EQ(v.samples[k], static_cast<float>(vel[k]));
+  for (std::size_t k = 0; k < vel.size(); k += 97)
+    EXPECT_EQ(v.samples[k], static_cast<float>(vel[k]));
   // Another station list: the sac files of the old names are removed, the mseed ones kept.
   ExportOptions o;
   o.formats = {"sac"};
@@ -373,7 +376,7 @@ TEST(ExportRecords, StationPlaceFromTheRecordHeader) {
   const std::string in = dir.write("out.dat", two_records());
   const struct {
     const char* table;
-    double lon, lat;   // of record 1 in records.json
+    double lon, lat;      // of record 1 in records.json
     const char* warning;  // "" for none
   } cases[] = {
       {"name,lon,lat\nA1,,\nA2,,\n", 135.05, 35.02, ""},

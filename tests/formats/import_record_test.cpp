@@ -269,7 +269,7 @@ TEST(ImportRecord, OrientationAsTheFileGivesIt) {
       {"k.EW", knet(counts, 100, 1, "E-W"), 90.0, false},
       {"e.mseed", mseed("HNE"), 90.0, false},
       {"z.mseed", mseed("HNZ"), std::nullopt, true},
-      {"x.mseed", mseed("HNX"), std::nullopt, false},  // the channel says nothing
+      {"x.mseed", mseed("HNX"), std::nullopt, false},             // the channel says nothing
       {"kik.UD", knet(counts, 100, 1, "3"), std::nullopt, true},  // KiK-net UD1
   };
   for (const auto& c : cases) {

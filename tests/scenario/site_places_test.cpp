@@ -29,8 +29,8 @@ TEST(SitePlaces, FromTheRecordWhereTheTableLeavesThemEmpty) {
   nowhere.stlo.reset();
   dir.write("nowhere.sac", sac_file(nowhere, v));
   const struct {
-    const char* row;  // name,longitude,latitude,record
-    double lon, lat;  // the site's place afterwards
+    const char* row;      // name,longitude,latitude,record
+    double lon, lat;      // the site's place afterwards
     const char* warning;  // "" for none
     const char* problem;  // "" for none
   } cases[] = {
@@ -42,8 +42,8 @@ TEST(SitePlaces, FromTheRecordWhereTheTableLeavesThemEmpty) {
       {"A,135.05,35.08,nowhere.sac", 135.05, 35.08, "", ""},
   };
   for (const auto& c : cases) {
-    dir.write("sites.csv", std::string("name,longitude,latitude,record,amplification\n") + c.row +
-                               ",1.0\n");
+    dir.write("sites.csv",
+              std::string("name,longitude,latitude,record,amplification\n") + c.row + ",1.0\n");
     dir.write("s.toml", "sites = \"sites.csv\"\n" + test_support::medium_and_area());
     std::vector<ScenarioProblem> problems;
     Scenario s = read_scenario(dir.path("s.toml").string(), problems);
