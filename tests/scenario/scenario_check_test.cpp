@@ -122,8 +122,23 @@ std::vector<CheckCase> check_cases() {
          return replaced(replaced(t, "name = \"A\"", "name = \"AOM001\"\nstation = \"AO_1\""),
                          "[\"velmo\"]", "[\"mseed\"]");
        },
-       {{"[[site]]", "site[1].station: station code \"AO_1\": expected 1 to 5 letters or "
-                     "digits, found \"_\""}}},
+       {{"[[site]]",
+         "site[1].station: station code \"AO_1\": expected 1 to 5 letters or "
+         "digits, found \"_\""}}},
+      {"TwoSitesOfOneIdentifier",
+       [](const std::string& t) {
+         const std::string site =
+             t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
+         const std::string one = replaced(site, "name = \"A\"", "name = \"A\"\nchannel = \"HNZ\"");
+         return replaced(
+             replaced(t, site,
+                      one + replaced(replaced(one, "name = \"A\"", "name = \"B\"\nstation = \"A\""),
+                                     "[[site]]", "[[site]]  # B")),
+             "[\"velmo\"]", "[\"sac\"]");
+       },
+       {{"[[site]]  # B",
+         "site[2].station: station code \"A\" is site A's too, with the same "
+         "channel codes; give the site its own `station`"}}},
       {"OriginTimeNotATime",
        edit("title = \"check\"", "origin_time = \"noon\"\ntitle = \"check\""),
        {{"origin_time",
