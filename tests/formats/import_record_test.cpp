@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "formats/mseed_file.h"
+#include "formats/sac_file.h"
 #include "tests/formats/format_fixtures.h"
 
 namespace velmo {
@@ -259,6 +260,13 @@ TEST(ImportRecord, OrientationAsTheFileGivesIt) {
   const auto mseed = [&](const char* channel) {
     return mseed_file({"EX", "S01", "", channel, 0, 100.0, false}, v);
   };
+  const auto sac = [&](double cmpaz, double cmpinc) {
+    SacWrite h;
+    h.cmpaz = cmpaz;
+    h.cmpinc = cmpinc;
+    h.channel = "HNX";
+    return sac_file(h, v);
+  };
   const struct {
     const char* name;
     std::string content;
@@ -270,6 +278,8 @@ TEST(ImportRecord, OrientationAsTheFileGivesIt) {
       {"e.mseed", mseed("HNE"), 90.0, false},
       {"z.mseed", mseed("HNZ"), std::nullopt, true},
       {"x.mseed", mseed("HNX"), std::nullopt, false},             // the channel says nothing
+      {"a.sac", sac(30.0, 90.0), 30.0, false},                    // CMPAZ of a horizontal
+      {"v.sac", sac(0.0, 0.0), std::nullopt, false},              // not a horizontal
       {"kik.UD", knet(counts, 100, 1, "3"), std::nullopt, true},  // KiK-net UD1
   };
   for (const auto& c : cases) {
