@@ -315,10 +315,10 @@ RecordIdentity record_identity(const Record& r, std::size_t i, const ExportPlan&
     out.azimuth = st->azimuth;
     out.vertical = st->vertical;
   }
-  if (st && !st->channel.empty()) {
-    out.id.channel = st->channel;
-  } else if (!plan.channels.empty()) {
+  if (!plan.channels.empty()) {
     out.id.channel = plan.channels[i % plan.channels.size()];
+  } else if (st && !st->channel.empty()) {
+    out.id.channel = st->channel;
   } else if (out.vertical || out.azimuth) {
     out.id.channel = channel_code({out.vertical, out.azimuth.value_or(0.0)});
   } else {

@@ -5,8 +5,8 @@
 // (report/motion.h). Files are named by the record's identifier NET.STA.LOC.CHA (SEED
 // codes, formats/seed_codes.h: refused, never cut) with the ending .sac, .mseed, .at2 or
 // .csv; stations.xml beside them holds the stations and channels, records.json lists the
-// files (formats/export_listing.h). A record's channel: the station's `channel`, else
-// --channel, else from the station's azimuth (vertical), else HNX (orientation unknown).
+// files (formats/export_listing.h). A record's channel: --channel, else the station's
+// `channel`, else from the station's azimuth (vertical), else HNX (orientation unknown).
 #pragma once
 
 #include <array>
@@ -52,9 +52,9 @@ extern const std::array<std::string_view, 3> kExportQuantities;
 // digits, '-' and '_'. Throws FormatError.
 std::vector<Station> read_stations(const std::string& file);
 
-// Writes each record of the waveform-record file into dir (+ records.json), under
-// the lock of dir (tool/output_lock.h). Two records that would get one file name are
-// refused before anything is written, naming both. Throws FormatError (refused) or
+// Writes each record of the waveform-record file into dir (+ stations.xml, records.json),
+// under the lock of dir (tool/output_lock.h). A code that breaks the SEED rules, or two
+// records that would get one identifier, are refused before anything is written. Throws FormatError (refused) or
 // ToolError (a failed write, status 2). Returns the warnings (a station's given place
 // more than 1 km from its record header's).
 std::vector<std::string> export_records(const std::string& waveform_file, const std::string& dir,
