@@ -205,10 +205,15 @@ int export_records_main(const std::vector<std::string>& args) {
              "one per component (HNN,HNE)");
     cli.text("--start", o.start, "TIME",
              "ISO-8601 UTC time of the first sample (default: the record's header time)");
+    o.quantity = "acceleration";
+    cli.choice("--quantity", o.quantity, {"acceleration", "velocity", "displacement"},
+               "what the files hold: acceleration (cm/s2), or velocity (cm/s) and displacement "
+               "(cm) integrated as the report does, baseline corrected");
     if (const auto done = cli.parse(args)) return *done;
     if (dir.empty()) usage_error(program, "--out: empty directory name");
     if (cli.given("--stations")) o.stations = read_stations(stations);
-    export_records(outfile, dir, o);
+    for (const std::string& w : export_records(outfile, dir, o))
+      std::cerr << "velmo export-records: warning: " << w << '\n';
     return 0;
   });
 }

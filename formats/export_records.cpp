@@ -20,12 +20,26 @@
 #include "tool/output_lock.h"
 #include "tool/station_table.h"
 #include "tool/tool_error.h"
+#include "formats/export_listing.h"
 #include "formats/mseed_file.h"
 #include "formats/sac_file.h"
+#include "formats/seed_codes.h"
+#include "formats/station_xml_writer.h"
 #include "formats/text_lines.h"
 #include "formats/utc_time.h"
 #include "records/stream.h"
 #include "records/waveform_record.h"
+#include "report/motion.h"
+#include "tool/atomic_file.h"
+#include "tool/constants.h"
+#include "tool/interruption.h"
+#include "tool/marked_directory.h"
+#include "tool/names.h"
+#include "tool/number_text.h"
+#include "tool/output_lock.h"
+#include "tool/place_distance.h"
+#include "tool/station_table.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -87,15 +101,20 @@ std::optional<std::int64_t> header_time(const IntHeader& h) {
   return utc_microseconds({h[1], h[2], h[3], h[4], h[5], h[6], h[9] * 1000});
 }
 
-// Codes go into file names: letters, digits, '-' and '_' only.
+// A site name: letters, digits, '-' and '_' only.
 bool safe_code(const std::string& s, std::size_t max) {
   return !s.empty() && s.size() <= max && std::all_of(s.begin(), s.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
   });
 }
 
-std::string csv_file(const Record& r) {
-  std::string s = "time_s,acceleration_cm_s2\n";
+// A name an earlier listing gives that stays inside the directory.
+bool safe_file_name(const std::string& f) {
+  return !f.empty() && f.find('/') == std::string::npos && f != "." && f != "..";
+}
+
+std::string csv_file(const Record& r, const std::string& column) {
+  std::string s = "time_s," + column + "\n";
   char t[32];
   for (std::size_t k = 0; k < r.samples.size(); ++k) {
     std::snprintf(t, sizeof t, "%.4f", static_cast<double>(k) * r.dt);
@@ -107,44 +126,38 @@ std::string csv_file(const Record& r) {
   return s;
 }
 
-std::string at2_file(const Record& r, const std::string& id) {
+// The CSV column of a quantity's samples.
+std::string csv_column(const std::string& quantity) {
+  if (quantity == "velocity") return "velocity_cm_s";
+  if (quantity == "displacement") return "displacement_cm";
+  return "acceleration_cm_s2";
+}
+
+// PEER's text layout: acceleration in g; velocity (cm/s) and displacement (cm) as they are.
+std::string at2_file(const Record& r, const std::string& id, const std::string& quantity) {
   char line[128];
   std::string s = "SYNTHETIC STRONG MOTION RECORD\n";
   s += id + (r.title.empty() ? "" : ", " + r.title) + "\n";
-  s += "ACCELERATION TIME HISTORY IN UNITS OF G\n";
+  const bool acc = quantity == "acceleration";
+  s += acc                      ? "ACCELERATION TIME HISTORY IN UNITS OF G\n"
+       : quantity == "velocity" ? "VELOCITY TIME HISTORY IN UNITS OF CM/SEC\n"
+                                : "DISPLACEMENT TIME HISTORY IN UNITS OF CM\n";
   std::snprintf(line, sizeof line, "NPTS= %7zu, DT= %9.5f SEC\n", r.samples.size(), r.dt);
   s += line;
   for (std::size_t k = 0; k < r.samples.size(); ++k) {
-    std::snprintf(line, sizeof line, "%16.7E", r.samples[k] / kStandardGravityCm);
+    std::snprintf(line, sizeof line, "%16.7E",
+                  acc ? r.samples[k] / kStandardGravityCm : r.samples[k]);
     s += line;
     if (k % 5 == 4 || k + 1 == r.samples.size()) s += '\n';
   }
   return s;
 }
 
-// The files an earlier export wrote into dir, as its records.json lists them; empty when
-// dir holds no records.json of an export.
-std::vector<std::string> earlier_export(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(dir / "records.json", ec)) return names;
-  const nlohmann::json doc =
-      nlohmann::json::parse(read_file((dir / "records.json").string()), nullptr, false);
-  if (!doc.is_object() || !doc.contains("records") || !doc["records"].is_array()) return names;
-  names.push_back("records.json");
-  for (const nlohmann::json& r : doc["records"]) {
-    if (!r.is_object() || !r.contains("files") || !r["files"].is_object()) continue;
-    for (const auto& f : r["files"])
-      if (f.is_string()) names.push_back(f.get<std::string>());
-  }
-  return names;
-}
-
 // A file already in dir is replaced only when an earlier export wrote it: anything else of
 // the user's is refused before the first file is written.
 void check_replaceable(const std::filesystem::path& dir,
                        const std::vector<std::pair<std::string, std::string>>& files) {
-  const std::vector<std::string> ours = earlier_export(dir);
+  const std::vector<std::string> ours = earlier_export_files(dir);
   for (const auto& entry : files) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(dir / entry.first, ec))) continue;
@@ -161,51 +174,54 @@ std::vector<std::string> channel_codes(const std::string& text) {
   for (;;) {
     const std::size_t comma = text.find(',', at);
     codes.push_back(text.substr(at, comma == std::string::npos ? comma : comma - at));
-    if (!safe_code(codes.back(), 3))
-      throw FormatError("--channel: expected codes of 1-3 letters or digits, found \"" +
-                        codes.back() + "\"");
+    if (const std::string why = seed_code_problem("channel", codes.back()); !why.empty())
+      throw FormatError("--channel: " + why);
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
   return codes;
 }
 
-// Two records that would be written under one name: refused, naming both (the files
-// come `per_record` to a record, in record order).
-void refuse_shared_names(const std::vector<std::pair<std::string, std::string>>& files,
-                         std::size_t per_record) {
-  std::map<std::string, std::size_t> first;
-  for (std::size_t k = 0; k + 1 < files.size(); ++k) {
-    const std::size_t record = k / per_record + 1;
-    const auto [it, fresh] = first.emplace(files[k].first, record);
-    if (!fresh)
-      throw FormatError("records " + std::to_string(it->second) + " and " +
-                        std::to_string(record) + " would both be written as " + files[k].first +
-                        "; give each its own station or channel (--stations, --channel " +
-                        "HNN,HNE); nothing written");
-  }
+}  // namespace
+
+const std::array<std::string_view, 3> kExportQuantities = {"acceleration", "velocity",
+                                                           "displacement"};
+
+namespace {
+
+std::optional<double> optional_number(const StationRow& row, const char* column,
+                                      const std::string& where) {
+  const std::string* v = row.get(column);
+  if (!v) return std::nullopt;
+  double x = 0.0;
+  if (!parse_double(*v, x))
+    throw FormatError(where + column + ": expected a number, found \"" + *v + "\"");
+  return x;
 }
 
 }  // namespace
 
 std::vector<Station> read_stations(const std::string& file) {
-  static const StationColumns kColumns{{"name", "longitude", "latitude", "elevation"},
-                                       {"name", "longitude", "latitude"},
-                                       {"name", "longitude", "latitude"}};
+  static const StationColumns kColumns{
+      {"name", "station", "longitude", "latitude", "elevation", "channel", "azimuth"},
+      {"name"},
+      {"name", "longitude", "latitude"}};
   const StationTable table = read_station_table(file, read_file(file), kColumns);
   if (!table.problems.empty()) throw FormatError(table.problems.front().text());
   std::vector<Station> out;
   for (const StationRow& row : table.rows) {
     const std::string where = row.origin.text() + ": ";
     Station s;
-    const std::string* lon = row.get("longitude");
-    const std::string* lat = row.get("latitude");
-    if (!lon || !lat || !parse_double(*lon, s.lon) || !parse_double(*lat, s.lat))
-      throw FormatError(where + "expected a longitude and a latitude in degrees");
+    s.lon = optional_number(row, "longitude", where);
+    s.lat = optional_number(row, "latitude", where);
+    s.elevation = optional_number(row, "elevation", where);
+    s.azimuth = optional_number(row, "azimuth", where);
     s.name = row.get("name") ? *row.get("name") : "";
     if (!safe_code(s.name, 16))
       throw FormatError(where + "expected a station name of letters, digits, '-' or '_', found \"" +
                         s.name + "\"");
+    if (const std::string* v = row.get("station")) s.code = *v;
+    if (const std::string* v = row.get("channel")) s.channel = *v;
     out.push_back(s);
   }
   return out;
@@ -217,8 +233,9 @@ namespace {
 struct ExportPlan {
   std::vector<std::string> formats;
   std::string network;
-  std::vector<std::string> channels;
+  std::vector<std::string> channels;  // of --channel; empty when not given
   std::optional<std::int64_t> start;
+  std::string unit;  // of the quantity
 };
 
 ExportPlan export_plan(const ExportOptions& options) {
@@ -230,10 +247,10 @@ ExportPlan export_plan(const ExportOptions& options) {
       throw FormatError("--format: expected one of " + name_list(kExportFormats) + ", found \"" +
                         f + "\"");
   plan.network = options.network.empty() ? "XX" : options.network;
-  if (!safe_code(plan.network, 2))
-    throw FormatError("--network: expected a code of 1-2 letters or digits, found \"" +
-                      plan.network + "\"");
-  plan.channels = channel_codes(options.channel);
+  if (const std::string why = seed_code_problem("network", plan.network); !why.empty())
+    throw FormatError("--network: " + why);
+  if (!options.channel.empty()) plan.channels = channel_codes(options.channel);
+  plan.start = options.start_us;
   if (!options.start.empty()) {
     plan.start = parse_iso8601(options.start);
     if (!plan.start)
@@ -241,40 +258,128 @@ ExportPlan export_plan(const ExportOptions& options) {
           "--start: expected an ISO-8601 UTC time such as 2026-12-20T00:00:00Z, found \"" +
           options.start + "\"");
   }
+  if (!is_named(kExportQuantities, options.quantity))
+    throw FormatError("--quantity: expected one of " + name_list(kExportQuantities) + ", found \"" +
+                      options.quantity + "\"");
+  plan.unit = options.quantity == "velocity"       ? "cm/s"
+              : options.quantity == "displacement" ? "cm"
+                                                   : "cm/s2";
   return plan;
+}
+
+// Where a header value is unknown it holds 0.
+std::optional<double> header_value(double v) {
+  return v == 0.0 ? std::nullopt : std::optional<double>(v);
+}
+
+// One record as it is exported: its identifier, place, orientation and start.
+struct RecordIdentity {
+  SeedId id;
+  std::string site;
+  double lon = 0, lat = 0, elevation = 0;
+  std::optional<double> azimuth;
+  bool vertical = false;
+  std::int64_t start_us = 0;
+};
+
+// The station's place, the record header's where the station leaves it empty; a warning
+// where both give it and they lie more than 1 km apart.
+void place_of(const Station* st, const Record& r, RecordIdentity& id,
+              std::vector<std::string>& warnings) {
+  const std::optional<double> hlon = header_value(r.RHEAD[0]), hlat = header_value(r.RHEAD[1]),
+                              hel = header_value(r.RHEAD[2]);
+  const std::optional<double> lon = st && st->lon ? st->lon : hlon;
+  const std::optional<double> lat = st && st->lat ? st->lat : hlat;
+  const std::optional<double> el = st && st->elevation ? st->elevation : hel;
+  id.lon = lon.value_or(0.0);
+  id.lat = lat.value_or(0.0);
+  id.elevation = el.value_or(0.0);
+  if (!st) return;
+  if (hlon && hlat && (st->lon || st->lat)) {
+    const double d = surface_km_apart(id.lon, id.lat, *hlon, *hlat);
+    if (d > kPlaceToleranceKm)
+      warnings.push_back("station " + id.id.station + ": the given place is " +
+                         shortest_text(std::round(d * 10.0) / 10.0) +
+                         " km from its record header's (" + shortest_text(*hlon) + ", " +
+                         shortest_text(*hlat) + ")");
+  }
+  if (hel && st->elevation && std::fabs(*st->elevation - *hel) > 1000.0 * kPlaceToleranceKm)
+    warnings.push_back(
+        "station " + id.id.station + ": the given elevation " + shortest_text(*st->elevation) +
+        " m is more than 1 km from its record header's " + shortest_text(*hel) + " m");
+}
+
+RecordIdentity record_identity(const Record& r, std::size_t i, const ExportPlan& plan,
+                               const ExportOptions& options, std::vector<std::string>& warnings) {
+  const Station* st = options.stations.empty() ? nullptr : &options.stations[i];
+  RecordIdentity out;
+  char name[32];
+  std::snprintf(name, sizeof name, "S%03zu", i + 1);
+  out.site = st ? st->name : name;
+  out.id.network = plan.network;
+  out.id.station = st ? (st->code.empty() ? st->name : st->code) : name;
+  if (const std::string why = seed_code_problem("station", out.id.station); !why.empty())
+    throw FormatError("record " + std::to_string(i + 1) + " (site " + out.site + "): " + why +
+                      "; give the site a station code (a `station` column); nothing written");
+  if (st) {
+    out.azimuth = st->azimuth;
+    out.vertical = st->vertical;
+  }
+  if (!plan.channels.empty()) {
+    out.id.channel = plan.channels[i % plan.channels.size()];
+  } else if (st && !st->channel.empty()) {
+    out.id.channel = st->channel;
+  } else if (out.vertical || out.azimuth) {
+    out.id.channel = channel_code({out.vertical, out.azimuth.value_or(0.0)});
+  } else {
+    out.id.channel = "HNX";
+  }
+  check_seed_id(out.id);
+  place_of(st, r, out, warnings);
+  out.start_us = plan.start.value_or(header_time(r.IHEAD).value_or(0));
+  return out;
+}
+
+// The samples of the exported quantity.
+std::vector<double> exported_samples(const Record& r, const std::string& quantity) {
+  if (quantity == "acceleration") return r.samples;
+  std::vector<double> vel, disp;
+  integrate_motion(r.samples, r.dt, vel, disp);
+  return quantity == "velocity" ? vel : disp;
 }
 
 using NamedFiles = std::vector<std::pair<std::string, std::string>>;
 
-// The files of record `i` (from 0) in every format, and its entry of records.json.
-nlohmann::json record_files(const Record& r, std::size_t i, const ExportPlan& plan,
-                            const ExportOptions& options, NamedFiles& files) {
-  char name[32];
-  std::snprintf(name, sizeof name, "S%03zu", i + 1);
-  const bool listed = !options.stations.empty();
-  const std::string station = listed ? options.stations[i].name : name;
-  const double lon = listed ? options.stations[i].lon : r.RHEAD[0];
-  const double lat = listed ? options.stations[i].lat : r.RHEAD[1];
-  const std::int64_t t0 = plan.start.value_or(header_time(r.IHEAD).value_or(0));
-  const std::string& channel = plan.channels[i % plan.channels.size()];
-  const std::string id = plan.network + "." + station + ".." + channel;
+// The files of one record in every format, and its entry of records.json.
+nlohmann::json record_files(const Record& r, std::size_t i, const RecordIdentity& rid,
+                            const ExportPlan& plan, const ExportOptions& options,
+                            NamedFiles& files) {
+  const std::string id = rid.id.text();
+  const std::vector<double> samples = exported_samples(r, options.quantity);
   std::size_t peak = 0;
-  for (std::size_t k = 0; k < r.samples.size(); ++k)
-    if (std::fabs(r.samples[k]) > std::fabs(r.samples[peak])) peak = k;
-  nlohmann::json entry = {{"record", i + 1},
-                          {"title", r.title},
-                          {"network", plan.network},
-                          {"station", station},
-                          {"location", ""},
-                          {"channel", channel},
-                          {"longitude", lon},
-                          {"latitude", lat},
-                          {"start_utc", iso8601(t0)},
-                          {"units", "cm/s2"},
-                          {"interval_s", r.dt},
-                          {"samples", r.samples.size()},
-                          {"peak_cm_s2", r.samples[peak]},
-                          {"peak_time_s", static_cast<double>(peak) * r.dt}};
+  for (std::size_t k = 0; k < samples.size(); ++k)
+    if (std::fabs(samples[k]) > std::fabs(samples[peak])) peak = k;
+  nlohmann::json entry = {
+      {"record", i + 1},
+      {"id", id},
+      {"title", r.title},
+      {"site", rid.site},
+      {"network", rid.id.network},
+      {"station", rid.id.station},
+      {"location", rid.id.location},
+      {"channel", rid.id.channel},
+      {"longitude", rid.lon},
+      {"latitude", rid.lat},
+      {"elevation_m", rid.elevation},
+      {"start_utc", iso8601(rid.start_us)},
+      {"quantity", options.quantity},
+      {"units", plan.unit},
+      {"interval_s", r.dt},
+      {"samples", samples.size()},
+      {"peak_" + csv_column(options.quantity).substr(csv_column(options.quantity).find('_') + 1),
+       samples[peak]},
+      {"peak_time_s", static_cast<double>(peak) * r.dt}};
+  if (rid.azimuth) entry["azimuth"] = *rid.azimuth;
   nlohmann::json names = nlohmann::json::object();
   for (const std::string& f : plan.formats) {
     const std::string file = id + "." + f;
@@ -282,41 +387,90 @@ nlohmann::json record_files(const Record& r, std::size_t i, const ExportPlan& pl
     if (f == "sac") {
       SacWrite h;
       h.delta = r.dt;
-      h.start_us = t0;
-      h.stla = lat;
-      h.stlo = lon;
-      h.station = station;
-      h.network = plan.network;
-      h.channel = channel;
-      h.unit = "cm/s2";
-      files.emplace_back(file, sac_file(h, r.samples));
+      h.start_us = rid.start_us;
+      h.stla = rid.lat;
+      h.stlo = rid.lon;
+      h.stel = rid.elevation;
+      if (rid.vertical) {
+        h.cmpaz = 0.0;
+        h.cmpinc = 0.0;
+      } else if (rid.azimuth) {
+        h.cmpaz = *rid.azimuth;
+        h.cmpinc = 90.0;
+      }
+      h.event = options.event;
+      h.station = rid.id.station;
+      h.network = rid.id.network;
+      h.channel = rid.id.channel;
+      h.location = rid.id.location;
+      h.unit = plan.unit;
+      files.emplace_back(file, sac_file(h, samples));
     } else if (f == "mseed") {
-      MseedWrite h{plan.network, station, "", channel, t0, 1.0 / r.dt};
-      files.emplace_back(file, mseed_file(h, r.samples));
-    } else if (f == "at2") {
-      files.emplace_back(file, at2_file(r, id));
+      files.emplace_back(file, export_mseed_file(rid.id, rid.start_us, 1.0 / r.dt, samples));
     } else {
-      files.emplace_back(file, csv_file(r));
+      Record q = r;
+      q.samples = samples;
+      files.emplace_back(file, f == "at2" ? at2_file(q, id, options.quantity)
+                                          : csv_file(q, csv_column(options.quantity)));
     }
   }
   entry["files"] = names;
   return entry;
 }
 
-// Every file into `dir` under its lock, once nothing refuses them.
-void write_exports(const std::string& dir, const NamedFiles& files) {
+// stations.xml of the exported records: one station a code, its channels in order.
+std::string inventory_file(const std::vector<RecordIdentity>& ids,
+                           const std::vector<Record>& records, const ExportPlan& plan) {
+  Inventory inv;
+  inv.network = plan.network;
+  if (!ids.empty()) inv.start_us = ids.front().start_us;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const RecordIdentity& r = ids[i];
+    if (inv.start_us) inv.start_us = std::min(*inv.start_us, r.start_us);
+    auto st = std::find_if(inv.stations.begin(), inv.stations.end(),
+                           [&](const InventoryStation& s) { return s.code == r.id.station; });
+    if (st == inv.stations.end()) {
+      inv.stations.push_back({r.id.station, r.site, r.lat, r.lon, r.elevation, {}});
+      st = inv.stations.end() - 1;
+    }
+    InventoryChannel c;
+    c.location = r.id.location;
+    c.code = r.id.channel;
+    c.azimuth = r.vertical ? 0.0 : r.azimuth.value_or(0.0);
+    c.dip = r.vertical ? -90.0 : 0.0;
+    c.sample_rate = 1.0 / records[i].dt;
+    c.unit = plan.unit;
+    st->channels.push_back(c);
+  }
+  // Created: the first sample's time, not the clock's, so that one export gives one file.
+  inv.created_us = inv.start_us.value_or(0);
+  return station_xml_text(inv);
+}
+
+// Every file into `dir` under its lock, once nothing refuses them; the files an earlier
+// export of these formats wrote and this one did not are then removed.
+void write_exports(const std::string& dir, NamedFiles& files, nlohmann::json listing,
+                   const std::vector<std::string>& formats) {
   const OutputLock lock(output_target(dir));
   std::error_code ec;
   if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec))
     throw FormatError(dir + ": exists and is not a directory");
+  files.emplace_back("records.json", merged_listing(dir, std::move(listing)).dump(2) + "\n");
   check_replaceable(dir, files);
+  const std::vector<std::string> stale = earlier_files_of(dir, formats);
   write_file_group(dir, files);
+  for (const std::string& f : stale) {
+    const bool rewritten =
+        std::any_of(files.begin(), files.end(), [&](const auto& e) { return e.first == f; });
+    if (!rewritten && safe_file_name(f))
+      std::filesystem::remove(std::filesystem::path(dir) / f, ec);
+  }
 }
 
 }  // namespace
 
-void export_records(const std::string& waveform_file, const std::string& dir,
-                    const ExportOptions& options, const std::string& source) {
+std::vector<std::string> export_records(const std::string& waveform_file, const std::string& dir,
+                                        const ExportOptions& options, const std::string& source) {
   const ExportPlan plan = export_plan(options);
   const std::vector<Record> records = read_records(waveform_file);
   if (plan.channels.size() > 1 && records.size() % plan.channels.size() != 0)
@@ -327,15 +481,30 @@ void export_records(const std::string& waveform_file, const std::string& dir,
     throw FormatError("--stations: " + std::to_string(options.stations.size()) + " stations for " +
                       std::to_string(records.size()) + " records");
   // Everything is built and checked before the first file is written.
+  std::vector<std::string> warnings;
+  std::vector<RecordIdentity> ids;
+  std::vector<std::string> texts, names;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ids.push_back(record_identity(records[i], i, plan, options, warnings));
+    texts.push_back(ids.back().id.text());
+    names.push_back("record " + std::to_string(i + 1) + " (site " + ids.back().site + ")");
+  }
+  check_distinct_ids(texts, names);
   NamedFiles files;
   nlohmann::json list = nlohmann::json::array();
   for (std::size_t i = 0; i < records.size(); ++i)
-    list.push_back(record_files(records[i], i, plan, options, files));
-  const nlohmann::json doc = {{"source", source.empty() ? waveform_file : source},
-                               {"records", list}};
-  files.emplace_back("records.json", doc.dump(2) + "\n");
-  refuse_shared_names(files, plan.formats.size());
-  write_exports(dir, files);
+    list.push_back(record_files(records[i], i, ids[i], plan, options, files));
+  files.emplace_back("stations.xml", inventory_file(ids, records, plan));
+  nlohmann::json exports = nlohmann::json::object();
+  for (const std::string& f : plan.formats) {
+    nlohmann::json of = nlohmann::json::array();
+    for (const nlohmann::json& r : list) of.push_back(r["files"][f]);
+    exports[f] = {{"quantity", options.quantity}, {"units", plan.unit}, {"files", of}};
+  }
+  const nlohmann::json listing = {
+      {"source", source.empty() ? waveform_file : source}, {"records", list}, {"exports", exports}};
+  write_exports(dir, files, listing, plan.formats);
+  return warnings;
 }
 
 }  // namespace velmo

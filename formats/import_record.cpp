@@ -229,6 +229,41 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
   return out;
 }
 
+RecordDescription record_description(const std::string& file, const ImportOptions& o) {
+  std::string format;
+  RawRecord r = read_source(file, o, format);
+  RecordDescription out;
+  out.azimuth = r.azimuth;
+  if (const std::optional<ChannelResponse> response = inventory_response(file, format, o, r)) {
+    if (response->dip && std::fabs(std::fabs(*response->dip) - 90.0) < 1e-9)
+      out.vertical = true;
+    else if (response->azimuth)
+      out.azimuth = *response->azimuth;
+  }
+  out.latitude = r.latitude;
+  out.longitude = r.longitude;
+  out.elevation = r.elevation;
+  if (r.carried) {
+    const auto given = [](double v) { return v == 0.0 ? std::nullopt : std::optional<double>(v); };
+    out.longitude = given(r.carried->RHEAD[0]);
+    out.latitude = given(r.carried->RHEAD[1]);
+    out.elevation = given(r.carried->RHEAD[2]);
+  }
+  if (out.azimuth || out.vertical) return out;
+  if (format == "knet") {  // NS, EW, UD; KiK-net's with the sensor's 1 or 2
+    if (r.channel.rfind("NS", 0) == 0) out.azimuth = 0.0;
+    if (r.channel.rfind("EW", 0) == 0) out.azimuth = 90.0;
+    out.vertical = r.channel.rfind("UD", 0) == 0;
+    return out;
+  }
+  if (r.channel.size() != 3) return out;
+  const char last = r.channel.back();
+  if (last == 'Z') out.vertical = true;
+  if (last == 'N') out.azimuth = 0.0;
+  if (last == 'E') out.azimuth = 90.0;
+  return out;
+}
+
 std::string waveform_record_text(const ImportedRecord& record) {
   const std::int32_t ihd1 = 0;
   const auto ndata = static_cast<std::int32_t>(record.samples.size());

@@ -59,6 +59,21 @@ struct FormatError : ToolError {
 
 ImportedRecord import_record(const std::string& file, const ImportOptions& options);
 
+// The orientation of a record's component as its file (or its miniSEED record's
+// inventory) gives it: the azimuth the reader finds (SAC CMPAZ, COSMOS orientation,
+// StationXML Azimuth and Dip), K-NET/KiK-net's direction (N-S 0°, E-W 90°, U-D
+// vertical), else the last letter of its channel code (N 0°, E 90°, Z vertical).
+// Unknown: no azimuth and not vertical. Degrees clockwise from north. Its place
+// likewise: the reader's (or the inventory's) latitude, longitude (degrees) and
+// elevation (m), or a waveform record's RHEAD(1..3) where they are not 0. Throws
+// FormatError as import_record does.
+struct RecordDescription {
+  std::optional<double> azimuth;
+  bool vertical = false;
+  std::optional<double> latitude, longitude, elevation;
+};
+RecordDescription record_description(const std::string& file, const ImportOptions& options);
+
 // The fixed-column text of one waveform record exactly as a fort.2 / output file
 // holds it (CR LF lines): IHD1 0, DTREC 0.01, NDATA the sample count.
 std::string waveform_record_text(const ImportedRecord& record);

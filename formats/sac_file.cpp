@@ -140,6 +140,11 @@ RawRecord read_sac(const std::string& file, std::string_view content) {
   coord(32, r.latitude);
   coord(33, r.longitude);
   coord(34, r.elevation);
+  // A horizontal's azimuth: CMPAZ where CMPINC says horizontal (90) or nothing.
+  std::optional<double> cmpaz, cmpinc;
+  coord(58, cmpaz);
+  coord(59, cmpinc);
+  if (cmpaz && (!cmpinc || *cmpinc == 90.0)) r.azimuth = cmpaz;
   r.station = load_text(content, kKstnm, 8);
   r.location = load_text(content, kKhole, 8);
   r.channel = load_text(content, kKcmpnm, 8);

@@ -17,18 +17,24 @@ struct SampleUnit {
   const char* unit;
   const char* name;  // as StationXML names it
   const char* description;
-  double per_m_s2;  // sample units in 1 m/s²
+  double per_si;  // sample units in 1 SI unit (m/s², m/s or m)
+  const char* si_name;
+  const char* si_description;
 };
 
 constexpr SampleUnit kSampleUnits[] = {
-    {"cm/s2", "CM/S**2", "centimetres per second squared", 100.0},
-    {"m/s2", "M/S**2", "metres per second squared", 1.0},
+    {"cm/s2", "CM/S**2", "centimetres per second squared", 100.0, "M/S**2",
+     "metres per second squared"},
+    {"m/s2", "M/S**2", "metres per second squared", 1.0, "M/S**2", "metres per second squared"},
+    {"cm/s", "CM/S", "centimetres per second", 100.0, "M/S", "metres per second"},
+    {"cm", "CM", "centimetres", 100.0, "M", "metres"},
 };
 
 const SampleUnit& sample_unit(const std::string& unit, const SeedId& id) {
   for (const SampleUnit& u : kSampleUnits)
     if (unit == u.unit) return u;
-  throw FormatError(id.text() + ": expected the unit cm/s2 or m/s2, found \"" + unit + "\"");
+  throw FormatError(id.text() + ": expected the unit cm/s2, m/s2, cm/s or cm, found \"" + unit +
+                    "\"");
 }
 
 // The shortest decimal text that reads back as V.
@@ -96,9 +102,9 @@ void add_channel(pugi::xml_node station, const Inventory& inv, const InventorySt
   number_child(ch, "SampleRate", c.sample_rate);
   const SampleUnit& u = sample_unit(c.unit, {inv.network, s.code, c.location, c.code});
   pugi::xml_node sens = ch.append_child("Response").append_child("InstrumentSensitivity");
-  number_child(sens, "Value", u.per_m_s2);
+  number_child(sens, "Value", u.per_si);
   number_child(sens, "Frequency", 1.0);
-  units_child(sens, "InputUnits", "M/S**2", "metres per second squared");
+  units_child(sens, "InputUnits", u.si_name, u.si_description);
   units_child(sens, "OutputUnits", u.name, u.description);
 }
 

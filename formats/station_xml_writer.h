@@ -8,7 +8,8 @@
 // vertical pointing up); sample rate in samples per second. The unit of the samples is
 // told as the channel's InstrumentSensitivity: input unit M/S**2, output unit that of
 // the samples (CM/S**2 for "cm/s2", with the value 100: 1 m/s² gives 100 sample units),
-// at 1 Hz; a reader that divides the samples by the sensitivity gets m/s². Channel type
+// at 1 Hz; a reader that divides the samples by the sensitivity gets m/s². Velocity
+// (cm/s) and displacement (cm) exports likewise: input M/S or M, value 100. Channel type
 // SYNTHESIZED. Times: microseconds since 1970-01-01T00:00:00 UTC. Texts (the site's
 // name) must be UTF-8.
 #pragma once
@@ -24,7 +25,7 @@ struct InventoryChannel {
   std::string location, code;  // SEED codes (seed_codes.h)
   double azimuth = 0.0, dip = 0.0;
   double sample_rate = 100.0;
-  std::string unit = "cm/s2";  // of the samples: cm/s2 or m/s2
+  std::string unit = "cm/s2";  // of the samples: cm/s2, m/s2, cm/s or cm
 };
 
 struct InventoryStation {

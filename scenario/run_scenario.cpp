@@ -29,11 +29,13 @@
 #include "scenario/progress.h"
 #include "scenario/run_metrics.h"
 #include "scenario/run_table.h"
+#include "scenario/run_exports.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "scenario/sha256.h"
 #include "scenario/site_distance.h"
 #include "scenario/value_warnings.h"
+#include "scenario/site_places.h"
 #include "tool/atomic_file.h"
 #include "tool/command_main.h"
 #include "tool/interruption.h"
@@ -314,24 +316,21 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
 }
 
 // The records in the [output] formats other than "velmo" (records.dat itself), into
-// DIR/exports/ after a finished run. Files are named after the sites; the two
-// components of a site as NAME_h1 and NAME_h2. Returns "exports" or "" (none, or a
+// DIR/exports/ after a finished run, with their codes, places, orientations, start and
+// event (scenario/run_exports.h). Returns "exports" or "" (none, or a
 // failure, which run.json then tells).
 std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
                               const RunOutcome& outcome, const fs::path& dir,
                               const fs::path& final_dir, RunJson& j, std::ostream& err) {
-  ExportOptions options;
+  std::vector<std::string> formats;
   for (const std::string& f : s.output.formats) {
-    if (f != "velmo") options.formats.push_back(f);
+    if (f != "velmo") formats.push_back(f);
   }
-  if (options.formats.empty() || outcome.stopped) return {};
-  for (const RecordInputs& in : inputs.records) {
-    const SiteValues& site = s.sites[in.site];
-    const std::string& label = site.components[in.component].label;
-    options.stations.push_back(
-        {label.empty() ? site.name : site.name + "_" + label, site.longitude, site.latitude});
-  }
+  if (formats.empty() || outcome.stopped) return {};
+  ExportOptions options = run_export_options(s, inputs);
+  options.formats = formats;
   try {
+    // Its warnings (a place far from the record's) were told with the scenario's.
     export_records((dir / "records.dat").string(), (dir / "exports").string(), options,
                    (final_dir / "records.dat").string());  // named as it will be once in place
   } catch (const std::exception& e) {
@@ -487,6 +486,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
   return command_main("velmo run", err, [&] {
     std::vector<ScenarioProblem> problems;
     Scenario s = read_scenario(options.scenario, problems);
+    place_sites_from_records(s, problems);
     if (problems.empty()) {
       for (const ScenarioProblem& w : value_warnings(s)) {  // --strict: refusals
         if (options.strict) problems.push_back(w);

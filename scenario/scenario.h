@@ -78,6 +78,9 @@ struct SiteValues {
   std::string origin;                             // "FILE:LINE" of the site's definition
   std::string key;  // "site[3]" for messages; "" for a row of a station table
   std::optional<double> vs30;  // m/s; absent: no model comparison for the site
+  std::string station;  // SEED station code of the exports; "" = the name
+  std::string channel;  // channel code of a one-component site's exports; "" = HNX
+  bool place_from_record = false;  // a table row leaving longitude and latitude empty
 };
 
 struct OutputValues {
@@ -97,6 +100,7 @@ struct Scenario {
   OutputValues output;
   std::vector<std::string> warnings;  // e.g. a column of the station table not read
   std::optional<double> rake;  // deg in [−180, 180]; absent: unspecified mechanism
+  std::string origin_time;  // ISO 8601 UTC of the rupture start; "" = 2000-01-01T00:00:00Z
 };
 
 // One problem found in a scenario: "FILE:LINE: KEY: WHAT".

@@ -258,12 +258,14 @@ void Reader::read_site(const toml::table& t, int n) {
   const std::string prefix = "site[" + std::to_string(n) + "].";
   unknown_keys(t, prefix,
                {"name", "longitude", "latitude", "level_factor", "nonlinear", "record", "records",
-                "amplification", "vs30"});
+                 "amplification", "vs30", "station", "channel"});
   SiteValues site;
   const int line = line_of(t);
   site.origin = file_ + ":" + std::to_string(line);
   site.key = "site[" + std::to_string(n) + "]";
   if (auto v = string(t, line, prefix, "name", true)) site.name = *v;
+  if (auto v = string(t, line, prefix, "station", false)) site.station = *v;
+  if (auto v = string(t, line, prefix, "channel", false)) site.channel = *v;
   if (auto v = real(t, line, prefix, "longitude", Check::Finite, true)) site.longitude = *v;
   if (auto v = real(t, line, prefix, "latitude", Check::Finite, true)) site.latitude = *v;
   if (auto v = real(t, line, prefix, "level_factor", Check::Finite, false)) site.level_factor = *v;
@@ -359,26 +361,6 @@ void Reader::check_sites() {
   }
 }
 
-// The exported files are named after the sites.
-void Reader::check_export_names() {
-  const bool exports = std::any_of(s_.output.formats.begin(), s_.output.formats.end(),
-                                   [](const std::string& f) { return f != "velmo"; });
-  if (!exports) return;
-  for (const SiteValues& site : s_.sites) {
-    const bool ok =
-        !site.name.empty() && std::all_of(site.name.begin(), site.name.end(), [](char c) {
-          return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-        });
-    if (ok || site.name.empty()) continue;
-    const auto colon = site.origin.rfind(':');
-    problem(site.origin.substr(0, colon), std::stoi(site.origin.substr(colon + 1)),
-            site.key.empty() ? "name" : site.key + ".name",
-            "\"" + site.name +
-                "\": the exported files are named after the site, so its name may hold letters, "
-                "digits, '-' and '_' only");
-  }
-}
-
 namespace {
 
 // The TOML parser nests a table per part of a dotted key or table name, and one
@@ -447,10 +429,11 @@ Scenario Reader::read() {
     return s_;
   }
   // [source_model]: the inputs velmo source-model wrote the areas from; not read here.
-  unknown_keys(root, "",
-               {"title", "medium", "area", "sites", "site", "output", "source_model", "rake"});
+  unknown_keys(root, "", {"title", "medium", "area", "sites", "site", "output", "source_model",
+                          "rake", "origin_time"});
   if (auto t = string(root, 1, "", "title", false)) s_.title = *t;
   s_.rake = checked_real(root, 1, "", "rake", rake_problem);
+  read_origin_time(root);
   read_medium(root);
 
   if (const toml::node* n = root.get("area")) {

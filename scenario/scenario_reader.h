@@ -193,6 +193,7 @@ class Reader {
   void read_output(const toml::table& root);
   void check_sites();
   void check_export_names();
+  void read_origin_time(const toml::table& root);
 };
 
 }  // namespace velmo::scenario_detail

@@ -43,7 +43,7 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
       {"name", "longitude", "latitude", "level_factor", "onset", "time_scale", "damping",
        "record", "record_format", "record_index", "record_units", "record_channel",
        "record_start", "record_inventory", "amplification", "amplification_index",
-       "record_title", "record_ihd2", "record_ihd4", "vs30"},
+       "record_title", "record_ihd2", "record_ihd4", "vs30", "station", "channel"},
       {"name", "longitude", "latitude", "record", "amplification"},
       {}};
   std::ifstream in(csv, std::ios::binary);
@@ -111,8 +111,15 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
     return true;
   };
   if (const std::string* v = need("name")) site.name = *v;
-  number_cell("longitude", site.longitude, Check::Finite, true);
-  number_cell("latitude", site.latitude, Check::Finite, true);
+  if (cell.count("station")) site.station = cell.at("station");
+  if (cell.count("channel")) site.channel = cell.at("channel");
+  // Both left empty: the observed record's place (scenario/site_places.h).
+  site.place_from_record = in_header("longitude") && in_header("latitude") &&
+                           !cell.count("longitude") && !cell.count("latitude");
+  if (!site.place_from_record) {
+    number_cell("longitude", site.longitude, Check::Finite, true);
+    number_cell("latitude", site.latitude, Check::Finite, true);
+  }
   number_cell("level_factor", site.level_factor, Check::Finite, false);
   if (double vs30 = 0.0; number_cell("vs30", vs30, Check::Finite, false)) {
     if (const std::string why = vs30_problem(vs30); !why.empty()) {

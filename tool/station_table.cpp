@@ -31,6 +31,16 @@ bool known(const StationColumns& c, const std::string& name) {
   return std::find(c.known.begin(), c.known.end(), name) != c.known.end();
 }
 
+// The column as this tool reads it: `station` and `code` are the station code's own
+// column where the tool reads one, otherwise aliases of `name`.
+std::string column_of(const StationColumns& c, const std::string& given) {
+  const std::string name = station_column(given);
+  std::string lower;
+  for (char ch : given) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (name == "name" && lower != "name" && known(c, "station")) return "station";
+  return name;
+}
+
 // The first line that is neither blank nor a comment.
 std::string_view first_line(std::string_view text) {
   std::size_t at = 0;
@@ -59,7 +69,7 @@ char delimiter_of(const std::string& file, std::string_view header) {
 
 void read_header(StationTable& t, const CsvRow& header, const StationColumns& columns) {
   for (const std::string& given : header.fields) {
-    const std::string name = station_column(given);
+    const std::string name = column_of(columns, given);
     t.columns.push_back(name);
     if (!known(columns, name))
       t.warnings.push_back(header.origin.text() + ": " + given +
@@ -79,9 +89,9 @@ StationTable read_station_table(const std::string& file, const std::string& text
   t.delimiter = delimiter_of(file, first_line(text));
   const std::vector<CsvRow> rows = csv_rows(file, text, t.delimiter);
   if (rows.empty()) return t;
-  t.has_header = std::any_of(rows[0].fields.begin(), rows[0].fields.end(), [&](const std::string& f) {
-    return known(columns, station_column(f));
-  });
+  t.has_header =
+      std::any_of(rows[0].fields.begin(), rows[0].fields.end(),
+                  [&](const std::string& f) { return known(columns, column_of(columns, f)); });
   if (t.has_header) {
     read_header(t, rows[0], columns);
   } else {

@@ -3,13 +3,14 @@
 // velmo-report --stations).
 //
 // The columns are named by a header row; names are case-insensitive, with the
-// usual aliases: station, code → name; lon → longitude; lat → latitude; elev →
-// elevation. The delimiter is found on the header (comma, semicolon or tab). A
-// tool names the columns it knows; another column is kept and reported once as a
-// warning, a column it needs and the header lacks is reported once. Without a
-// header (the first row names no known column) the columns are the tool's
-// positional ones, in order. A row holds as many fields as the header, or more
-// where the positional columns name them. Units: degrees, metres (elevation).
+// usual aliases: station, code → name (→ station, the station code's own column, for
+// a tool that reads one); lon → longitude; lat → latitude; elev → elevation. The
+// delimiter is found on the header (comma, semicolon or tab). A tool names the
+// columns it knows; another column is kept and reported once as a warning, a column
+// it needs and the header lacks is reported once. Without a header (the first row
+// names no known column) the columns are the tool's positional ones, in order. A row
+// holds as many fields as the header, or more where the positional columns name
+// them. Units: degrees, metres (elevation).
 #pragma once
 
 #include <map>

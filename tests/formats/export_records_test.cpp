@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "formats/readers.h"
+#include "formats/station_xml.h"
 #include "formats/text_lines.h"
 #include "formats/utc_time.h"
+#include "report/motion.h"
 #include "tests/formats/format_fixtures.h"
 
 namespace velmo {
@@ -38,8 +43,7 @@ std::string two_records() {
 TEST(ExportRecords, FilesAndIndex) {
   TempDir dir;
   const std::string in = dir.write("out.dat", two_records());
-  const std::string stations =
-      dir.write("st.csv", "name,lon,lat\nAAA,135.5,35.5\nB-2,136.0,36.0\n");
+  const std::string stations = dir.write("st.csv", "name,lon,lat\nAAA,135.5,35.5\nB2,136.0,36.0\n");
   ExportOptions o;
   o.stations = read_stations(stations);
   o.network = "VX";
@@ -56,15 +60,15 @@ TEST(ExportRecords, FilesAndIndex) {
   EXPECT_DOUBLE_EQ(r1["interval_s"].get<double>(), 0.01);
   EXPECT_DOUBLE_EQ(r1["longitude"].get<double>(), 135.5);
   const auto& r2 = j["records"][1];
-  EXPECT_EQ(r2["files"]["mseed"], "VX.B-2..HNX.mseed");
+  EXPECT_EQ(r2["files"]["mseed"], "VX.B2..HNX.mseed");
   EXPECT_EQ(r2["start_utc"], "1970-01-01T00:00:00.000Z");  // no time in the header
   EXPECT_DOUBLE_EQ(r2["peak_cm_s2"].get<double>(), -321.25);
   EXPECT_DOUBLE_EQ(r2["peak_time_s"].get<double>(), 0.01);
 
   // CSV and AT2 of record 2.
-  EXPECT_EQ(slurp(dir.file("x/VX.B-2..HNX.csv")),
+  EXPECT_EQ(slurp(dir.file("x/VX.B2..HNX.csv")),
             "time_s,acceleration_cm_s2\n0.0000,0.5\n0.0100,-321.25\n0.0200,1e-08\n0.0300,7\n");
-  const std::string at2 = slurp(dir.file("x/VX.B-2..HNX.at2"));
+  const std::string at2 = slurp(dir.file("x/VX.B2..HNX.at2"));
   const RawRecord a = read_at2("at2", at2);
   ASSERT_EQ(a.samples.size(), 4u);
   EXPECT_DOUBLE_EQ(a.dt, 0.01);
@@ -135,19 +139,35 @@ TEST(ExportRecords, IndependentReader) {
 TEST(ExportRecords, RefusesAndWritesNothing) {
   TempDir dir;
   const std::string in = dir.write("out.dat", two_records());
+  const auto opts = [](std::vector<std::string> formats, std::string network, std::string channel,
+                       std::string start, std::string quantity = "acceleration") {
+    ExportOptions o;
+    o.formats = std::move(formats);
+    o.network = std::move(network);
+    o.channel = std::move(channel);
+    o.start = std::move(start);
+    o.quantity = std::move(quantity);
+    return o;
+  };
   const struct {
     std::string stations;
     ExportOptions o;
     std::string input, fragment;
   } bad[] = {
-      {"", {{"wav"}, {}, "", "HNX", ""}, in, "--format: expected one of sac, mseed, at2, csv"},
-      {"", {{}, {}, "../..", "HNX", ""}, in, "--network: expected a code"},
-      {"", {{}, {}, "", "H/X", ""}, in, "--channel: expected codes of 1-3 letters or digits"},
-      {"", {{}, {}, "", "HNN,HNE,HNZ", ""}, in, "--channel: 3 codes for 2 records"},
-      // The two components of one station under one channel: one file name for two.
-      {"name,lon,lat\nAB,1,2\nAB,1,2\n", {{"sac"}, {}, "", "HNX", ""}, in,
-       "records 1 and 2 would both be written as XX.AB..HNX.sac"},
-      {"", {{}, {}, "", "HNX", "yesterday"}, in, "--start: expected an ISO-8601 UTC time"},
+      {"", opts({"wav"}, "", "", ""), in, "--format: expected one of sac, mseed, at2, csv"},
+      {"", opts({}, "../..", "", ""), in, "--network: network code"},
+      {"", opts({}, "", "H/X", ""), in, "--channel: channel code"},
+      {"", opts({}, "", "HNN,HNE,HNZ", ""), in, "--channel: 3 codes for 2 records"},
+      {"", opts({}, "", "", "", "jerk"), in, "--quantity: expected one of acceleration"},
+      // The two components of one station under one channel: one identifier for two.
+      {"name,lon,lat\nAB,1,2\nAB,1,2\n", opts({"sac"}, "", "", ""), in,
+       "record 1 (site AB) and record 2 (site AB) would both be"},
+      // A site name that is no station code, without a station code: refused, never cut.
+      {"name,lon,lat\nAOM001_h1,1,2\nAB,1,2\n", opts({"sac"}, "", "", ""), in,
+       "record 1 (site AOM001_h1): station code"},
+      {"name,station,lon,lat\nAOM001,TOOLONG,1,2\nAB,,1,2\n", opts({"sac"}, "", "", ""), in,
+       "record 1 (site AOM001): station code \"TOOLONG\""},
+      {"", opts({}, "", "", "yesterday"), in, "--start: expected an ISO-8601 UTC time"},
       {"name,lon,lat\nONE,1,2\n", {}, in, "--stations: 1 stations for 2 records"},
       {"", {}, dir.write("cut.dat", two_records().substr(0, 300)), "cut.dat:"},
       {"", {}, dir.write("tail.dat", two_records() + "junk\n"), "tail.dat:"},
@@ -223,6 +243,158 @@ TEST(ExportRecords, ReplacesOnlyItsOwnEarlierFiles) {
     }
     EXPECT_EQ(slurp(mine), "mine\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.file("y")), {}), 1);
+  }
+}
+
+}  // namespace
+}  // namespace velmo
+
+namespace velmo {
+namespace {
+
+using namespace velmo::test;
+
+float sac_float(const std::string& s, int word) {
+  float v;
+  std::memcpy(&v, s.data() + 4 * (word - 1), 4);
+  return v;
+}
+std::int32_t sac_int(const std::string& s, int word) {
+  std::int32_t v;
+  std::memcpy(&v, s.data() + 4 * (word - 1), 4);
+  return v;
+}
+
+// Two components of one site: distinct identifiers and orientations in SAC, miniSEED and
+// stations.xml, the event in the SAC headers; an independent reader keeps them apart.
+TEST(ExportRecords, TwoComponentsOfOneSiteReadBack) {
+  if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "offsets read LE";
+  TempDir dir;
+  const std::string in = dir.write("out.dat", two_records());
+  ExportOptions o;
+  o.formats = {"sac", "mseed"};
+  o.stations =
+      read_stations(dir.write("st.csv",
+                              "Name;Station;Lon;Lat;Elev;Azimuth\nAOM001;AOM01;135.05;35.02;12;0\n"
+                              "AOM001;AOM01;135.05;35.02;12;90\n"));
+  o.start_us = *parse_iso8601("2027-01-01T00:00:00Z");
+  o.event.origin_us = *o.start_us + 12'500'000;
+  o.event.latitude = 35.0;
+  o.event.longitude = 135.1;
+  o.event.depth_km = 12.0;
+  o.event.magnitude_mw = 6.5;
+  EXPECT_TRUE(export_records(in, dir.file("x"), o).empty());
+
+  const std::string e = slurp(dir.file("x/XX.AOM01..HNE.sac"));
+  const RawRecord sac = read_sac("e.sac", e);
+  EXPECT_EQ(sac.station, "AOM01");
+  EXPECT_EQ(sac.channel, "HNE");
+  EXPECT_EQ(sac_float(e, 8), 12.5f);   // O
+  EXPECT_EQ(sac_float(e, 36), 35.0f);  // EVLA
+  EXPECT_EQ(sac_float(e, 39), 12.0f);  // EVDP
+  EXPECT_EQ(sac_float(e, 40), 6.5f);   // MAG
+  EXPECT_EQ(sac_float(e, 34), 12.0f);  // STEL
+  EXPECT_EQ(sac_float(e, 58), 90.0f);  // CMPAZ
+  EXPECT_EQ(sac_float(e, 59), 90.0f);  // CMPINC
+  EXPECT_EQ(sac_float(slurp(dir.file("x/XX.AOM01..HNN.sac")), 58), 0.0f);
+  EXPECT_EQ(sac_int(e, 96), 55);  // IMAGTYP: IMW
+  EXPECT_EQ(sac_int(e, 109), 1);  // LCALDA
+
+  const std::string xml = slurp(dir.file("x/stations.xml"));
+  for (const auto& [cha, az] : {std::pair<std::string, double>{"HNN", 0.0}, {"HNE", 90.0}}) {
+    const std::string f = dir.file("x/XX.AOM01.." + cha + ".mseed");
+    const RawRecord m = read_mseed(f, slurp(f), "");
+    EXPECT_EQ(m.network + "." + m.station + "." + m.location + "." + m.channel, "XX.AOM01.." + cha);
+    EXPECT_EQ(m.start_us, o.start_us);
+    const ChannelResponse c =
+        find_channel("stations.xml", xml, "XX", "AOM01", "", cha, *o.start_us);
+    EXPECT_EQ(c.azimuth, az);
+    EXPECT_EQ(c.dip, 0.0);
+    EXPECT_EQ(c.latitude, 35.02);
+    EXPECT_EQ(c.elevation, 12.0);
+    EXPECT_EQ(c.output_unit, "CM/S**2");
+  }
+  if (std::system("command -v mseed2sac >/dev/null 2>&1") != 0) return;
+  const std::string cmd = "cd '" + dir.file("x") +
+                          "' && mkdir ind && cd ind && mseed2sac ../XX.AOM01..HNN.mseed "
+                          "../XX.AOM01..HNE.mseed >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<std::string> names;
+  for (const auto& f : std::filesystem::directory_iterator(dir.file("x/ind")))
+    names.push_back(f.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].rfind("XX.AOM01..HNE.", 0), 0u) << names[0];
+  EXPECT_EQ(names[1].rfind("XX.AOM01..HNN.", 0), 0u) << names[1];
+}
+
+// Exports of several formats into one directory accumulate; one of the same format
+// replaces its own files, with the quantity it asks for.
+TEST(ExportRecords, ExportsOfSeveralFormatsAccumulate) {
+  TempDir dir;
+  const std::string in = dir.write("out.dat", two_records());
+  const auto run = [&](const char* format, const char* quantity) {
+    ExportOptions o;
+    o.formats = {format};
+    o.quantity = quantity;
+    export_records(in, dir.file("d"), o);
+    return nlohmann::json::parse(slurp(dir.file("d/records.json")));
+  };
+  run("sac", "acceleration");
+  run("mseed", "acceleration");
+  nlohmann::json j = run("sac", "velocity");  // refused before: sac files not listed
+  EXPECT_EQ(j["exports"]["mseed"]["files"][0], "XX.S001..HNX.mseed");
+  EXPECT_EQ(j["exports"]["mseed"]["units"], "cm/s2");
+  EXPECT_EQ(j["exports"]["sac"]["units"], "cm/s");
+  EXPECT_EQ(j["records"][1]["files"]["mseed"], "XX.S002..HNX.mseed");
+  EXPECT_EQ(j["records"][1]["files"]["sac"], "XX.S002..HNX.sac");
+  const RawRecord v = read_sac("v", slurp(dir.file("d/XX.S001..HNX.sac")));
+  EXPECT_EQ(v.unit, "");  // "cm/s" is no acceleration unit the reader takes
+  EXPECT_EQ(slurp(dir.file("d/XX.S001..HNX.sac")).substr(576, 8), "cm/s    ");
+  // The velocity the report integrates, as float32.
+  std::vector<double> vel, disp;
+  const std::vector<double> acc =
+      read_mseed("m", slurp(dir.file("d/XX.S001..HNX.mseed")), "").samples;
+  integrate_motion(acc, 0.01, vel, disp);
+  ASSERT_EQ(v.samples.size(), vel.size());
+  for (std::size_t k = 0; k < vel.size(); k += 97)
+    EXPECT_EQ(v.samples[k], static_cast<float>(vel[k]));
+  // Another station list: the sac files of the old names are removed, the mseed ones kept.
+  ExportOptions o;
+  o.formats = {"sac"};
+  o.stations = read_stations(dir.write("st.csv", "name\nA1\nA2\n"));
+  export_records(in, dir.file("d"), o);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("d/XX.S001..HNX.sac")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("d/XX.A1..HNX.sac")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("d/XX.S001..HNX.mseed")));
+  run("mseed", "acceleration");  // the listing still knows its own mseed files
+}
+
+// The station table's place against the record header's (record 1 at 135.05, 35.02).
+TEST(ExportRecords, StationPlaceFromTheRecordHeader) {
+  TempDir dir;
+  const std::string in = dir.write("out.dat", two_records());
+  const struct {
+    const char* table;
+    double lon, lat;      // of record 1 in records.json
+    const char* warning;  // "" for none
+  } cases[] = {
+      {"name,lon,lat\nA1,,\nA2,,\n", 135.05, 35.02, ""},
+      {"name\nA1\nA2\n", 135.05, 35.02, ""},
+      {"name,lon,lat\nA1,135.055,35.02\nA2,1,2\n", 135.055, 35.02, ""},  // 0.5 km
+      {"name,lon,lat\nA1,135.05,35.08\nA2,1,2\n", 135.05, 35.08,
+       "station A1: the given place is 6.7 km from its record header's (135.05, 35.02)"},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    ExportOptions o;
+    o.formats = {"csv"};
+    o.stations = read_stations(d.write("st.csv", c.table));
+    const std::vector<std::string> w = export_records(in, d.file("x"), o);
+    const nlohmann::json j = nlohmann::json::parse(slurp(d.file("x/records.json")));
+    EXPECT_DOUBLE_EQ(j["records"][0]["longitude"].get<double>(), c.lon) << c.table;
+    EXPECT_DOUBLE_EQ(j["records"][0]["latitude"].get<double>(), c.lat) << c.table;
+    EXPECT_EQ(w.empty() ? "" : w.front(), c.warning) << c.table;
   }
 }
 

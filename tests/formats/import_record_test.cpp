@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "formats/mseed_file.h"
+#include "formats/sac_file.h"
 #include "tests/formats/format_fixtures.h"
 
 namespace velmo {
@@ -241,6 +242,59 @@ TEST(ImportRecord, WaveformRecordTextAndVelmoRoundTrip) {
     EXPECT_EQ(std::string(e.what()),
               file + ":21: expected record 3 (a header line (4I8,F15.8) and its lines)");
   }
+}
+
+}  // namespace
+}  // namespace velmo
+
+namespace velmo {
+namespace {
+
+using namespace velmo::test;
+
+// The orientation of a record's component, as its file says it.
+TEST(ImportRecord, OrientationAsTheFileGivesIt) {
+  TempDir dir;
+  const std::vector<long> counts(100, 13000);
+  const std::vector<double> v(100, 1.0);
+  const auto mseed = [&](const char* channel) {
+    return mseed_file({"EX", "S01", "", channel, 0, 100.0, false}, v);
+  };
+  const auto sac = [&](double cmpaz, double cmpinc) {
+    SacWrite h;
+    h.cmpaz = cmpaz;
+    h.cmpinc = cmpinc;
+    h.channel = "HNX";
+    return sac_file(h, v);
+  };
+  const struct {
+    const char* name;
+    std::string content;
+    std::optional<double> azimuth;
+    bool vertical;
+  } cases[] = {
+      {"k.NS", knet(counts, 100, 1, "N-S"), 0.0, false},
+      {"k.EW", knet(counts, 100, 1, "E-W"), 90.0, false},
+      {"e.mseed", mseed("HNE"), 90.0, false},
+      {"z.mseed", mseed("HNZ"), std::nullopt, true},
+      {"x.mseed", mseed("HNX"), std::nullopt, false},             // the channel says nothing
+      {"a.sac", sac(30.0, 90.0), 30.0, false},                    // CMPAZ of a horizontal
+      {"v.sac", sac(0.0, 0.0), std::nullopt, false},              // not a horizontal
+      {"kik.UD", knet(counts, 100, 1, "3"), std::nullopt, true},  // KiK-net UD1
+  };
+  for (const auto& c : cases) {
+    ImportOptions o;
+    o.units = "cm/s2";
+    const RecordDescription r = record_description(dir.write(c.name, c.content), o);
+    EXPECT_EQ(r.azimuth, c.azimuth) << c.name;
+    EXPECT_EQ(r.vertical, c.vertical) << c.name;
+  }
+  // The place, as the K-NET header gives it.
+  ImportOptions o;
+  const RecordDescription k = record_description(dir.file("k.NS"), o);
+  EXPECT_EQ(k.latitude, 41.5267);
+  EXPECT_EQ(k.longitude, 140.9244);
+  EXPECT_EQ(k.elevation, 39.0);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(StationXmlWriter, BadCodesClashesAndUnitsAreRefused) {
        "station 1 and station 2 would both be XX.AOM01; give them distinct station, location "
        "or channel codes"},
       {"unit", [](Inventory& i) { i.stations[0].channels[0].unit = "g"; },
-       "XX.AOM01..HNN: expected the unit cm/s2 or m/s2, found \"g\""},
+       "XX.AOM01..HNN: expected the unit cm/s2, m/s2, cm/s or cm, found \"g\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -104,7 +104,8 @@ TEST(ScenarioRun, BundledExampleGivesTheConsoleProgramsBytesOnExamples) {
   EXPECT_EQ(j["inputs"].size(),
             1u + 8u + 1u + 1u);  // stations.csv, 8 records, stations.xml, fort.1
   EXPECT_EQ(j["exports"]["directory"], "exports");
-  EXPECT_TRUE(dir.exists("out/exports/XX.SITE08..HNX.sac"));
+  // Station S08 of the table, channel HNN from the inventory's azimuth 0 of the observed record.
+  EXPECT_TRUE(dir.exists("out/exports/XX.S08..HNN.sac") && dir.exists("out/exports/stations.xml"));
 }
 
 // The lines of each waveform record of a file (header line, title, IHEAD, RHEAD,
@@ -182,6 +183,15 @@ TEST(ScenarioRun, BundledTwoComponentExampleGivesH1AsTheOneComponentRunAndH2OfIt
     EXPECT_EQ(site["component_records"][1]["azimuth"], 90.0);
     EXPECT_EQ(site["component_records"][1]["record"], 2 * s + 2);
   }
+  // The exports: one identifier per component, its orientation, the event.
+  const nlohmann::json listing = nlohmann::json::parse(dir.read("out/exports/records.json"));
+  ASSERT_EQ(listing["records"].size(), 16u);
+  EXPECT_EQ(listing["records"][0]["id"], "XX.S01..HNN");
+  EXPECT_EQ(listing["records"][1]["id"], "XX.S01..HNE");
+  EXPECT_EQ(listing["records"][1]["azimuth"], 90.0);
+  EXPECT_EQ(listing["records"][15]["files"]["mseed"], "XX.S08..HNE.mseed");
+  EXPECT_EQ(listing["records"][0]["start_utc"], "1999-12-31T23:59:50.000Z");  // origin − 10 s
+  EXPECT_TRUE(dir.exists("out/exports/stations.xml"));
 
   ScratchDir again;
   for (const char* f : {"scenario.par", "fort.1", "fort.2", "fort.3", "fort.4"}) {

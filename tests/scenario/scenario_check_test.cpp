@@ -113,6 +113,40 @@ std::vector<CheckCase> check_cases() {
       {"OutputFormatGivenTwice",
        edit("[\"velmo\"]", "[\"velmo\", \"velmo\"]"),
        {{"formats", "output.formats: \"velmo\" is given twice"}}},
+      {"SiteNameNoStationCodeWithExports",
+       [](const std::string& t) {
+         return replaced(replaced(t, "name = \"A\"", "name = \"AOM001_h\""), "[\"velmo\"]",
+                         "[\"velmo\", \"sac\"]");
+       },
+       {{"[[site]]",
+         "site[1].name: station code \"AOM001_h\": expected 1 to 5 letters or digits, found 8 "
+         "characters; the exports need a station code: give the site a `station`"}}},
+      {"StationCodeBreakingTheRules",
+       [](const std::string& t) {
+         return replaced(replaced(t, "name = \"A\"", "name = \"AOM001\"\nstation = \"AO_1\""),
+                         "[\"velmo\"]", "[\"mseed\"]");
+       },
+       {{"[[site]]",
+         "site[1].station: station code \"AO_1\": expected 1 to 5 letters or "
+         "digits, found \"_\""}}},
+      {"TwoSitesOfOneIdentifier",
+       [](const std::string& t) {
+         const std::string site =
+             t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
+         const std::string one = replaced(site, "name = \"A\"", "name = \"A\"\nchannel = \"HNZ\"");
+         return replaced(
+             replaced(t, site,
+                      one + replaced(replaced(one, "name = \"A\"", "name = \"B\"\nstation = \"A\""),
+                                     "[[site]]", "[[site]]  # B")),
+             "[\"velmo\"]", "[\"sac\"]");
+       },
+       {{"[[site]]  # B",
+         "site[2].station: station code \"A\" is site A's too, with the same "
+         "channel codes; give the site its own `station`"}}},
+      {"OriginTimeNotATime",
+       edit("title = \"check\"", "origin_time = \"noon\"\ntitle = \"check\""),
+       {{"origin_time",
+         "origin_time: expected an ISO 8601 UTC time such as 2027-01-01T00:00:00Z"}}},
       {"NonlinearIsATable",
        edit("latitude = 35.02\n", "latitude = 35.02\nnonlinear = 1\n"),
        {{"nonlinear", "site[1].nonlinear: expected a table, got an integer"}}},

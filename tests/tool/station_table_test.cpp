@@ -42,6 +42,22 @@ TEST(StationTable, ForgivingTablesReadAlike) {
   EXPECT_EQ(*t.rows[1].get("vs30"), "3");
 }
 
+// `station` and `code` name the site for a tool that reads no station code, and are the
+// station code's own column for one that does.
+TEST(StationTable, StationIsItsOwnColumnWhereAToolReadsIt) {
+  const std::string text = "Name;STATION;Lon\nAOM001;AOM01;140.9\n";
+  const StationTable plain = read_station_table("st.csv", "Station,lon\nAOM01,140.9\n", kColumns);
+  ASSERT_EQ(plain.rows.size(), 1u);
+  EXPECT_EQ(*plain.rows[0].get("name"), "AOM01");
+  const StationColumns codes{{"name", "station", "longitude"}, {"name"}, {}};
+  const StationTable t = read_station_table("st.csv", text, codes);
+  ASSERT_EQ(t.rows.size(), 1u);
+  EXPECT_EQ(t.delimiter, ';');
+  EXPECT_EQ(*t.rows[0].get("name"), "AOM001");
+  EXPECT_EQ(*t.rows[0].get("station"), "AOM01");
+  EXPECT_TRUE(t.warnings.empty());
+}
+
 TEST(StationTable, AMissingColumnIsReportedOnceAndTooManyFieldsPerRow) {
   const StationTable t =
       read_station_table("st.csv", "name,lat\nA,1\nB,2\nC,3,4,5,6\nD\n", kColumns);

@@ -1,0 +1,66 @@
+#include "scenario/site_places.h"
+
+#include <cmath>
+#include <optional>
+
+#include "formats/import_record.h"
+#include "scenario/scenario_keys.h"
+#include "tool/place_distance.h"
+
+namespace velmo {
+
+namespace {
+
+// The place the site's (first) observed record gives, or none.
+std::optional<RecordDescription> record_place(const RecordSource& r) {
+  ImportOptions options;
+  options.format = r.format.empty() ? "auto" : r.format;
+  options.units = r.units;
+  options.inventory = r.inventory;
+  options.channel = r.channel;
+  options.index = r.index;
+  try {
+    RecordDescription d = record_description(r.file, options);
+    if (d.latitude && d.longitude) return d;
+  } catch (const std::exception&) {
+    // Told by the record's import, with its key.
+  }
+  return std::nullopt;
+}
+
+// Degrees to 0.0001 (11 m), as a header's float32 place is worth telling.
+std::string degrees_text(double v) {
+  return scenario_detail::number_text(std::round(v * 1e4) / 1e4);
+}
+
+}  // namespace
+
+void place_sites_from_records(Scenario& s, std::vector<ScenarioProblem>& problems) {
+  for (SiteValues& site : s.sites) {
+    if (site.components.empty() || site.components.front().record.file.empty()) continue;
+    const std::optional<RecordDescription> d = record_place(site.components.front().record);
+    const auto colon = site.origin.rfind(':');
+    const std::string file = site.origin.substr(0, colon);
+    const int line = std::stoi(site.origin.substr(colon + 1));
+    if (site.place_from_record) {
+      if (!d) {
+        problems.push_back({file, line, "longitude",
+                            "empty, and the record \"" + site.components.front().record.file +
+                                "\" gives no place"});
+        continue;
+      }
+      site.longitude = *d->longitude;
+      site.latitude = *d->latitude;
+      continue;
+    }
+    if (!d) continue;
+    const double km = surface_km_apart(site.longitude, site.latitude, *d->longitude, *d->latitude);
+    if (km > kPlaceToleranceKm)
+      s.warnings.push_back(site.origin + ": site " + site.name + " is " +
+                           scenario_detail::number_text(std::round(km * 10.0) / 10.0) +
+                           " km from the place its record gives (" + degrees_text(*d->longitude) +
+                           ", " + degrees_text(*d->latitude) + ")");
+  }
+}
+
+}  // namespace velmo
