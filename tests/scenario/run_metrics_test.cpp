@@ -43,9 +43,12 @@ void write_example(const ScratchDir& dir) {
   const auto at = toml.find("formats = [");
   toml.replace(at, toml.find('\n', at) - at, "formats = [\"velmo\"]");
   dir.write("ex/scenario.toml", toml);
+  // The last site without its vs30 (the column before the table's last, station).
   std::string csv = dir.read("ex/stations.csv");
   while (csv.back() == '\n') csv.pop_back();
-  csv = csv.substr(0, csv.rfind(',') + 1) + "\n";
+  const std::size_t station = csv.rfind(',');
+  const std::size_t vs30 = csv.rfind(',', station - 1);
+  csv = csv.substr(0, vs30 + 1) + csv.substr(station) + "\n";
   dir.write("ex/stations.csv", csv);
 }
 
