@@ -8,6 +8,7 @@
 
 #include "tool/command_main.h"
 #include "tool/interruption.h"
+#include "tool/keep_mode.h"
 #include "tool/tool_error.h"
 #include "tool/atomic_file.h"
 #include "tool/marked_directory.h"
@@ -78,6 +79,8 @@ BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args) {
       o.sbatch_args.push_back(v);
     } else if (a == "--velmo")
       o.velmo = option_value(args, i);
+    else if (a == "--keep")
+      o.keep = keep_mode(a, option_value(args, i));
     else if (!a.empty() && a[0] == '-')
       throw ToolError(a + ": unknown option");
     else if (o.source.empty())
@@ -89,7 +92,7 @@ BatchRunOptions parse_batch_run_options(const std::vector<std::string>& args) {
     throw ToolError(
         "usage: velmo batch run DIR_OR_LIST --engine parallel|slurm --out OUT "
         "[--jobs K] [--threads N] [--hosts FILE] [--resume] [--cpus-per-task C] "
-        "[--sbatch-arg ARG] [--dry-run] [--wait]");
+        "[--sbatch-arg ARG] [--dry-run] [--wait] [--keep records|measures]");
   for (const std::string* path : {&o.out, &o.velmo, &o.hosts})
     if (path->find_first_of("\r\n") != std::string::npos)
       throw ToolError("a file name with a line break cannot go into a job script or log");
@@ -111,9 +114,10 @@ std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::s
   // temporary directory before anything harder.
   cmd.insert(cmd.end(), {"--termseq", "TERM,60000,KILL,25"});
   if (!o.hosts.empty()) cmd.insert(cmd.end(), {"--sshloginfile", o.hosts});
-  cmd.insert(cmd.end(),
-             {"--quote", velmo, "batch", "task", "--out", o.out, "--threads",
-              std::to_string(threads), "--", "{}", "::::", (batch / "scenarios.txt").string()});
+  cmd.insert(cmd.end(), {"--quote", velmo, "batch", "task", "--out", o.out, "--threads",
+                         std::to_string(threads)});
+  if (!o.keep.empty()) cmd.insert(cmd.end(), {"--keep", o.keep});
+  cmd.insert(cmd.end(), {"--", "{}", "::::", (batch / "scenarios.txt").string()});
   return cmd;
 }
 
@@ -144,14 +148,15 @@ std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
   s += "# velmo run. Written by velmo batch run; to submit it by hand:\n";
   s += "#   cd " + shell_quote(batch.string()) + " && sbatch batch.sbatch\n";
   s += "exec " + shell_quote(velmo) + " batch task --out " + shell_quote(o.out) +
-       " --threads \"${SLURM_CPUS_PER_TASK:-1}\" --list " +
+       " --threads \"${SLURM_CPUS_PER_TASK:-1}\"" + (o.keep.empty() ? "" : " --keep " + o.keep) +
+       " --list " +
        shell_quote((batch / "scenarios.txt").string()) + " --index \"$SLURM_ARRAY_TASK_ID\"\n";
   return s;
 }
 
 int batch_task_main(const std::vector<std::string>& args) {
   return command_main("velmo batch task", std::cerr, [&] {
-    std::string out, list, scenario, velmo, threads = "1";
+    std::string out, list, scenario, velmo, threads = "1", keep;
     int index = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -159,6 +164,8 @@ int batch_task_main(const std::vector<std::string>& args) {
         out = option_value(args, i);
       else if (a == "--threads")
         threads = std::to_string(parse_positive(a, option_value(args, i)));
+      else if (a == "--keep")
+        keep = keep_mode(a, option_value(args, i));
       else if (a == "--list")
         list = option_value(args, i);
       else if (a == "--index")
@@ -193,8 +200,9 @@ int batch_task_main(const std::vector<std::string>& args) {
 
     ProcessOptions po;
     po.output_file = log.string();
-    const ProcessResult r =
-        run_process({velmo, "run", scenario, "--out", dir.string(), "--threads", threads}, po);
+    std::vector<std::string> run = {velmo, "run", scenario, "--out", dir.string(), "--threads", threads};
+    if (!keep.empty()) run.insert(run.end(), {"--keep", keep});
+    const ProcessResult r = run_process(run, po);
     const RunStatus status = run_status(dir);
     if (r.status == 0 && status.state == RunState::Finished) return 0;
 

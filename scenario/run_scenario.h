@@ -14,6 +14,8 @@
 //   report/       velmo-report's report of records.dat, when [output] report is on
 //   exports/      the records in [output] formats
 //   .velmo-run    the marker of a run's directory
+// With keep "measures" ([output] keep or --keep) only run.json and measures.csv
+// (kept_measures.h) are written: no records.dat, legacy/, report or exports.
 // Everything run.json will hold (site names and paths as UTF-8) and DIR are checked
 // before anything is computed. run.json's status: "finished", "finished with failed
 // outputs" (an export or the report failed), "stopped".
@@ -35,13 +37,15 @@ struct RunOptions {
   std::string out;  // "" = the scenario's [output] directory
   int threads = 0;  // 0 = the synthesis's default
   const char* threads_setting = nullptr;  // VELMO_THREADS for that default (null: unset)
+  std::string keep;  // "records" or "measures"; "" = the scenario's [output] keep
 };
 
 // `terminal`: whether `err` is a terminal (the progress bar); `out` gets the paths
 // of the results at the end.
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal);
 
-// The command line: velmo run SCENARIO.toml [--out DIR] [--threads N]. A usage error
+// The command line: velmo run SCENARIO.toml [--out DIR] [--threads N]
+// [--keep records|measures]. A usage error
 // is thrown as a ToolError (status 1) for the program's command_main.
 int run_main(const std::vector<std::string>& args);
 

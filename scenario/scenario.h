@@ -77,6 +77,7 @@ struct OutputValues {
   std::string directory;  // resolved; never empty after reading
   std::vector<std::string> formats;
   bool report = true;
+  std::string keep = "records";  // or "measures" (tool/keep_mode.h)
 };
 
 struct Scenario {

@@ -14,6 +14,7 @@
 #include "records/waveform_layout.h"
 #include "records/waveform_record.h"
 #include "scenario/fixed_columns.h"
+#include "tool/constants.h"
 
 namespace velmo {
 
@@ -189,6 +190,9 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
   note_file(scenario.file);
   if (!scenario.sites_file.empty()) note_file(scenario.sites_file);
   std::map<std::string, std::unique_ptr<RecordFile>> waveform_files, spectrum_files;
+  std::size_t total = 0;
+  for (const SiteValues& site : scenario.sites) total += site.components.size();
+  inputs.texts_kept = total <= static_cast<std::size_t>(kSiteLimit);
   // Record `index` of the waveform- or spectrum-record file `path` (unit `unit`), each
   // file read once; "" after telling `problem` why.
   auto legacy_record = [&](auto& files, int unit, const std::string& path, int index,
@@ -254,6 +258,13 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
         }
       }
       inputs.records.push_back(std::move(in));
+    }
+    if (!inputs.texts_kept) {
+      for (std::size_t ci = 0; ci < site.components.size(); ++ci) {
+        RecordInputs& done = inputs.records[inputs.records.size() - 1 - ci];
+        std::string().swap(done.amplification_text);
+        std::string().swap(done.record_text);
+      }
     }
   }
   return inputs;

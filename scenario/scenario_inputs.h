@@ -33,6 +33,9 @@ struct ScenarioInputs {
   std::vector<RecordInputs> records;  // site order, component 1 then 2: records.dat's order
   std::vector<std::string> files;     // every file read, once each, scenario file first
   std::vector<std::string> warnings;  // the importer's, e.g. a record cut to 32768 samples
+  // False for a scenario of more records than the console program takes: every record
+  // is read and checked, but its texts are left empty (site_batches.h reads them again).
+  bool texts_kept = true;
 };
 
 // Problems are appended as for read_scenario(), naming the site's line and key.
