@@ -27,6 +27,7 @@
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "scenario/kept_measures.h"
+#include "scenario/paged_report.h"
 #include "scenario/sha256.h"
 #include "scenario/site_batches.h"
 #include "scenario/site_distance.h"
@@ -90,6 +91,7 @@ class OutputFile {
 struct RecordResult {
   bool done = false;
   double pga = 0.0;
+  long end = 0;  // where it ends in records.dat
 };
 
 struct RunOutcome {
@@ -194,7 +196,7 @@ bool batch_run(const Scenario& s, const ScenarioInputs& inputs, const SiteBatch&
     const Series& syn = synthesis.record();
     double peak = 0.0;
     for (double v : syn) peak = std::max(peak, std::fabs(v));
-    outcome.records[r] = {true, peak};
+    outcome.records[r] = {true, peak, out ? std::ftell(out->get()) : 0L};
     const RecordInputs& in = inputs.records[r];
     const int components = static_cast<int>(s.sites[in.site].components.size());
     if (kept) {
@@ -482,7 +484,11 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
   bool report = false;
   if (s.output.report && !outcome.stopped) {
     stop_if_interrupted();
-    report = report_of(tmp, j, err);
+    std::vector<long> ends;
+    for (const RecordResult& rec : outcome.records) ends.push_back(rec.end);
+    report = inputs.records.size() > static_cast<std::size_t>(kSiteLimit)
+                 ? paged_report(tmp, ends, j, err)
+                 : report_of(tmp, j, err);
     part_failed = part_failed || !report;
   }
   if (part_failed) j.status = RunStatusKind::FinishedWithFailedOutputs;

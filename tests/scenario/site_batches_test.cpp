@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "report/record_file.h"
 #include "tests/scenario/legacy_set.h"
+#include "tests/scenario/record_texts.h"
 #include "tests/scenario/scenario_text.h"
 
 namespace velmo {
@@ -18,6 +18,7 @@ namespace {
 
 using test_support::run_scenario_file;
 using test_support::ScratchDir;
+using test_support::record_texts;
 
 // Site i (from 1) of the many-site scenario: a pair or one component.
 bool is_pair(int i) { return (i % 10 == 0 && i <= 40) || i == 60 || i == 65; }
@@ -43,23 +44,6 @@ std::string scenario(int first, int last) {
   std::string s = "title = \"many\"\n" + area;
   for (int i = first; i <= last; ++i) s += site_text(i);
   return s + "\n[output]\nformats = [\"velmo\"]\nreport = false\n";
-}
-
-// The text of each record of a records.dat.
-std::vector<std::string> record_texts(const std::string& text) {
-  const std::vector<WaveRecord> records = parse_waveform_records(text, "records.dat");
-  std::vector<std::size_t> line_starts = {0};
-  for (std::size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1))
-    line_starts.push_back(p + 1);
-  std::vector<std::string> out;
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    const std::size_t begin = line_starts[static_cast<std::size_t>(records[k].first_line - 1)];
-    const std::size_t end = k + 1 < records.size()
-                                ? line_starts[static_cast<std::size_t>(records[k + 1].first_line - 1)]
-                                : text.size();
-    out.push_back(text.substr(begin, end - begin));
-  }
-  return out;
 }
 
 class ManySites : public ::testing::Test {
