@@ -1,5 +1,7 @@
 #include "batch/batch_run.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "tool/marked_directory.h"
 #include "batch/option_value.h"
 #include "batch/process.h"
+#include "batch/study_progress.h"
 
 namespace velmo {
 
@@ -229,6 +232,14 @@ int batch_task_main(const std::vector<std::string>& args) {
 
 namespace {
 
+// The runs a study starts: all, or with --resume those without a finished run.
+int runs_to_do(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios) {
+  int n = 0;
+  for (const BatchScenario& s : scenarios)
+    n += !o.resume || run_status(fs::path(o.out) / s.name).state != RunState::Finished;
+  return n;
+}
+
 // One line per scenario that did not finish; the number of them.
 int report_runs(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
                 const std::vector<int>& indices) {
@@ -288,7 +299,13 @@ int batch_run_main(const std::vector<std::string>& args) {
       if (!o.resume) fs::remove(batch / "joblog", ec);
       ProcessOptions po;
       po.pass_signals = true;
+      std::vector<std::string> names;
+      for (const BatchScenario& s : scenarios) names.push_back(s.name);
+      StudyProgress progress(std::cout, ::isatty(STDOUT_FILENO) == 1, batch / "joblog", names,
+                             runs_to_do(o, scenarios));
+      po.while_running = [&] { progress.poll(); };
       const ProcessResult r = run_process(parallel_command(o, velmo, threads), po);
+      progress.finish();
       if (r.status == 127 || r.status > 101)
         std::cout << "velmo batch: parallel ended with status " << r.status << '\n';
       stop_if_interrupted("the runs that did not finish are rerun by the same command with --resume");
