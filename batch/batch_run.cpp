@@ -205,6 +205,8 @@ int batch_task_main(const std::vector<std::string>& args) {
     po.output_file = log.string();
     std::vector<std::string> run = {velmo, "run", scenario, "--out", dir.string(), "--threads", threads};
     if (!keep.empty()) run.insert(run.end(), {"--keep", keep});
+    // The study's runs share one cache of imported records.
+    run.insert(run.end(), {"--import-cache", (fs::path(out) / ".batch" / "import-cache").string()});
     const ProcessResult r = run_process(run, po);
     const RunStatus status = run_status(dir);
     if (r.status == 0 && status.state == RunState::Finished) return 0;

@@ -47,7 +47,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velmo run SCENARIO.toml [--out DIR] [--threads N] [--keep records|measures]";
+    "usage: velmo run SCENARIO.toml [--out DIR] [--threads N] [--keep records|measures] "
+    "[--import-cache DIR]";
 
 std::string utc_now() {
   const std::time_t t = std::time(nullptr);
@@ -506,7 +507,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
   return command_main("velmo run", err, [&] {
     std::vector<ScenarioProblem> problems;
     const Scenario s = read_scenario(options.scenario, problems);
-    ScenarioInputs inputs = read_inputs(s, problems);
+    ScenarioInputs inputs = read_inputs(s, problems, options.import_cache);
     const std::string target = options.out.empty() ? s.output.directory : options.out;
     const std::vector<ScenarioProblem> all =
         check_run(options, s, inputs, target, std::move(problems));
@@ -525,7 +526,7 @@ RunOptions run_options(const std::vector<std::string>& args) {
   options.threads_setting = std::getenv("VELMO_THREADS");
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--out" || a == "--threads" || a == "--keep") {
+    if (a == "--out" || a == "--threads" || a == "--keep" || a == "--import-cache") {
       if (i + 1 == args.size()) throw ToolError(a + " needs a value; " + kUsage);
       const std::string& v = args[++i];
       if (a == "--out") {
@@ -534,6 +535,10 @@ RunOptions run_options(const std::vector<std::string>& args) {
       }
       if (a == "--keep") {
         options.keep = keep_mode(a, v);
+        continue;
+      }
+      if (a == "--import-cache") {
+        options.import_cache = v;
         continue;
       }
       int n = 0;

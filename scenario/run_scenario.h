@@ -38,6 +38,7 @@ struct RunOptions {
   int threads = 0;  // 0 = the synthesis's default
   const char* threads_setting = nullptr;  // VELMO_THREADS for that default (null: unset)
   std::string keep;  // "records" or "measures"; "" = the scenario's [output] keep
+  std::string import_cache;  // the record importer's cache directory (import_cache.h); "" none
 };
 
 // `terminal`: whether `err` is a terminal (the progress bar); `out` gets the paths
@@ -45,7 +46,7 @@ struct RunOptions {
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal);
 
 // The command line: velmo run SCENARIO.toml [--out DIR] [--threads N]
-// [--keep records|measures]. A usage error
+// [--keep records|measures] [--import-cache DIR]. A usage error
 // is thrown as a ToolError (status 1) for the program's command_main.
 int run_main(const std::vector<std::string>& args);
 

@@ -36,10 +36,13 @@ struct ScenarioInputs {
   // False for a scenario of more records than the console program takes: every record
   // is read and checked, but its texts are left empty (site_batches.h reads them again).
   bool texts_kept = true;
+  std::string import_cache;  // as given to read_inputs
 };
 
 // Problems are appended as for read_scenario(), naming the site's line and key.
-ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems);
+// `import_cache`: the directory of the record importer's cache (import_cache.h), "" for none.
+ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems,
+                           const std::string& import_cache = "");
 
 // The text of a spectrum record of 16385 equal values (`value` must fit F15.8).
 std::string constant_amplification_text(double value);
