@@ -182,7 +182,7 @@ std::string constant_amplification_text(double value) {
 }
 
 ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems,
-                           const std::string& import_cache) {
+                           const std::string& import_cache, int first_record) {
   ScenarioInputs inputs;
   inputs.import_cache = import_cache;
   ImportCache cache(import_cache);
@@ -235,8 +235,9 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
       if (r.legacy) {
         in.record_text = legacy_record(waveform_files, 2, r.file, r.index, record_problem);
       } else if (!r.file.empty()) {
-        in.record_text = imported_record_text(r, static_cast<int>(inputs.records.size()) + 1, cache,
-                                              inputs.warnings, note_file, record_problem);
+        const int number = static_cast<int>(inputs.records.size()) + first_record;
+        in.record_text =
+            imported_record_text(r, number, cache, inputs.warnings, note_file, record_problem);
       }
       // The amplification factor (the same problem is told once for both components).
       const AmplificationSource& a = c.amplification;

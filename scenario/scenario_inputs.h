@@ -40,9 +40,11 @@ struct ScenarioInputs {
 };
 
 // Problems are appended as for read_scenario(), naming the site's line and key.
-// `import_cache`: the directory of the record importer's cache (import_cache.h), "" for none.
+// `import_cache`: the directory of the record importer's cache (import_cache.h), "" for none;
+// `first_record`: the number of the first record in the run (IHEAD(1) of an imported
+// record; a batch of a bigger run, site_batches.h, starts further on).
 ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems,
-                           const std::string& import_cache = "");
+                           const std::string& import_cache = "", int first_record = 1);
 
 // The text of a spectrum record of 16385 equal values (`value` must fit F15.8).
 std::string constant_amplification_text(double value);

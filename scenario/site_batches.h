@@ -27,7 +27,7 @@ struct SiteBatch {
 std::vector<SiteBatch> site_batches(const Scenario& s, std::size_t limit);
 
 // The batch's records with their texts: those of `inputs` where it kept them, otherwise
-// read again from the sites' files (the warnings of that second reading are dropped:
+// read again from the sites' files (an imported record numbered, IHEAD(1), as in the run) (the warnings of that second reading are dropped:
 // the run told them after the check). Throws ToolError (status 2) should a file no
 // longer read as it did at the check.
 std::vector<RecordInputs> batch_records(const Scenario& s, const ScenarioInputs& inputs,

@@ -91,6 +91,48 @@ TEST_F(ManySites, RecordsAreThoseOfTheirSitesAlone) {
   EXPECT_EQ(j["sites"][64]["record"], 70);
 }
 
+// The lines of a record's text.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+TEST(ManySitesImported, RecordsNumberedInTheRunAndOtherwiseThoseOfTheSiteAlone) {
+  ScratchDir dir;
+  const std::string mseed =
+      (std::filesystem::path(VELMO_SOURCE_DIR) / "examples/observed/EX.S01..HNX.mseed").string();
+  std::string area = test_support::medium_and_area();
+  area.replace(area.find("superposition = 2"), 17, "superposition = 1");
+  auto scenario_of = [&](int first, int last) {
+    std::string s = "title = \"imported\"\n" + area;
+    for (int i = first; i <= last; ++i)
+      s += "\n[[site]]\nname = \"S" + std::to_string(i) + "\"\nlongitude = " +
+           std::to_string(135.0 + 0.004 * i) + "\nlatitude = 35.01\nrecord = { file = '" + mseed +
+           "', units = \"cm/s2\" }\namplification = 1.0\n";
+    return s + "\n[output]\nformats = [\"velmo\"]\nreport = false\n";
+  };
+  dir.write("all.toml", scenario_of(1, 64));
+  dir.write("one.toml", scenario_of(64, 64));
+  for (const char* name : {"all", "one"}) {
+    const auto r = run_scenario_file(dir.path(std::string(name) + ".toml").string(),
+                                     dir.path(name).string(), 2);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const std::vector<std::string> all = record_texts(dir.read("all/records.dat"));
+  const std::vector<std::string> one = record_texts(dir.read("one/records.dat"));
+  ASSERT_EQ(all.size(), 64u);
+  ASSERT_EQ(one.size(), 1u);
+  std::vector<std::string> in_run = lines_of(all[63]), alone = lines_of(one[0]);
+  EXPECT_EQ(in_run[2].substr(0, 8), "      64");  // IHEAD(1): the record's number in the run
+  EXPECT_EQ(alone[2].substr(0, 8), "       1");
+  EXPECT_EQ(lines_of(all[62])[2].substr(0, 8), "      63");
+  in_run[2].erase(0, 8);
+  alone[2].erase(0, 8);
+  EXPECT_EQ(in_run, alone);
+}
+
 TEST(SiteBatches, WholeSitesOfAtMostTheLimit) {
   Scenario s;
   for (int n : {1, 2, 1, 1, 2, 2, 1}) {
