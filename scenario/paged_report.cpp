@@ -30,18 +30,26 @@ std::string numbered(std::size_t n) {
   return buf;
 }
 
+// Whole sites, at most `per_page` records a page (a site of more makes a page alone).
 std::vector<Page> pages_of(const RunJson& j, const std::vector<long>& ends, std::size_t per_page) {
   std::vector<Page> pages;
   std::size_t record = 0;
-  for (std::size_t s = 0; s < j.sites.size(); s += per_page) {
+  for (std::size_t s = 0; s < j.sites.size();) {
     Page p;
     p.first_site = s;
-    p.sites = std::min(per_page, j.sites.size() - s);
     p.first_record = static_cast<int>(record) + 1;
     p.begin = record == 0 ? 0 : ends[record - 1];
-    for (std::size_t k = s; k < s + p.sites; ++k) record += static_cast<std::size_t>(j.sites[k].components);
+    std::size_t records = 0;
+    while (s < j.sites.size()) {
+      const auto n = static_cast<std::size_t>(j.sites[s].components);
+      if (p.sites > 0 && records + n > per_page) break;
+      records += n;
+      ++p.sites;
+      ++s;
+    }
+    record += records;
     p.end = ends[record - 1];
-    p.name = "sites-" + numbered(s + 1) + "-" + numbered(s + p.sites);
+    p.name = "sites-" + numbered(p.first_site + 1) + "-" + numbered(s);
     pages.push_back(p);
   }
   return pages;
@@ -91,8 +99,8 @@ std::string overview(const RunJson& j, const std::vector<Page>& pages) {
     << xml_escape(j.title) << "</title><style>body{font-family:sans-serif;margin:1.5em}"
        "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 6px}"
        "</style></head><body>\n<h1>" << xml_escape(j.title) << "</h1>\n<p>"
-    << j.sites.size() << " sites, one page per " << pages.front().sites
-    << " sites. Within a page its records are numbered from 1.</p>\n"
+    << j.sites.size() << " sites on " << pages.size()
+    << " pages. Within a page its records are numbered from 1.</p>\n"
     << pga_figure(j) << "\n<table><tr><th>page</th><th>sites</th><th>first record in "
        "records.dat</th></tr>\n";
   for (const Page& p : pages) {
@@ -108,10 +116,10 @@ std::string overview(const RunJson& j, const std::vector<Page>& pages) {
 }  // namespace
 
 bool paged_report(const fs::path& dir, const std::vector<long>& record_ends, RunJson& j,
-                  std::ostream& err, std::size_t sites_per_page) {
+                  std::ostream& err, std::size_t records_per_page) {
   const fs::path report = dir / "report";
   fs::create_directories(report);
-  const std::vector<Page> pages = pages_of(j, record_ends, sites_per_page);
+  const std::vector<Page> pages = pages_of(j, record_ends, records_per_page);
   for (const Page& p : pages) {
     const fs::path part = dir / ("records-" + p.name + ".dat");
     std::ostringstream out, why;

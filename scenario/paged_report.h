@@ -1,5 +1,6 @@
 // The report of a run of more records than one page shows (more than kSiteLimit): an
-// overview and a page per group of sites, so that no page grows with the run.
+// overview and a page per group of sites (at most 25 records), so that no page grows
+// with the run.
 //
 // DIR/report/index.html, the overview: the run's title, PGA against distance of every
 // site (run.json's values) and a table of the pages with their sites. DIR/report/
@@ -20,11 +21,12 @@
 
 namespace velmo {
 
-inline constexpr std::size_t kSitesPerPage = 25;
+inline constexpr std::size_t kRecordsPerPage = 25;  // about 2.5 MB of page
 
-// `record_ends`: the byte offset in DIR/records.dat where each record ends (records.dat's
-// order). Sets run.json's report part; false (and `err` told why) when a page failed.
+// Pages of whole sites, at most `records_per_page` records each. `record_ends`: the byte
+// offset in DIR/records.dat where each record ends (records.dat's order). Sets run.json's
+// report part; false (and `err` told why) when a page failed.
 bool paged_report(const std::filesystem::path& dir, const std::vector<long>& record_ends,
-                  RunJson& j, std::ostream& err, std::size_t sites_per_page = kSitesPerPage);
+                  RunJson& j, std::ostream& err, std::size_t records_per_page = kRecordsPerPage);
 
 }  // namespace velmo
