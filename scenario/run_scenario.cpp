@@ -150,9 +150,9 @@ struct BatchValues {
 
 // One batch of the run (site_batches.h) on a synthesis of its own; true when the run
 // stopped in it.
-bool batch_run(const Scenario& s, const ScenarioInputs& inputs, const SiteBatch& batch,
-               const BatchValues& values, OutputFile* out, KeptMeasures* kept, Progress& progress,
-               int threads, RunOutcome& outcome) {
+bool synthesise_batch(const Scenario& s, const ScenarioInputs& inputs, const SiteBatch& batch,
+                      const BatchValues& values, OutputFile* out, KeptMeasures* kept,
+                      Progress& progress, int threads, RunOutcome& outcome) {
   std::vector<RecordInputs> records = batch_records(s, inputs, batch);
   RunFiles files(kLegacyParameterFile, kLegacyOutputFile);
   if (out) {
@@ -226,8 +226,8 @@ RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const std
   const std::vector<SiteParameters> all_sites = site_parameters(s, inputs);
   ConsoleCapture console_lines;
   for (const SiteBatch& batch : site_batches(s, kSiteLimit)) {
-    if (batch_run(s, inputs, batch, {all_sites, parameters}, out.get(), kept, progress,
-                  threads, outcome))
+    if (synthesise_batch(s, inputs, batch, {all_sites, parameters}, out.get(), kept, progress,
+                         threads, outcome))
       break;
   }
   if (out && !out->close()) throw std::runtime_error(records + ": cannot be written");
