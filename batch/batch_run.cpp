@@ -188,7 +188,8 @@ int batch_task_main(const std::vector<std::string>& args) {
     }
     if (out.empty() || scenario.empty())
       throw ToolError(
-          "usage: velmo batch task --out OUT [--threads N] (-- SCENARIO | --list FILE --index N)");
+          "usage: velmo batch task --out OUT [--threads N] [--keep records|measures] "
+          "(-- SCENARIO | --list FILE --index N)");
     if (velmo.empty()) velmo = self_executable();
 
     const std::string name = scenario_name(scenario);
