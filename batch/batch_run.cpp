@@ -1,5 +1,7 @@
 #include "batch/batch_run.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -11,11 +13,13 @@
 #include "tool/command_main.h"
 #include "tool/number_text.h"
 #include "tool/interruption.h"
+#include "tool/keep_mode.h"
 #include "tool/tool_error.h"
 #include "tool/atomic_file.h"
 #include "tool/marked_directory.h"
 #include "batch/option_value.h"
 #include "batch/process.h"
+#include "batch/study_progress.h"
 
 namespace velmo {
 
@@ -114,11 +118,15 @@ std::optional<BatchRunOptions> parse_batch_run_options(const std::vector<std::st
   cli.flag("--dry-run", o.dry_run, "slurm: write the job script, do not submit it");
   cli.flag("--wait", o.wait, "slurm: wait for the job's end and report its runs");
   cli.text("--velmo", o.velmo, "PROGRAM", "the velmo to run (default: this one)");
+  std::string keep;
+  cli.text("--keep", keep, "records|measures",
+           "what each run keeps: its records (default) or only run.json and measures.csv");
   if (cli.parse(joined_sbatch_args(args))) return std::nullopt;
   try {
     o.jobs = count_of("--jobs", jobs);
     o.threads = count_of("--threads", threads);
     if (!cpus.empty()) o.cpus_per_task = count_of("--cpus-per-task", cpus);
+    if (cli.given("--keep")) o.keep = keep_mode("--keep", keep);
     check_batch_run_options(o);
   } catch (const ToolError& e) {
     usage_error(cli.program(), e.what());
@@ -151,9 +159,10 @@ std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::s
   // temporary directory before anything harder.
   cmd.insert(cmd.end(), {"--termseq", "TERM,60000,KILL,25"});
   if (!o.hosts.empty()) cmd.insert(cmd.end(), {"--sshloginfile", o.hosts});
-  cmd.insert(cmd.end(),
-             {"--quote", velmo, "batch", "task", "--out", o.out, "--threads",
-              std::to_string(threads), "--", "{}", "::::", (batch / "scenarios.txt").string()});
+  cmd.insert(cmd.end(), {"--quote", velmo, "batch", "task", "--out", o.out, "--threads",
+                         std::to_string(threads)});
+  if (!o.keep.empty()) cmd.insert(cmd.end(), {"--keep", o.keep});
+  cmd.insert(cmd.end(), {"--", "{}", "::::", (batch / "scenarios.txt").string()});
   return cmd;
 }
 
@@ -184,14 +193,15 @@ std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
   s += "# velmo run. Written by velmo batch run; to submit it by hand:\n";
   s += "#   cd " + shell_quote(batch.string()) + " && sbatch batch.sbatch\n";
   s += "exec " + shell_quote(velmo) + " batch task --out " + shell_quote(o.out) +
-       " --threads \"${SLURM_CPUS_PER_TASK:-1}\" --list " +
+       " --threads \"${SLURM_CPUS_PER_TASK:-1}\"" + (o.keep.empty() ? "" : " --keep " + o.keep) +
+       " --list " +
        shell_quote((batch / "scenarios.txt").string()) + " --index \"$SLURM_ARRAY_TASK_ID\"\n";
   return s;
 }
 
 int batch_task_main(const std::vector<std::string>& args) {
   return command_main("velmo batch task", std::cerr, [&] {
-    std::string out, list, scenario, velmo, threads = "1";
+    std::string out, list, scenario, velmo, threads = "1", keep;
     int index = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -199,6 +209,8 @@ int batch_task_main(const std::vector<std::string>& args) {
         out = option_value(args, i);
       else if (a == "--threads")
         threads = std::to_string(parse_positive(a, option_value(args, i)));
+      else if (a == "--keep")
+        keep = keep_mode(a, option_value(args, i));
       else if (a == "--list")
         list = option_value(args, i);
       else if (a == "--index")
@@ -218,7 +230,8 @@ int batch_task_main(const std::vector<std::string>& args) {
     }
     if (out.empty() || scenario.empty())
       throw ToolError(
-          "usage: velmo batch task --out OUT [--threads N] (-- SCENARIO | --list FILE --index N)");
+          "usage: velmo batch task --out OUT [--threads N] [--keep records|measures] "
+          "(-- SCENARIO | --list FILE --index N)");
     if (velmo.empty()) velmo = self_executable();
 
     const std::string name = scenario_name(scenario);
@@ -233,8 +246,11 @@ int batch_task_main(const std::vector<std::string>& args) {
 
     ProcessOptions po;
     po.output_file = log.string();
-    const ProcessResult r =
-        run_process({velmo, "run", scenario, "--out", dir.string(), "--threads", threads}, po);
+    std::vector<std::string> run = {velmo, "run", scenario, "--out", dir.string(), "--threads", threads};
+    if (!keep.empty()) run.insert(run.end(), {"--keep", keep});
+    // The study's runs share one cache of imported records.
+    run.insert(run.end(), {"--import-cache", (fs::path(out) / ".batch" / "import-cache").string()});
+    const ProcessResult r = run_process(run, po);
     const RunStatus status = run_status(dir);
     if (r.status == 0 && status.state == RunState::Finished) return 0;
 
@@ -254,6 +270,14 @@ int batch_task_main(const std::vector<std::string>& args) {
 }
 
 namespace {
+
+// The runs a study starts: all, or with --resume those without a finished run.
+int runs_to_do(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios) {
+  int n = 0;
+  for (const BatchScenario& s : scenarios)
+    n += !o.resume || run_status(fs::path(o.out) / s.name).state != RunState::Finished;
+  return n;
+}
 
 // One line per scenario that did not finish; the number of them.
 int report_runs(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
@@ -316,7 +340,13 @@ int batch_run_main(const std::vector<std::string>& args) {
       if (!o.resume) fs::remove(batch / "joblog", ec);
       ProcessOptions po;
       po.pass_signals = true;
+      std::vector<std::string> names;
+      for (const BatchScenario& s : scenarios) names.push_back(s.name);
+      StudyProgress progress(std::cout, ::isatty(STDOUT_FILENO) == 1, batch / "joblog", names,
+                             runs_to_do(o, scenarios));
+      po.while_running = [&] { progress.poll(); };
       const ProcessResult r = run_process(parallel_command(o, velmo, threads), po);
+      progress.finish();
       if (r.status == 127 || r.status > 101)
         std::cout << "velmo batch: parallel ended with status " << r.status << '\n';
       stop_if_interrupted("the runs that did not finish are rerun by the same command with --resume");

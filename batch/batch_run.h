@@ -2,7 +2,8 @@
 // `velmo run`, on GNU parallel or as a Slurm job array.
 //
 // Each run is one `velmo batch task`, which runs `velmo run SCENARIO --out
-// OUT/NAME --threads T`, keeps what it printed in OUT/.batch/logs/NAME.log and,
+// OUT/NAME --threads T --import-cache OUT/.batch/import-cache` (and `--keep K` with
+// --keep; the cache of imported records shared by the study's runs), keeps what it printed in OUT/.batch/logs/NAME.log and,
 // when the run did not finish, writes OUT/NAME/error.txt (the exit status and
 // that output) and exits with 1. A task first removes the error.txt of an
 // earlier attempt, so that a rerun starts from what `velmo run` itself left.
@@ -38,6 +39,7 @@ struct BatchRunOptions {
   int cpus_per_task = 1;
   std::vector<std::string> sbatch_args;  // extra #SBATCH lines, e.g. --partition=x
   std::string velmo;                     // the program to run; "" = this one
+  std::string keep;                      // --keep records|measures for every run; "" = the scenario's
 };
 
 // The command line; nullopt where --help was printed. A usage error is a ToolError

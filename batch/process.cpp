@@ -78,6 +78,18 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     close(pipe_fd[0]);
   }
   int status = 0;
+  while (o.while_running && !o.capture) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      o.while_running();
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return result;
+    }
+    if (done < 0 && errno != EINTR) throw ToolError(argv[0] + ": lost: " + std::strerror(errno), kExitFailed);
+    o.while_running();
+    ::usleep(500000);
+    pass_on();
+  }
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw ToolError(argv[0] + ": lost: " + std::strerror(errno), kExitFailed);
     pass_on();

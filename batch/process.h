@@ -1,6 +1,7 @@
 // Running another program from an argument vector (never through a shell).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct ProcessOptions {
   // passed on to the child once; the child runs in a process group of its own, so
   // that a terminal's Ctrl-C reaches it once, through us.
   bool pass_signals = false;
+  // Called about twice a second while the child runs (not with capture), and once
+  // when it has ended.
+  std::function<void()> while_running;
 };
 
 struct ProcessResult {

@@ -1,4 +1,5 @@
 #include "batch/summarize.h"
+#include "batch/measures_figures.h"
 
 #include <algorithm>
 #include <charconv>
@@ -57,6 +58,8 @@ std::vector<SiteFigures> run_figures(const fs::path& dir) {
   const RunJson run = read_run_json_file(json_file.string());
   if (run.sites.empty()) throw ToolError(json_file.string() + ": sites: no site");
   const fs::path records_file = dir / (run.records.empty() ? "records.dat" : run.records);
+  if (!run.measures.empty() || (!fs::exists(records_file) && fs::exists(dir / "measures.csv")))
+    return measures_figures(dir, run, json_file.string());
   std::vector<WaveRecord> waves;
   try {
     waves = read_waveform_file(records_file.string());

@@ -2,6 +2,7 @@
 
 #include "run/parameter_file.h"
 #include "scenario/fixed_columns.h"
+#include "tool/constants.h"
 
 namespace velmo {
 
@@ -41,6 +42,13 @@ class Writer {
 
 LegacyFiles legacy_files(const Scenario& s, const ScenarioInputs& inputs) {
   LegacyFiles f;
+  if (inputs.records.size() > static_cast<std::size_t>(kSiteLimit)) {
+    f.fits = false;
+    f.not_fitting = "sites = " + std::to_string(inputs.records.size()) +
+                    " records (sites × components; the console program takes at most " +
+                    std::to_string(kSiteLimit) + ")";
+    return f;
+  }
   Writer w(f);
   std::string line;
   for (const RealKey& k : kMediumKeys) {

@@ -7,7 +7,8 @@
 // reads; the medium, the areas, the site coordinates and fort.4's values go to it
 // exactly as given, so one of them that does not fit its columns only means that the
 // legacy files cannot reproduce the run: `not_fitting` then names the first such
-// value and `fits` is false.
+// value and `fits` is false. A run of more records than the console program takes
+// (kSiteLimit) has no legacy files: `not_fitting` says so and the texts are empty.
 #pragma once
 
 #include <string>

@@ -1,9 +1,8 @@
 #include "scenario/progress.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <ostream>
+
+#include "tool/clock_text.h"
 
 namespace velmo {
 
@@ -16,16 +15,7 @@ Progress::Progress(std::ostream& err, bool terminal, int total)
   if (terminal_) draw(0);
 }
 
-std::string Progress::clock(double seconds) {
-  const long s = std::lround(std::max(0.0, seconds));
-  char buf[32];
-  if (s >= 3600) {
-    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  } else {
-    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-  }
-  return buf;
-}
+std::string Progress::clock(double seconds) { return clock_text(seconds); }
 
 void Progress::draw(int done) {
   const double elapsed =

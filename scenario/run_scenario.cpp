@@ -32,13 +32,18 @@
 #include "scenario/run_exports.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
+#include "scenario/kept_measures.h"
+#include "scenario/paged_report.h"
 #include "scenario/sha256.h"
+#include "scenario/site_batches.h"
 #include "scenario/site_distance.h"
 #include "scenario/value_warnings.h"
 #include "scenario/site_places.h"
 #include "tool/atomic_file.h"
 #include "tool/command_main.h"
+#include "tool/constants.h"
 #include "tool/interruption.h"
+#include "tool/keep_mode.h"
 #include "tool/marked_directory.h"
 #include "tool/run_json.h"
 #include "tool/tool_error.h"
@@ -94,6 +99,7 @@ class OutputFile {
 struct RecordResult {
   bool done = false;
   double pga = 0.0;
+  long end = 0;  // where it ends in records.dat
 };
 
 struct RunOutcome {
@@ -144,53 +150,94 @@ std::vector<SiteParameters> site_parameters(const Scenario& s, const ScenarioInp
   return out;
 }
 
-// The console program's site loop in-process: one site of the console program per
-// record (a component of a site), on the records of the legacy fort.1 and fort.2 texts,
-// with the site table, the medium, the areas and fort.4's values as given.
-RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const LegacyFiles& legacy,
-                      const std::string& records, Progress& progress, int threads) {
-  RunOutcome outcome;
-  outcome.records.resize(inputs.records.size());
-  OutputFile out(records);
+struct BatchValues {
+  const std::vector<SiteParameters>& sites;  // every record's, records.dat's order
+  const ParameterValues& parameters;
+};
+
+// One batch of the run (site_batches.h) on a synthesis of its own; true when the run
+// stopped in it.
+bool synthesise_batch(const Scenario& s, const ScenarioInputs& inputs, const SiteBatch& batch,
+                      const BatchValues& values, OutputFile* out, KeptMeasures* kept,
+                      Progress& progress, int threads, RunOutcome& outcome) {
+  std::vector<RecordInputs> records = batch_records(s, inputs, batch);
   RunFiles files(kLegacyParameterFile, kLegacyOutputFile);
-  files.nout.attach(out.get());
-  files.fort1.attach_text(legacy.fort1);
-  files.fort2.attach_text(legacy.fort2);
+  if (out) {
+    files.nout.attach(out->get());
+  } else {
+    files.nout.attach_text({});
+  }
+  std::string fort1, fort2;
+  for (RecordInputs& in : records) {
+    fort1 += in.amplification_text;
+    fort2 += in.record_text;
+    std::string().swap(in.amplification_text);
+    std::string().swap(in.record_text);
+  }
+  files.fort1.attach_text(std::move(fort1));
+  files.fort2.attach_text(std::move(fort2));
   // The site table as given (every site on the surface).
   SiteTable table;
-  table.NSITE = static_cast<std::int32_t>(inputs.records.size());
-  for (std::size_t i = 0; i < inputs.records.size(); ++i) {
-    const SiteValues& site = s.sites[inputs.records[i].site];
+  table.NSITE = static_cast<std::int32_t>(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const SiteValues& site = s.sites[records[i].site];
     table.SLON[i] = site.longitude;
     table.SLAT[i] = site.latitude;
     table.SDEP[i] = 0.0;
   }
-  const ParameterValues parameters = parameter_values(s);
-  const std::vector<SiteParameters> sites = site_parameters(s, inputs);
-  ConsoleCapture console_lines;
-  Synthesis synthesis(files, table, {&parameters, &sites}, {threads});
+  const auto first = values.sites.begin() + static_cast<std::ptrdiff_t>(batch.first_record);
+  const std::vector<SiteParameters> sites(first, first + static_cast<std::ptrdiff_t>(records.size()));
+  Synthesis synthesis(files, table, {&values.parameters, &sites}, {threads});
   outcome.threads = synthesis.threads();
   for (int i = 1; i <= table.NSITE; ++i) {
+    const std::size_t r = batch.first_record + static_cast<std::size_t>(i) - 1;
     stop_if_interrupted();  // between sites: the run's stop point
     try {
       synthesis.site(i);
     } catch (const RunStop& stop) {
       if (stop.status != 0) throw;
       outcome.stopped = true;
-      outcome.stop_record = i;
+      outcome.stop_record = static_cast<int>(r + 1);
       outcome.stop_message = stop.message;
-      break;
+      return true;
     }
     const Series& syn = synthesis.record();
     double peak = 0.0;
     for (double v : syn) peak = std::max(peak, std::fabs(v));
-    outcome.records[i - 1] = {true, peak};
-    const RecordInputs& in = inputs.records[i - 1];
-    if (in.component + 1 == static_cast<int>(s.sites[in.site].components.size())) {
-      progress.site_done(in.site + 1, s.sites[in.site].name);
+    outcome.records[r] = {true, peak, out ? std::ftell(out->get()) : 0L};
+    const RecordInputs& in = inputs.records[r];
+    const int components = static_cast<int>(s.sites[in.site].components.size());
+    if (kept) {
+      kept->record_written(s.sites[in.site].name, static_cast<int>(r + 1), in.component,
+                           components, files.nout.output());
+      files.nout.attach_text({});
     }
+    if (in.component + 1 == components) progress.site_done(in.site + 1, s.sites[in.site].name);
   }
-  if (!out.close()) throw system_failure(records, "write", errno);
+  return false;
+}
+
+// The console program's site loop in-process: one site of the console program per
+// record (a component of a site), on the records of the legacy fort.1 and fort.2 texts,
+// with the site table, the medium, the areas and fort.4's values as given; in batches
+// of at most the console program's number of sites (site_batches.h), each on a
+// synthesis of its own. Records go to `records` or, with `kept` (no records file), to
+// the kept measures as they are written.
+RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const std::string& records,
+                      KeptMeasures* kept, Progress& progress, int threads) {
+  RunOutcome outcome;
+  outcome.records.resize(inputs.records.size());
+  std::unique_ptr<OutputFile> out;
+  if (!kept) out = std::make_unique<OutputFile>(records);
+  const ParameterValues parameters = parameter_values(s);
+  const std::vector<SiteParameters> all_sites = site_parameters(s, inputs);
+  ConsoleCapture console_lines;
+  for (const SiteBatch& batch : site_batches(s, kSiteLimit)) {
+    if (synthesise_batch(s, inputs, batch, {all_sites, parameters}, out.get(), kept, progress,
+                         threads, outcome))
+      break;
+  }
+  if (out && !out->close()) throw system_failure(records, "write", errno);
   return outcome;
 }
 
@@ -442,14 +489,17 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
   const LegacyFiles legacy = legacy_files(s, inputs);
   MarkedDirectory dir(output_target(target), kRunMarker, kRunKind, "velmo run");
   const fs::path tmp(dir.path());
-  if (legacy.fits) write_legacy((tmp / "legacy").string(), legacy);
+  std::unique_ptr<KeptMeasures> kept;
+  if ((options.keep.empty() ? s.output.keep : options.keep) == "measures")
+    kept = std::make_unique<KeptMeasures>();
+  if (legacy.fits && !kept) write_legacy((tmp / "legacy").string(), legacy);
   const int threads =
       options.threads > 0 ? options.threads : run_thread_count(options.threads_setting, err);
 
   Progress progress(err, terminal, static_cast<int>(s.sites.size()));
   RunOutcome outcome;
   try {
-    outcome = synthesise(s, inputs, legacy, (tmp / "records.dat").string(), progress, threads);
+    outcome = synthesise(s, inputs, (tmp / "records.dat").string(), kept.get(), progress, threads);
   } catch (const RunStop& stop) {
     progress.finish();
     throw ToolError(stop.message + "; nothing written", kExitFailed);
@@ -461,13 +511,18 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
 
   RunJson j = run_record(s, inputs, legacy, outcome, start, utc_now());
   add_run_metrics(s, j);
+  if (kept) return finish_kept_measures(*kept, dir, j, out, err);
   const std::string exports = export_records_of(s, inputs, outcome, tmp, dir.target(), j, err);
   bool part_failed = j.exports && !j.exports->error.empty();
   bool report = false;
   if (s.output.report && !outcome.stopped) {
     stop_if_interrupted();
     dir.write("run.json", run_json_text(j));  // the report reads the run's sites and source
-    report = report_of(tmp, dir.target(), j, err);
+    std::vector<long> ends;
+    for (const RecordResult& rec : outcome.records) ends.push_back(rec.end);
+    report = inputs.records.size() > static_cast<std::size_t>(kSiteLimit)
+                 ? paged_report(tmp, ends, j, err)
+                 : report_of(tmp, dir.target(), j, err);
     part_failed = part_failed || !report;
   }
   if (part_failed) j.status = RunStatusKind::FinishedWithFailedOutputs;
@@ -493,7 +548,7 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
         else s.warnings.push_back(w.text());
       }
     }
-    ScenarioInputs inputs = read_inputs(s, problems);
+    ScenarioInputs inputs = read_inputs(s, problems, options.import_cache);
     const std::string target = options.out.empty() ? s.output.directory : options.out;
     const std::vector<ScenarioProblem> all =
         check_run(options, s, inputs, target, std::move(problems));
@@ -527,7 +582,14 @@ std::optional<RunOptions> run_options(const std::vector<std::string>& args) {
   cli.flag("--strict", options.strict,
            "a value that is possible for the files but not for an earthquake (a warning) "
            "refuses the run");
+  std::string keep;
+  cli.text("--keep", keep, "records|measures",
+           "what the run keeps: its records, legacy files, exports and report (default: the "
+           "scenario's [output] keep, else records), or only run.json and measures.csv");
+  cli.text("--import-cache", options.import_cache, "DIR",
+           "a folder of imported observed records shared by runs (velmo batch run gives one)");
   if (const auto done = cli.parse(args)) return std::nullopt;
+  if (cli.given("--keep")) options.keep = keep_mode("--keep", keep);
   if (options.scenario == "help" && !fs::exists(options.scenario))
     usage_error(cli.program(), "no scenario file \"help\" (the help is --help)");
   options.threads = static_cast<int>(threads);

@@ -14,6 +14,8 @@
 //   report/       velmo-report's report of records.dat, when [output] report is on
 //   exports/      the records in [output] formats
 //   .velmo-run    the marker of a run's directory
+// With keep "measures" ([output] keep or --keep) only run.json and measures.csv
+// (kept_measures.h) are written: no records.dat, legacy/, report or exports.
 // Everything run.json will hold (site names and paths as UTF-8) and DIR are checked
 // before anything is computed. run.json's status: "finished", "finished with failed
 // outputs" (an export or the report failed), "stopped".
@@ -36,16 +38,19 @@ struct RunOptions {
   int threads = 0;  // 0 = the synthesis's default
   const char* threads_setting = nullptr;  // VELMO_THREADS for that default (null: unset)
   bool strict = false;  // the value warnings (value_warnings.h) are refusals
+  std::string keep;  // "records" or "measures"; "" = the scenario's [output] keep
+  std::string import_cache;  // the record importer's cache directory (import_cache.h); "" none
 };
 
 // `terminal`: whether `err` is a terminal (the progress bar); `out` gets the paths
 // of the results at the end.
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal);
 
-// The command line: velmo run SCENARIO.toml [-o/--out DIR] [--threads N] [--strict] | --help
-// (cli/command_line.h). A usage error is thrown as a ToolError (status 1) for the
-// program's command_main; `velmo run help` is one unless a file "help" exists. At the
-// end of a run, standard output gets the table of run_table.h, then the outputs' paths.
+// The command line: velmo run SCENARIO.toml [-o/--out DIR] [--threads N] [--strict]
+// [--keep records|measures] [--import-cache DIR] | --help (cli/command_line.h). A usage
+// error is thrown as a ToolError (status 1) for the program's command_main; `velmo run
+// help` is one unless a file "help" exists. At the end of a run, standard output gets
+// the table of run_table.h, then the outputs' paths.
 int run_main(const std::vector<std::string>& args);
 
 }  // namespace velmo

@@ -88,6 +88,7 @@ struct OutputValues {
   std::vector<std::string> formats;
   bool report = true;
   std::vector<std::string> gmpe;  // the report's ground-motion models ("bssa14", ...)
+  std::string keep = "records";  // or "measures" (tool/keep_mode.h)
 };
 
 struct Scenario {

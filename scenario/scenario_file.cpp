@@ -19,6 +19,7 @@
 #include "scenario/scenario_keys.h"
 #include "scenario/scenario_reader.h"
 #include "tool/constants.h"
+#include "tool/keep_mode.h"
 #include "tool/names.h"
 
 namespace velmo {
@@ -300,8 +301,12 @@ void Reader::read_output(const toml::table& root) {
   if (!n) return;
   const toml::table* t = table_of(*n, "output");
   if (!t) return;
-  unknown_keys(*t, "output.", {"directory", "formats", "report", "gmpe"});
+  unknown_keys(*t, "output.", {"directory", "formats", "report", "gmpe", "keep"});
   read_output_gmpe(*t);
+  if (auto k = string(*t, line_of(*t), "output.", "keep", false)) {
+    if (known_value(line_of(*t->get("keep")), "output.keep", "keep", *k, kKeepModes))
+      s_.output.keep = *k;
+  }
   if (auto d = string(*t, line_of(*t), "output.", "directory", false)) {
     if (d->empty()) {
       problem(line_of(*t->get("directory")), "output.directory", "empty directory name");
@@ -341,14 +346,6 @@ void Reader::read_output(const toml::table& root) {
 }
 
 void Reader::check_sites() {
-  std::size_t records = 0;
-  for (const SiteValues& site : s_.sites) records += site.components.size();
-  if (records > static_cast<std::size_t>(kSiteLimit)) {
-    problem(1, "sites",
-            std::to_string(records) +
-                " records to synthesise (sites × components); a run takes at most " +
-                std::to_string(kSiteLimit));
-  }
   std::set<std::string> seen;
   for (const SiteValues& site : s_.sites) {
     const auto colon = site.origin.rfind(':');

@@ -14,6 +14,8 @@
 #include "records/waveform_layout.h"
 #include "records/waveform_record.h"
 #include "scenario/fixed_columns.h"
+#include "scenario/import_cache.h"
+#include "tool/constants.h"
 
 namespace velmo {
 
@@ -118,7 +120,7 @@ Where where_of(const SiteValues& site) {
 // A record in a standard format, brought onto the grid by the record importer; it is
 // record `number` of the run's fort.2.
 template <class Note, class Problem>
-std::string imported_record_text(const RecordSource& r, int number,
+std::string imported_record_text(const RecordSource& r, int number, ImportCache& cache,
                                  std::vector<std::string>& warnings, Note&& note,
                                  Problem&& problem) {
   ImportOptions options;
@@ -130,7 +132,7 @@ std::string imported_record_text(const RecordSource& r, int number,
   options.index = r.index;
   try {
     options.title = r.title;
-    ImportedRecord record = import_record(r.file, options);
+    ImportedRecord record = cache.import(r.file, options);
     record.IHEAD[0] = number;  // the record's number in the fort.2, as import-records sets it
     if (r.ihd2) record.IHD2 = *r.ihd2;
     if (r.ihd4) record.IHD4 = *r.ihd4;
@@ -180,8 +182,11 @@ std::string constant_amplification_text(double value) {
   return out;
 }
 
-ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems) {
+ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems,
+                           const std::string& import_cache, int first_record) {
   ScenarioInputs inputs;
+  inputs.import_cache = import_cache;
+  ImportCache cache(import_cache);
   auto note_file = [&](const std::string& f) {
     if (std::find(inputs.files.begin(), inputs.files.end(), f) == inputs.files.end()) {
       inputs.files.push_back(f);
@@ -190,6 +195,9 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
   note_file(scenario.file);
   if (!scenario.sites_file.empty()) note_file(scenario.sites_file);
   std::map<std::string, std::unique_ptr<RecordFile>> waveform_files, spectrum_files;
+  std::size_t total = 0;
+  for (const SiteValues& site : scenario.sites) total += site.components.size();
+  inputs.texts_kept = total <= static_cast<std::size_t>(kSiteLimit);
   // Record `index` of the waveform- or spectrum-record file `path` (unit `unit`), each
   // file read once; "" after telling `problem` why.
   auto legacy_record = [&](auto& files, int unit, const std::string& path, int index,
@@ -228,8 +236,9 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
       if (r.legacy) {
         in.record_text = legacy_record(waveform_files, 2, r.file, r.index, record_problem);
       } else if (!r.file.empty()) {
-        in.record_text = imported_record_text(r, static_cast<int>(inputs.records.size()) + 1,
-                                              inputs.warnings, note_file, record_problem);
+        const int number = static_cast<int>(inputs.records.size()) + first_record;
+        in.record_text =
+            imported_record_text(r, number, cache, inputs.warnings, note_file, record_problem);
       }
       // The amplification factor (the same problem is told once for both components).
       const AmplificationSource& a = c.amplification;
@@ -255,6 +264,13 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
         }
       }
       inputs.records.push_back(std::move(in));
+    }
+    if (!inputs.texts_kept) {
+      for (std::size_t ci = 0; ci < site.components.size(); ++ci) {
+        RecordInputs& done = inputs.records[inputs.records.size() - 1 - ci];
+        std::string().swap(done.amplification_text);
+        std::string().swap(done.record_text);
+      }
     }
   }
   return inputs;

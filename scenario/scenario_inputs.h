@@ -33,10 +33,18 @@ struct ScenarioInputs {
   std::vector<RecordInputs> records;  // site order, component 1 then 2: records.dat's order
   std::vector<std::string> files;     // every file read, once each, scenario file first
   std::vector<std::string> warnings;  // the importer's, e.g. a record cut to 32768 samples
+  // False for a scenario of more records than the console program takes: every record
+  // is read and checked, but its texts are left empty (site_batches.h reads them again).
+  bool texts_kept = true;
+  std::string import_cache;  // as given to read_inputs
 };
 
 // Problems are appended as for read_scenario(), naming the site's line and key.
-ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems);
+// `import_cache`: the directory of the record importer's cache (import_cache.h), "" for none;
+// `first_record`: the number of the first record in the run (IHEAD(1) of an imported
+// record; a batch of a bigger run, site_batches.h, starts further on).
+ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems,
+                           const std::string& import_cache = "", int first_record = 1);
 
 // The text of a spectrum record of 16385 equal values (`value` must fit F15.8).
 std::string constant_amplification_text(double value);

@@ -3,10 +3,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmo {
 
 // nullopt when the file cannot be read.
 std::optional<std::string> file_sha256(const std::string& path);
+// The same of a text.
+std::string text_sha256(std::string_view text);
 
 }  // namespace velmo

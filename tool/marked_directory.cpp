@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "tool/atomic_file.h"
 #include "tool/interruption.h"
@@ -42,6 +43,27 @@ bool read_whole(const fs::path& path, std::string& text) {
   if (!in) return false;
   text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
+}
+
+// The size and FNV-1a hash of a file, read a block at a time (a run's records may be
+// larger than what it keeps in memory); false when it cannot be read.
+bool stamp_of(const fs::path& path, FileStamp& stamp) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::uint64_t h = 14695981039346656037ull;
+  std::uintmax_t size = 0;
+  std::vector<char> buf(1 << 16);
+  while (in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    for (std::streamsize k = 0; k < in.gcount(); ++k) {
+      h ^= static_cast<unsigned char>(buf[static_cast<std::size_t>(k)]);
+      h *= 1099511628211ull;
+    }
+    size += static_cast<std::uintmax_t>(in.gcount());
+  }
+  if (in.bad()) return false;
+  stamp = {size, h};
+  return true;
 }
 
 // The files a marker lists, or false when `dir` carries no readable marker of `kind`.
@@ -94,9 +116,9 @@ std::string directory_refusal(const fs::path& dir, const std::string& marker,
     const auto listed = files.find(rel);
     if (fs::is_directory(st) && parents.count(rel)) continue;
     if (fs::is_regular_file(st) && listed != files.end()) {
-      std::string bytes;
-      if (read_whole(it->path(), bytes) && bytes.size() == listed->second.size &&
-          fnv1a(bytes) == listed->second.hash)
+      FileStamp now;
+      if (stamp_of(it->path(), now) && now.size == listed->second.size &&
+          now.hash == listed->second.hash)
         continue;
       return "holds " + rel + ", changed since " + command + " wrote it";
     }
@@ -132,11 +154,10 @@ std::string listing_of(const fs::path& dir, const std::string& marker) {
     if (rel == marker) continue;
     if (!sync_path(it->path().string())) throw system_failure(it->path().string(), "sync", errno);
     if (!it->is_regular_file()) continue;
-    std::string bytes;
-    if (!read_whole(it->path(), bytes)) throw system_failure(it->path().string(), "read", errno);
+    FileStamp stamp;
+    if (!stamp_of(it->path(), stamp)) throw system_failure(it->path().string(), "read", errno);
     std::ostringstream o;
-    o << "file " << bytes.size() << ' ' << std::hex << fnv1a(bytes) << std::dec << ' ' << rel
-      << '\n';
+    o << "file " << stamp.size << ' ' << std::hex << stamp.hash << std::dec << ' ' << rel << '\n';
     lines[rel] = o.str();
   }
   if (ec) throw system_failure(dir.string(), "read", ec.value());

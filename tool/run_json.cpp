@@ -141,7 +141,12 @@ std::string run_json_text(const RunJson& run) {
   j["threads"] = run.threads;
   j["start_utc"] = run.start_utc;
   j["end_utc"] = run.end_utc;
-  j["records"] = run.records;
+  if (run.records.empty()) {
+    j["records"] = nullptr;
+  } else {
+    j["records"] = run.records;
+  }
+  if (!run.measures.empty()) j["measures"] = run.measures;
   if (run.legacy_parameter_file) {
     j["legacy"] = {{"directory", "legacy"},
                    {"parameter_file", *run.legacy_parameter_file},
@@ -365,7 +370,8 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
   if (top.has("stop")) run.stop = stop_of(top.at("stop"));
   if (top.has("version")) run.version = top.at("version").text();
   if (top.has("title")) run.title = top.at("title").text();
-  if (top.has("records")) run.records = top.at("records").text();
+  if (top.has("records") && !j["records"].is_null()) run.records = top.at("records").text();
+  if (top.has("measures")) run.measures = top.at("measures").text();
   if (top.has("threads")) run.threads = top.at("threads").integer();
   if (top.has("sites")) {
     const Field list = top.at("sites");

@@ -100,6 +100,7 @@ struct RunJson {
   int threads = 1;
   std::string start_utc, end_utc;
   std::string records = "records.dat";  // read: "" when the file does not say
+  std::string measures;  // "measures.csv" when the run kept measures, not records ("")
   std::optional<std::string> legacy_parameter_file, legacy_answers;  // set when written
   std::string legacy_not_fitting;  // the first value not fitting, when not written
   std::vector<RunSite> sites;

@@ -100,10 +100,15 @@ struct ScenarioRun {
   std::string out, err;
 };
 inline ScenarioRun run_scenario_file(const std::string& scenario, const std::string& out_dir = "",
-                                     int threads = 0) {
+                                     int threads = 0, const std::string& keep = "") {
   std::ostringstream out, err;
   ScenarioRun r;
-  r.status = run_scenario({scenario, out_dir, threads}, out, err, false);
+  RunOptions options;
+  options.scenario = scenario;
+  options.out = out_dir;
+  options.threads = threads;
+  options.keep = keep;
+  r.status = run_scenario(options, out, err, false);
   r.out = out.str();
   r.err = err.str();
   return r;
