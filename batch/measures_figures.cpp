@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "batch/model_medians.h"
 #include "report/measures.h"
 #include "report/periods.h"
 #include "tool/tool_error.h"
@@ -28,7 +29,9 @@ std::vector<SiteFigures> measures_figures(const fs::path& dir, const RunJson& ru
     if (s.name.empty()) throw ToolError(file + ": sites: a site without a name");
     const RecordMeasures* row = summary_row(table, s.name);
     if (!row) throw ToolError(path.string() + ": no row of site " + s.name + " of run.json");
-    out.push_back({s.name, s.distance_km, row->pga, row->pgv, row->psa});
+    const std::vector<double> periods(kModelPeriods.begin(), kModelPeriods.end());
+    out.push_back({s.name, s.distance_km, row->pga, row->pgv, row->psa,
+                   site_model_medians(run, s, periods)});
   }
   return out;
 }

@@ -125,7 +125,10 @@ report = false
 )");
   const std::string scenario = dir.path("s.toml").string();
   std::ostringstream out, err;
-  RunOptions strict{scenario, dir.path("strict").string(), 1};
+  RunOptions strict;
+  strict.scenario = scenario;
+  strict.out = dir.path("strict").string();
+  strict.threads = 1;
   strict.strict = true;
   EXPECT_EQ(run_scenario(strict, out, err, false), 1);
   EXPECT_NE(err.str().find("s.toml:7: area[1].moment: "), std::string::npos) << err.str();
