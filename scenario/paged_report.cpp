@@ -115,8 +115,9 @@ std::string overview(const RunJson& j, const std::vector<Page>& pages) {
 
 }  // namespace
 
-bool paged_report(const fs::path& dir, const std::vector<long>& record_ends, RunJson& j,
-                  std::ostream& err, std::size_t records_per_page) {
+bool paged_report(const fs::path& dir, const fs::path& final_dir,
+                  const std::vector<long>& record_ends, RunJson& j, std::ostream& err,
+                  std::size_t records_per_page) {
   const fs::path report = dir / "report";
   fs::create_directories(report);
   const std::vector<Page> pages = pages_of(j, record_ends, records_per_page);
@@ -126,7 +127,10 @@ bool paged_report(const fs::path& dir, const std::vector<long>& record_ends, Run
     int status = 2;
     try {
       copy_range(dir / "records.dat", p.begin, p.end, part);
-      status = run_velmo_report({part.string(), "--out", (report / p.name).string()}, out, why);
+      const std::string named = (final_dir / "records.dat").string() + ", from record " +
+                                std::to_string(p.first_record);
+      status = run_velmo_report({part.string(), "--out", (report / p.name).string()}, named, out,
+                                why);
     } catch (const std::exception& e) {
       why << e.what() << '\n';
     }

@@ -521,7 +521,7 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
     std::vector<long> ends;
     for (const RecordResult& rec : outcome.records) ends.push_back(rec.end);
     report = inputs.records.size() > static_cast<std::size_t>(kSiteLimit)
-                 ? paged_report(tmp, ends, j, err)
+                 ? paged_report(tmp, dir.target(), ends, j, err)
                  : report_of(tmp, dir.target(), j, err);
     part_failed = part_failed || !report;
   }

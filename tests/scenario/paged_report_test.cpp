@@ -42,7 +42,7 @@ TEST(PagedReport, OverviewAndAPagePerGroupOfSites) {
 
   RunJson j = read_run_json_file(dir.path("run/run.json").string());
   std::ostringstream err;
-  ASSERT_TRUE(paged_report(dir.path("run"), ends, j, err, 2)) << err.str();
+  ASSERT_TRUE(paged_report(dir.path("run"), "quake", ends, j, err, 2)) << err.str();
   ASSERT_TRUE(j.report && j.report->directory);
   EXPECT_EQ(j.report->index, "report/index.html");
 
@@ -52,6 +52,10 @@ TEST(PagedReport, OverviewAndAPagePerGroupOfSites) {
   EXPECT_NE(index.find("href=\"sites-0001-0002/index.html\""), std::string::npos);
   EXPECT_NE(index.find("href=\"sites-0003-0003/index.html\""), std::string::npos);
   EXPECT_FALSE(dir.exists("run/records-sites-0001-0002.dat"));  // the pages' copies are gone
+  // A page names the run's records as they will be once in place, never its copy.
+  const std::string page = dir.read("run/report/sites-0003-0003/index.html");
+  EXPECT_NE(page.find("quake/records.dat, from record 3"), std::string::npos);
+  EXPECT_EQ(page.find("records-sites-"), std::string::npos);
 
   // The second page is the report of site C's two records alone.
   dir.write("c.dat", records[2] + records[3]);
