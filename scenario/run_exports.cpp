@@ -5,6 +5,7 @@
 #include "formats/import_record.h"
 #include "formats/seed_codes.h"
 #include "formats/utc_time.h"
+#include "scenario/scenario_inputs.h"
 #include "source/fault_metrics.h"
 
 namespace velmo {
@@ -33,12 +34,7 @@ std::vector<std::string> site_channels(const SiteValues& site) {
 // from a waveform-record file, or one that does not say).
 void observed_orientation(const RecordSource& r, Station& st) {
   if (r.legacy) return;
-  ImportOptions options;
-  options.format = r.format.empty() ? "auto" : r.format;
-  options.units = r.units;
-  options.inventory = r.inventory;
-  options.channel = r.channel;
-  options.index = r.index;
+  const ImportOptions options = import_options_of(r);
   try {
     const RecordDescription o = record_description(r.file, options);
     st.azimuth = o.azimuth;

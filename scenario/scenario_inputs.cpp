@@ -123,15 +123,8 @@ template <class Note, class Problem>
 std::string imported_record_text(const RecordSource& r, int number, ImportCache& cache,
                                  std::vector<std::string>& warnings, Note&& note,
                                  Problem&& problem) {
-  ImportOptions options;
-  options.format = r.format.empty() ? "auto" : r.format;
-  options.units = r.units;
-  options.inventory = r.inventory;
-  options.channel = r.channel;
-  options.start = r.start;
-  options.index = r.index;
+  const ImportOptions options = import_options_of(r);
   try {
-    options.title = r.title;
     ImportedRecord record = cache.import(r.file, options);
     record.IHEAD[0] = number;  // the record's number in the fort.2, as import-records sets it
     if (r.ihd2) record.IHD2 = *r.ihd2;
@@ -167,6 +160,18 @@ std::string imported_amplification_text(const AmplificationSource& a, Note&& not
 }
 
 }  // namespace
+
+ImportOptions import_options_of(const RecordSource& r) {
+  ImportOptions options;
+  options.format = r.format.empty() ? "auto" : r.format;
+  options.units = r.units;
+  options.inventory = r.inventory;
+  options.channel = r.channel;
+  options.start = r.start;
+  options.index = r.index;
+  options.title = r.title;
+  return options;
+}
 
 std::string constant_amplification_text(double value) {
   // The values as fixed_real spells them, so that each reads back as `value` exactly.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/import_record.h"
 #include "scenario/scenario.h"
 
 namespace velmo {
@@ -48,5 +49,8 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
 
 // The text of a spectrum record of 16385 equal values (`value` must fit F15.8).
 std::string constant_amplification_text(double value);
+
+// The record importer's options for a site's record source (its title included).
+ImportOptions import_options_of(const RecordSource& r);
 
 }  // namespace velmo

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "formats/import_record.h"
+#include "scenario/scenario_inputs.h"
 #include "scenario/scenario_keys.h"
 #include "tool/place_distance.h"
 
@@ -13,12 +14,7 @@ namespace {
 
 // The place the site's (first) observed record gives, or none.
 std::optional<RecordDescription> record_place(const RecordSource& r) {
-  ImportOptions options;
-  options.format = r.format.empty() ? "auto" : r.format;
-  options.units = r.units;
-  options.inventory = r.inventory;
-  options.channel = r.channel;
-  options.index = r.index;
+  const ImportOptions options = import_options_of(r);
   try {
     RecordDescription d = record_description(r.file, options);
     if (d.latitude && d.longitude) return d;
