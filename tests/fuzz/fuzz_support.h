@@ -31,11 +31,10 @@ namespace velmo::fuzz {
 // Console output of the readers, captured so that a checked stop's line can be
 // compared and nothing reaches the terminal; cleared for every input.
 inline std::ostringstream& console_sink() {
-  static std::ostringstream* sink = [] {
-    auto* s = new std::ostringstream;
-    new ConsoleRedirect(*s);  // for the whole run
-    return s;
-  }();
+  // Both live for the whole run; the static pointers keep them reachable (no leak).
+  static std::ostringstream* sink = new std::ostringstream;
+  static ConsoleRedirect* redirect = new ConsoleRedirect(*sink);
+  (void)redirect;
   return *sink;
 }
 
