@@ -11,6 +11,7 @@
 
 #include "report/report_main.h"
 #include "tests/report/report_fixture.h"
+#include "tool/csv_rows.h"
 
 namespace velmo {
 namespace {
@@ -69,16 +70,11 @@ class ModelComparisonReport : public ::testing::Test {
   }
 };
 
+// The cells of each line, split by the tools' own CSV reader.
 std::vector<std::vector<std::string>> csv_lines(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> cells;
-    std::stringstream l(line);
-    for (std::string c; std::getline(l, c, ',');) cells.push_back(c);
-    if (!line.empty() && line.back() == ',') cells.emplace_back();
-    rows.push_back(cells);
-  }
+  for (std::string line; std::getline(in, line);) rows.push_back(csv_fields(line, ','));
   return rows;
 }
 

@@ -15,6 +15,7 @@
 #include "tests/scenario/legacy_set.h"
 #include "tests/scenario/scenario_text.h"
 #include "tool/run_json.h"
+#include "tool/csv_rows.h"
 
 namespace velmo {
 namespace {
@@ -23,16 +24,11 @@ using test_support::run_scenario_file;
 using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
+// The cells of each line, split by the tools' own CSV reader.
 std::vector<std::vector<std::string>> csv_lines(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> cells;
-    std::stringstream l(line);
-    for (std::string c; std::getline(l, c, ',');) cells.push_back(c);
-    if (!line.empty() && line.back() == ',') cells.emplace_back();
-    rows.push_back(cells);
-  }
+  for (std::string line; std::getline(in, line);) rows.push_back(csv_fields(line, ','));
   return rows;
 }
 
