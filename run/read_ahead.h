@@ -64,6 +64,13 @@ class ReadAhead {
 
   // The inputs of site ISITE: those read ahead for it, or read now.
   SiteInput& take(RunFiles& files, int ISITE);
+  // The inputs read ahead for site ISITE, once the reads have ended, when they met
+  // nothing; null otherwise. take(ISITE) returns the same object.
+  const SiteInput* ready(int ISITE) {
+    if (ahead_site_ != ISITE) return nullptr;
+    wait();
+    return ahead_->error ? nullptr : ahead_.get();
+  }
   // Begins reading site `next` from where the current inputs leave off.
   void start(RunFiles& files, int next);
   // Returns once no read is running.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -112,6 +113,30 @@ struct NonlinearState {
   std::array<BandSum<NB>, kBandAreas> adding;
 };
 
+class BatchRegion;
+struct RegionDeleter {
+  void operator()(BatchRegion* r) const;
+};
+using RegionPtr = std::unique_ptr<BatchRegion, RegionDeleter>;
+
+// The medium and the first batch of areas of the site's pass.
+struct FirstBatch {
+  int n = 0;  // 0: none read
+  Medium md;
+  std::array<Area, kAreaBatch> areas{};
+};
+
+// The first phase of the next site's first batch, run beside this site's record, with the
+// medium and areas of this site's pass: the next site takes it when its own pass gives
+// the same values, and otherwise runs the phase itself.
+struct NextSiteStart {
+  int site = 0;  // the site it was run for; 0: none
+  const SiteInput* input = nullptr;
+  FirstBatch batch;
+  RegionPtr region;
+  std::exception_ptr error;  // what its tasks met, raised where the site's phase comes
+};
+
 }  // namespace
 
 // Everything a site works on; reserved once for the run.
@@ -126,7 +151,10 @@ struct Synthesis::Work {
   RunTables tables;
   AreaBatch batch;
   NonlinearState nl;
-  FftWork site_fft;  // the site's own transforms, on the calling thread
+  FirstBatch first;     // of the site being worked on
+  int taken_ahead = 0;  // sites whose first phase ran beside the record before (tests)
+  NextSiteStart ahead;  // for the next site
+  FftWork site_fft;     // the site's own transforms
   Spectrum SYNSP{};
   Series SYN{};
   // The record's value lines, a part per thread, formatted in memory.
@@ -157,10 +185,13 @@ Synthesis::Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given,
   w.tables.corr_cache.reserve(kCorrCache);  // entries never move
   for (int i = 0; i < kAreaBatch; ++i) w.batch.slots.push_back(std::make_unique<AreaSlot>());
 }
-Synthesis::~Synthesis() = default;
 
 const Series& Synthesis::record() const {
   return work_->SYN;
+}
+
+int Synthesis::sites_started_ahead() const {
+  return work_->taken_ahead;
 }
 
 int Synthesis::threads() const {
@@ -185,8 +216,9 @@ void medium_tables(Work& w, const Medium& md) {
 
 // ELSP = ACCSP·SITAMP·OBSSP/OBSSM of an area over the elements [first, last), ACCSP being
 // source_spectrum from the run's tables at the level c.
-void area_spectrum(Work& w, const SiteInput& in, AreaSlot& a, double c, int first, int last) {
-  w.tables.source.spectrum(c, a.area.FC, a.ACCSP, first, last);
+void area_spectrum(const RunTables& tables, const SiteInput& in, AreaSlot& a, double c, int first,
+                   int last) {
+  tables.source.spectrum(c, a.area.FC, a.ACCSP, first, last);
   element_spectrum(a.ACCSP, in.SITAMP, in.OBSSP, in.OBSSM, a.ELSP, first, last);
 }
 
@@ -250,10 +282,10 @@ int fault_chunks(const AreaSlot& a) {
   return a.block_size > 0 ? task_count(kNhalf - 1, a.chunk) : 0;
 }
 
-void fault_run(const Work& w, const Medium& md, AreaSlot& a, int i) {
+void fault_run(const RunTables& tables, const Medium& md, AreaSlot& a, int i) {
   const TaskRange r = task_range(i, a.chunk, 1, kNhalf);
   add_fault_terms(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW,
-                  w.tables.SUM2Q, a.GSUM, {r.first, r.last});
+                  tables.SUM2Q, a.GSUM, {r.first, r.last});
 }
 
 void fault_finish(AreaSlot& a) {
@@ -277,13 +309,6 @@ NonlinearPlan& nonlinear_plan(Work& w) {
 
 // ---------------------------------------------------------------- the batch
 
-// The end of the first block of fault_transfer_function of each area of the batch.
-void finish_batch_region(Work& w, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (w.batch[i].block_size > 0) fault_finish(w.batch[i]);
-  }
-}
-
 // The element spectra of the batch's areas, nonlinear_site_response(ELSP, TNL, FRATIO,
 // DAMP, DT) of every one when `nl` is given (its resampling map set for the site), and
 // the first block of fault_transfer_function of each, in phases whose tasks never wait
@@ -300,97 +325,176 @@ void finish_batch_region(Work& w, int n) {
 // frequency chunks of fault_transfer_function are shared out over the phases, where they
 // fill the threads that find no band left. Without the correction, one phase: the
 // element spectra in chunks and fault_transfer_function.
-// kHooked: w.band_task_hook is called at the start of every band task (tests).
-template <bool kHooked>
-void batch_region(Work& w, const Medium& md, const SiteInput& in, int n, NonlinearPlan* nl) {
-  std::array<int, kAreaBatch + 1> fill_first{};
-  double c[kAreaBatch];
+//
+// The object keeps what the phases share, so that its first phase can run on its own,
+// beside the previous site's record (NextSiteStart), and the others later.
+class BatchRegion {
+ public:
+  // The slots' areas are set and fault_start() has been called for each.
+  BatchRegion(Work& w, const Medium& md, const SiteInput& in, int n, NonlinearPlan* nl);
+  int phases() const { return nl_ ? groups_ + 1 : 1; }
+  // Before the tasks of phase g; `decays`: the first phase fills the site's decays.
+  void begin(int g, bool decays);
+  int tasks() const { return phase_.tails + phase_.bands + phase_.spectra + phase_.fills; }
+  // Task i of the phase begun last. kHooked: w.band_task_hook is called at the start of
+  // every band task (tests).
+  template <bool kHooked>
+  void task(int i, int slot);
+  // After the last phase: the end of the first block of fault_transfer_function of each area.
+  void finish();
+
+ private:
+  struct Phase {
+    int tail_first = 0, tails = 0;  // the areas whose sums are resampled and transformed
+    int band_first = 0, bands = 0;  // the first area whose bands run, and the band tasks
+    int spectra = 0, fills = 0;     // element spectrum chunks, fault_transfer_function chunks
+  };
+  int group_first(int g) const { return g == 0 ? 0 : 1 + (g - 1) * kBandAreas; }
+  int group_end(int g) const { return g == 0 ? 1 : std::min(n_, 1 + g * kBandAreas); }
+  double* series(int s, int b) const;
+  void filler();
+  void spectrum_chunk(int first, int i);
+  template <bool kHooked>
+  void band_task(int i, int slot);
+
+  Work& w_;
+  const Medium md_;
+  const SiteInput& in_;
+  const int n_;
+  NonlinearPlan* const nl_;
+  std::array<int, kAreaBatch + 1> fill_first_{};
+  std::array<double, kAreaBatch> c_{};
+  int fill_ = 0, per_area_ = 0, groups_ = 0;
+  std::atomic_int next_fill_{0};
+  Phase phase_;
+  bool decays_ = false;
+};
+
+BatchRegion::BatchRegion(Work& w, const Medium& md, const SiteInput& in, int n, NonlinearPlan* nl)
+    : w_(w), md_(md), in_(in), n_(n), nl_(nl) {
   for (int i = 0; i < n; ++i) {
     AreaSlot& a = w.batch[i];
-    c[i] = SourceSpectrumTables::level(a.area.EM0, md.RHO, md.BETA, in.site.SFAC);
+    c_[i] = SourceSpectrumTables::level(a.area.EM0, md.RHO, md.BETA, in.site.SFAC);
     if (fault_blocks(a) > 0) fault_block(md, a, 0);
-    fill_first[i + 1] = fill_first[i] + fault_chunks(a);
+    fill_first_[i + 1] = fill_first_[i] + fault_chunks(a);
   }
-  const int fill = fill_first[n];
-  std::atomic_int next_fill{0};
-  // The next fault_transfer_function chunk, if any is left.
-  auto filler = [&]() {
-    const int f = next_fill.fetch_add(1, std::memory_order_relaxed);
-    if (f >= fill) return;
-    int i = 0;
-    while (f >= fill_first[i + 1]) ++i;
-    fault_run(w, md, w.batch[i], f - fill_first[i]);
-  };
-  // Element spectrum chunk i of the areas from `first` on.
-  const int per_area = task_count(kNhalf, kLightChunk);
-  auto spectrum_chunk = [&](int first, int i) {
-    const int j = first + i / per_area;
-    const TaskRange r = task_range(i % per_area, kLightChunk, 0, kNhalf);
-    area_spectrum(w, in, w.batch[j], c[j], r.first, r.last);
-  };
-  if (!nl) {
-    w.pool.run(n * per_area + fill, [&](int i, int) {
-      if (i < n * per_area) return spectrum_chunk(0, i);
-      filler();
-    });
-    return finish_batch_region(w, n);
+  fill_ = fill_first_[n];
+  per_area_ = task_count(kNhalf, kLightChunk);
+  groups_ = n <= 1 ? n : 1 + (n - 1 + kBandAreas - 1) / kBandAreas;
+}
+
+void BatchRegion::begin(int g, bool decays) {
+  decays_ = decays;
+  phase_ = {};
+  if (!nl_) {
+    phase_.spectra = n_ * per_area_;
+    phase_.fills = fill_;
+    return;
   }
-  auto series = [&w](int s, int b) {
-    return w.nl.series.get() + (static_cast<std::size_t>(s) * NB + b) * kNfft;
-  };
-  // The adding of the bands of area slot s.
-  auto add_band = [&](int s) {
-    return [&, s](Series& sum, int b, IndexRange r) {
-      if (b == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
-      nl->add_decayed(sum, series(s, b), r);
-    };
-  };
-  // Group g: area 0 alone, then kBandAreas areas at a time.
-  const int groups = n <= 1 ? n : 1 + (n - 1 + kBandAreas - 1) / kBandAreas;
-  auto group_first = [](int g) { return g == 0 ? 0 : 1 + (g - 1) * kBandAreas; };
-  auto group_end = [&](int g) { return g == 0 ? 1 : std::min(n, 1 + g * kBandAreas); };
   // Phase g: the tails of group g − 1, the bands of group g, a share of the
   // fault_transfer_function chunks; in the first, the other areas' element spectra.
-  auto phase = [&](int g, bool decays) {
-    const int tail_first = g > 0 ? group_first(g - 1) : 0;
-    const int tails = g > 0 ? group_end(g - 1) - tail_first : 0;
-    const int band_first = g < groups ? group_first(g) : 0;
-    const int bands = g < groups ? (group_end(g) - band_first) * NB : 0;
-    const int spectra = g == 0 ? (n - 1) * per_area : 0;
-    const int fills = fill * (g + 1) / (groups + 1) - fill * g / (groups + 1);
-    for (int s = 0; s * NB < bands; ++s) w.nl.adding[s].start(w.nl.sums[band_first + s]);
-    w.pool.run(tails + bands + spectra + fills, [&](int i, int slot) {
-      NonlinearBandWork& t = *w.nl.threads[slot];
-      if (i < tails) {
-        const int j = tail_first + i;
-        nl->tail(w.nl.sums[j], w.batch[j].ELSP, t.fft);
-      } else if (i < tails + bands) {
-        const int s = (i - tails) / NB, b = (i - tails) % NB;
-        if constexpr (kHooked) w.band_task_hook(b);
-        if (g == 0) {
-          if (decays) nl->decay_band(b);
-          const IndexRange e = nl->band_elements(b);
-          area_spectrum(w, in, w.batch[0], c[0], e.begin, e.end);
-        }
-        nl->band(b, w.batch[band_first + s].ELSP, t);
-        nl->decay_series(b, t.fft.re, series(s, b), {0, kNfft});
-        w.nl.adding[s].band_ready(b, add_band(s));
-      } else if (i < tails + bands + spectra) {
-        spectrum_chunk(1, i - tails - bands);
-      } else {
-        filler();
-      }
-    });
-  };
-  // The site's decays, when they are not those held, in the first phase.
-  bool first_done = false;
-  nl->onset(in.site.TNL, in.site.DAMP, [&] {
-    phase(0, true);
-    first_done = true;
+  if (g > 0) {
+    phase_.tail_first = group_first(g - 1);
+    phase_.tails = group_end(g - 1) - phase_.tail_first;
+  }
+  if (g < groups_) {
+    phase_.band_first = group_first(g);
+    phase_.bands = (group_end(g) - phase_.band_first) * NB;
+  }
+  if (g == 0) phase_.spectra = (n_ - 1) * per_area_;
+  phase_.fills = fill_ * (g + 1) / (groups_ + 1) - fill_ * g / (groups_ + 1);
+  for (int s = 0; s * NB < phase_.bands; ++s) {
+    w_.nl.adding[s].start(w_.nl.sums[phase_.band_first + s]);
+  }
+}
+
+double* BatchRegion::series(int s, int b) const {
+  return w_.nl.series.get() + (static_cast<std::size_t>(s) * NB + b) * kNfft;
+}
+
+// The next fault_transfer_function chunk, if any is left.
+void BatchRegion::filler() {
+  const int f = next_fill_.fetch_add(1, std::memory_order_relaxed);
+  if (f >= fill_) return;
+  int i = 0;
+  while (f >= fill_first_[i + 1]) ++i;
+  fault_run(w_.tables, md_, w_.batch[i], f - fill_first_[i]);
+}
+
+// Element spectrum chunk i of the areas from `first` on.
+void BatchRegion::spectrum_chunk(int first, int i) {
+  const int j = first + i / per_area_;
+  const TaskRange r = task_range(i % per_area_, kLightChunk, 0, kNhalf);
+  area_spectrum(w_.tables, in_, w_.batch[j], c_[j], r.first, r.last);
+}
+
+template <bool kHooked>
+void BatchRegion::band_task(int i, int slot) {
+  NonlinearBandWork& t = *w_.nl.threads[slot];
+  const int s = i / NB, b = i % NB;
+  if constexpr (kHooked) w_.band_task_hook(b);
+  if (phase_.band_first == 0) {
+    if (decays_) nl_->decay_band(b);
+    const IndexRange e = nl_->band_elements(b);
+    area_spectrum(w_.tables, in_, w_.batch[0], c_[0], e.begin, e.end);
+  }
+  nl_->band(b, w_.batch[phase_.band_first + s].ELSP, t);
+  nl_->decay_series(b, t.fft.re, series(s, b), {0, kNfft});
+  w_.nl.adding[s].band_ready(b, [this, s](Series& sum, int c, IndexRange r) {
+    if (c == 0) std::fill(sum.begin() + r.begin, sum.begin() + r.end, 0.0);
+    nl_->add_decayed(sum, series(s, c), r);
   });
-  if (!first_done) phase(0, false);
-  for (int g = 1; g <= groups; ++g) phase(g, false);
-  finish_batch_region(w, n);
+}
+
+template <bool kHooked>
+void BatchRegion::task(int i, int slot) {
+  if (i < phase_.tails) {
+    const int j = phase_.tail_first + i;
+    nl_->tail(w_.nl.sums[j], w_.batch[j].ELSP, w_.nl.threads[slot]->fft);
+    return;
+  }
+  i -= phase_.tails;
+  if (i < phase_.bands) return band_task<kHooked>(i, slot);
+  i -= phase_.bands;
+  if (i < phase_.spectra) return spectrum_chunk(nl_ ? 1 : 0, i);
+  filler();
+}
+
+void BatchRegion::finish() {
+  for (int i = 0; i < n_; ++i) {
+    if (w_.batch[i].block_size > 0) fault_finish(w_.batch[i]);
+  }
+}
+
+template <bool kHooked>
+void run_phase(Work& w, BatchRegion& r, int g, bool decays) {
+  r.begin(g, decays);
+  w.pool.run(r.tasks(), [&](int i, int slot) { r.task<kHooked>(i, slot); });
+}
+
+// The first phase, with the site's decays when they are not those held; `run(decays)`
+// runs it.
+template <typename Run>
+void first_phase(NonlinearPlan* nl, const SiteInput& in, Run run) {
+  bool done = false;
+  if (nl) {
+    nl->onset(in.site.TNL, in.site.DAMP, [&] {
+      run(true);
+      done = true;
+    });
+  }
+  if (!done) run(false);
+}
+
+template <bool kHooked>
+void run_region(Work& w, BatchRegion& r, NonlinearPlan* nl, const SiteInput& in, bool first_done) {
+  if (!first_done) first_phase(nl, in, [&](bool decays) { run_phase<kHooked>(w, r, 0, decays); });
+  for (int g = 1; g < r.phases(); ++g) run_phase<kHooked>(w, r, g, false);
+  r.finish();
+}
+
+void RegionDeleter::operator()(BatchRegion* r) const {
+  delete r;
 }
 
 // fault_transfer_function's further blocks of path terms, for areas of more elements
@@ -400,7 +504,7 @@ void further_blocks(Work& w, const Medium& md, int n) {
     AreaSlot& a = w.batch[i];
     for (int bi = 1; bi < fault_blocks(a); ++bi) {
       fault_block(md, a, bi);
-      w.pool.run(fault_chunks(a), [&](int c, int) { fault_run(w, md, a, c); });
+      w.pool.run(fault_chunks(a), [&](int c, int) { fault_run(w.tables, md, a, c); });
       fault_finish(a);
     }
   }
@@ -451,49 +555,105 @@ struct ReaderGuard {
   ~ReaderGuard() { reader.wait(); }
 };
 
-// The checks of the site's records: each record read, on the run's grid, of its size.
-void check_inputs(const SiteInput& in) {
+// The checks of the site's records: each record read, on the run's grid, of its size. The
+// console line of the stop they call for, or null.
+const char* input_problem(const SiteInput& in) {
   if (in.status1 != 0 || ratio_outside(in.DFSP, DF) || in.NFSP != kNhalf) {
-    stop_run("error in fort.1");
+    return "error in fort.1";
   }
   if (in.status2 != 0 || ratio_outside(in.DTOBS, DT) || in.NDATA > kNfft) {
-    stop_run("error in fort.2");
+    return "error in fort.2";
   }
+  return nullptr;
 }
 
 // ------------------------------------------------------------------- the site
 
+struct Place {
+  double SLON, SLAT, SDEP;  // the site
+};
+
+bool same_bits(const Medium& a, const Medium& b) {
+  return same_bits(a.RHO, b.RHO) && same_bits(a.BETA, b.BETA) && same_bits(a.Q0, b.Q0) &&
+         same_bits(a.QN, b.QN);
+}
+
+bool same_bits(const Area& a, const Area& b) {
+  static constexpr double Area::*kValues[] = {
+      &Area::HLON, &Area::HLAT, &Area::HDEP, &Area::FLEN,   &Area::FWID, &Area::HX,
+      &Area::HY,   &Area::STRIKE, &Area::DIP, &Area::M0,    &Area::VR,   &Area::TAU,
+      &Area::TSHIFT, &Area::EM0, &Area::EAREA, &Area::FC};
+  for (double Area::*v : kValues) {
+    if (!same_bits(a.*v, b.*v)) return false;
+  }
+  return a.number == b.number && a.NL == b.NL && a.NW == b.NW && a.NSUP == b.NSUP;
+}
+
+// The first phase of this batch run ahead for the site (`ahead` null if none), when it was
+// run with the same input, medium and areas.
+bool takes_ahead(const NextSiteStart* ahead, const SiteInput& in, const Medium& md,
+                 const std::array<Area, kAreaBatch>& areas, int n) {
+  if (!ahead || ahead->input != &in || ahead->batch.n != n || !same_bits(ahead->batch.md, md)) {
+    return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!same_bits(ahead->batch.areas[i], areas[i])) return false;
+  }
+  return true;
+}
+
+// One batch of areas added into SYNSP; `ahead`: its first phase has run already.
+void add_areas(Work& w, const Medium& md, const SiteInput& in, int n, bool last,
+               NextSiteStart* ahead, const Place& place) {
+  medium_tables(w, md);
+  NonlinearPlan* nl = nullptr;
+  if (in.site.TNL > 0.0) {
+    nl = &nonlinear_plan(w);
+    nl->resampling(in.site.TNL, in.site.FRATIO);
+  }
+  for (int i = 0; i < n; ++i) {
+    AreaSlot& a = w.batch[i];
+    a.corr = correction(w, a);
+    if (!ahead) fault_start(a, place.SLON, place.SLAT, place.SDEP);
+  }
+  if (ahead && ahead->error) std::rethrow_exception(ahead->error);
+  RegionPtr region = ahead ? std::move(ahead->region)
+                           : RegionPtr(new BatchRegion(w, md, in, n, nl));
+  if (w.band_task_hook) {
+    run_region<true>(w, *region, nl, in, ahead != nullptr);
+  } else {
+    run_region<false>(w, *region, nl, in, ahead != nullptr);
+  }
+  further_blocks(w, md, n);
+  add_batch(w, n, last);
+}
+
 // One pass over the parameter file (or the given values); every area adds into SYNSP,
 // which is then tapered. The areas are read a batch at a time: reading ahead shows
 // nothing until the site's record is written, and a stop while reading is the same stop,
-// with the same console line.
-void sum_areas(Work& w, ParameterPass pass, const SiteInput& in, double SLON, double SLAT,
-               double SDEP) {
+// with the same console line. The first batch's first phase may have run already, beside
+// the previous site's record (`ahead`, for this site when its site is ISITE).
+void sum_areas(Work& w, ParameterPass pass, const SiteInput& in, int ISITE,
+               const Place& place) {
+  NextSiteStart ahead = std::move(w.ahead);
+  w.ahead = {};
   const Medium& md = pass.medium();
   for (int k = 0; k < kNhalf; ++k) w.SYNSP[k] = {0.0, 0.0};
+  w.first.n = 0;
   bool more = true;
   while (more) {
+    std::array<Area, kAreaBatch> areas{};
     int n = 0;
-    while (n < kAreaBatch && (more = pass.next(w.batch[n].area))) ++n;
+    while (n < kAreaBatch && (more = pass.next(areas[n]))) ++n;
     if (n == 0) break;
-    medium_tables(w, md);
-    NonlinearPlan* nl = nullptr;
-    if (in.site.TNL > 0.0) {
-      nl = &nonlinear_plan(w);
-      nl->resampling(in.site.TNL, in.site.FRATIO);
+    const bool first = w.first.n == 0;
+    const bool resume = first && ahead.site == ISITE && takes_ahead(&ahead, in, md, areas, n);
+    w.taken_ahead += resume ? 1 : 0;
+    if (first) w.first = {n, md, areas};
+    if (!resume) {
+      for (int i = 0; i < n; ++i) w.batch[i].area = areas[i];
     }
-    for (int i = 0; i < n; ++i) {
-      AreaSlot& a = w.batch[i];
-      a.corr = correction(w, a);
-      fault_start(a, SLON, SLAT, SDEP);
-    }
-    if (w.band_task_hook) {
-      batch_region<true>(w, md, in, n, nl);
-    } else {
-      batch_region<false>(w, md, in, n, nl);
-    }
-    further_blocks(w, md, n);
-    add_batch(w, n, !more);  // a batch short of kAreaBatch is the last one
+    add_areas(w, md, in, n, !more, resume ? &ahead : nullptr, place);  // a short batch is the last
     if (!more) return;
   }
   w.pool.run(task_count(kNhalf, kLightChunk), [&](int i, int) {
@@ -502,7 +662,7 @@ void sum_areas(Work& w, ParameterPass pass, const SiteInput& in, double SLON, do
   });
 }
 
-// Back to time: the inverse transform of the tapered spectrum, on the calling thread.
+// Back to time: the inverse transform of the tapered spectrum.
 void invert(Work& w) {
   fft(kNfft, w.SYNSP, +1, w.site_fft);
 }
@@ -511,11 +671,10 @@ void invert(Work& w) {
 // value lines, formatted in parts of whole lines on the threads and written in order, so
 // that the file gets the same bytes (and a write that fails, the same stop). Each part
 // first takes its samples of the inverse Fourier integral, SYN = Re(SYNSP)/TW.
-void write_record(Work& w, const SiteInput& in, Stream& out) {
-  const int parts = static_cast<int>(w.record_parts.size());
+void write_record(Work& w, const SiteInput& in, Stream& out, int parts) {
   const int lines = (kNfft + kValuesPerLine - 1) / kValuesPerLine;
   const int per_part = (lines + parts - 1) / parts * kValuesPerLine;  // values
-  w.pool.run(parts, [&](int p, int) {
+  auto part = [&](int p) {
     const int first = p * per_part, last = std::min(kNfft, (p + 1) * per_part);
     Stream& text = *w.record_parts[p];
     text.attach_text({});
@@ -523,10 +682,87 @@ void write_record(Work& w, const SiteInput& in, Stream& out) {
     if (first < last) {
       format_value_lines(text, std::span<const double>(w.SYN).subspan(first, last - first));
     }
-  });
+  };
+  if (parts == 1) {
+    part(0);
+  } else {
+    w.pool.run(parts, [&](int p, int) { part(p); });
+  }
   write_waveform_header(out, IHD1, in.IHD2, kNfft, in.IHD4, DT, in.TITLE, in.IHEAD, in.RHEAD);
   for (int p = 0; p < parts; ++p) out.write_block(w.record_parts[p]->output());
   out.end_record();
+}
+
+// Thrown out of the run-ahead phase when a task of the next site failed (its error kept).
+struct NextSiteFailed {};
+
+// The site's record (inverse transform, lines and write: one task) beside the first phase
+// of the next site's first batch, taken to have this site's medium and first areas; false
+// when the next site cannot start now (no other thread, no next site, its inputs not read
+// yet or calling for a stop, no areas). What the next site's tasks meet is kept for it; a
+// failure of the record's task is this site's.
+template <bool kHooked>
+bool record_beside_next(Work& w, const SiteInput& in, Stream& out, const SiteTable& sites,
+                        int ISITE) {
+  if (w.pool.size() < 2 || ISITE >= sites.NSITE || w.first.n == 0) return false;
+  const SiteInput* next = w.reader.ready(ISITE + 1);
+  if (!next || !next->spectrum || input_problem(*next)) return false;
+  NextSiteStart& ahead = w.ahead;
+  NonlinearPlan* nl = nullptr;
+  try {
+    if (next->site.TNL > 0.0) {
+      nl = &nonlinear_plan(w);
+      nl->resampling(next->site.TNL, next->site.FRATIO);
+    }
+    for (int i = 0; i < w.first.n; ++i) {
+      AreaSlot& a = w.batch[i];
+      a.area = w.first.areas[i];
+      fault_start(a, sites.SLON[ISITE], sites.SLAT[ISITE], sites.SDEP[ISITE]);
+    }
+    ahead.region.reset(new BatchRegion(w, w.first.md, *next, w.first.n, nl));
+  } catch (...) {
+    ahead = {};
+    return false;  // the next site does it all itself, in its turn
+  }
+  std::mutex error_mutex;
+  std::exception_ptr error;
+  BatchRegion& region = *ahead.region;
+  try {
+    first_phase(nl, *next, [&](bool decays) {
+      region.begin(0, decays);
+      w.pool.run(1 + region.tasks(), [&](int i, int slot) {
+        if (i == 0) {
+          invert(w);
+          return write_record(w, in, out, 1);
+        }
+        try {
+          region.task<kHooked>(i - 1, slot);
+        } catch (...) {
+          std::lock_guard<std::mutex> lock(error_mutex);
+          if (!error) error = std::current_exception();
+        }
+      });
+      if (error) throw NextSiteFailed{};
+    });
+  } catch (const NextSiteFailed&) {
+    ahead.error = error;
+  } catch (...) {
+    ahead = {};
+    throw;
+  }
+  ahead.site = ISITE + 1;
+  ahead.input = next;
+  ahead.batch = w.first;
+  return true;
+}
+
+// The site's record, beside the next site's start when it can.
+void finish_site(Work& w, const SiteInput& in, Stream& out, const SiteTable& sites, int ISITE) {
+  const bool beside = w.band_task_hook ? record_beside_next<true>(w, in, out, sites, ISITE)
+                                       : record_beside_next<false>(w, in, out, sites, ISITE);
+  if (beside) return;
+  invert(w);
+  write_record(w, in, out, static_cast<int>(w.record_parts.size()));
 }
 
 }  // namespace
@@ -535,14 +771,16 @@ void Synthesis::site(int ISITE) {
   Work& w = *work_;
   ReaderGuard guard{w.reader};
   SiteInput& in = w.reader.take(files_, ISITE);
-  check_inputs(in);
+  if (const char* problem = input_problem(in)) stop_run(problem);
   if (ISITE < sites_.NSITE) w.reader.start(files_, ISITE + 1);
   if (!in.spectrum) observed_spectra(in, w.site_fft, &w.pool);
   const int s = ISITE - 1;
+  const Place place{sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]};
   sum_areas(w, given_.parameters ? ParameterPass(*given_.parameters) : ParameterPass(files_.nin),
-            in, sites_.SLON[s], sites_.SLAT[s], sites_.SDEP[s]);
-  invert(w);
-  write_record(w, in, files_.nout);
+            in, ISITE, place);
+  finish_site(w, in, files_.nout, sites_, ISITE);
 }
+
+Synthesis::~Synthesis() = default;
 
 }  // namespace velmo

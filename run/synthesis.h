@@ -10,7 +10,12 @@
 // frequency chunks and the site's decays; each band's decayed series in a buffer of its
 // own, added into the area's sum in band order as the bands are ready, by the band tasks
 // themselves; the sums' tails beside the next areas' bands); the sum of the areas with
-// the taper; lines for the record's text.
+// the taper; lines for the record's text. With more than one thread, the record of a
+// site (its inverse transform, lines and write, one task) runs beside the first phase of
+// the next site's first batch, which takes this site's medium and first areas as its own;
+// the next site keeps that phase when its own pass gives the same values (otherwise it
+// runs the phase again), and what the phase's tasks met is raised there. So the record
+// is written, and its write's failure raised, before site() returns, as without it.
 // Every element keeps the operations and the order of additions of the loops as
 // written, so the record is the same, bit for bit, whatever the thread count. The
 // routines called are the tested ones, through their range entry points
@@ -90,6 +95,8 @@ class Synthesis {
   // The record of the last site written (tests).
   const Series& record() const;
   int threads() const;
+  // The sites so far whose first phase ran beside the record of the site before (tests).
+  int sites_started_ahead() const;
 
   struct Work;  // the arrays and tables of the run (synthesis.cpp)
 

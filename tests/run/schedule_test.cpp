@@ -198,6 +198,7 @@ struct Outcome {
   std::string console;
   std::string output;
   std::vector<std::unique_ptr<Series>> records;
+  int started_ahead = 0;  // sites whose first phase ran beside the record before
 };
 
 using StepMaker = std::function<SiteStep(std::vector<std::unique_ptr<Series>>& records)>;
@@ -225,10 +226,15 @@ Outcome run_in(const ScratchDir& dir, const std::string& answers, const StepMake
   return o;
 }
 
-Outcome reference(const ScratchDir& dir, const std::string& answers = kAnswers) {
-  return run_in(dir, answers, [](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
+// Called before each site's step, with the site (none: nothing).
+using BeforeSite = std::function<void(int ISITE)>;
+
+Outcome reference(const ScratchDir& dir, const std::string& answers = kAnswers,
+                  const BeforeSite& before = {}) {
+  return run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
     auto site = std::make_shared<literal::Site>();
-    return [site, &records](RunFiles& f, const SiteTable& t, int ISITE) {
+    return [site, &records, &before](RunFiles& f, const SiteTable& t, int ISITE) {
+      if (before) before(ISITE);
       site->run(f, t, ISITE);
       records.push_back(std::make_unique<Series>(site->record()));
     };
@@ -238,16 +244,23 @@ Outcome reference(const ScratchDir& dir, const std::string& answers = kAnswers) 
 // The program's step (as run_velmo has it) on `threads` threads, with a band-task hook
 // when given.
 Outcome schedule(const ScratchDir& dir, int threads, const std::string& answers = kAnswers,
-                 void (*band_task_hook)(int) = nullptr) {
+                 void (*band_task_hook)(int) = nullptr, const BeforeSite& before = {}) {
   const SynthesisSettings settings{threads, band_task_hook};
-  return run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
-    auto synthesis = std::make_shared<std::unique_ptr<Synthesis>>();
-    return [synthesis, settings, &records](RunFiles& f, const SiteTable& t, int ISITE) {
-      if (!*synthesis) *synthesis = std::make_unique<Synthesis>(f, t, GivenValues{}, settings);
-      (*synthesis)->site(ISITE);
-      records.push_back(std::make_unique<Series>((*synthesis)->record()));
-    };
-  });
+  int started_ahead = 0;
+  Outcome o =
+      run_in(dir, answers, [&](std::vector<std::unique_ptr<Series>>& records) -> SiteStep {
+        auto synthesis = std::make_shared<std::unique_ptr<Synthesis>>();
+        return [synthesis, settings, &records, &before, &started_ahead](
+                   RunFiles& f, const SiteTable& t, int ISITE) {
+          if (!*synthesis) *synthesis = std::make_unique<Synthesis>(f, t, GivenValues{}, settings);
+          if (before) before(ISITE);
+          (*synthesis)->site(ISITE);
+          started_ahead = (*synthesis)->sites_started_ahead();
+          records.push_back(std::make_unique<Series>((*synthesis)->record()));
+        };
+      });
+  o.started_ahead = started_ahead;
+  return o;
 }
 
 // The same step with the parameter file's and fort.4's values given as numbers (those
@@ -578,6 +591,46 @@ TEST(RegressionFixture, SameBytesWithTheLiteralLoopsAndTheSchedule) {
   });
 }
 
+// --------------------------------------------------- the next site's first phase
+
+// With more than one thread, the first phase of every site after the first runs beside
+// the record of the site before, taken to have that site's areas; a site whose own pass
+// gives other values (the parameter file rewritten between two sites) runs that phase
+// again itself. The run is that of the loops as written either way.
+TEST(NextSiteStart, BesideTheRecordBeforeUnlessTheValuesChange) {
+  ScratchDir dir;
+  Scenario sc;
+  sc.sites = {site_at(135.1, 7.0), site_at(135.0), site_at(135.2, 9.0), site_at(135.05, 7.0)};
+  sc.areas = {small_area(0.8, 2), small_area(0.9, 1), small_area(1.0, 2)};
+  write_scenario(dir, sc, 11);
+  const std::string par = dir.read("scenario.par");
+  std::string changed = par;
+  const std::size_t m0 = changed.find(" 8.0E+24");
+  ASSERT_NE(m0, std::string::npos);
+  changed.replace(m0, 8, " 9.5E+24");  // the first area's moment, from site 3 on
+  const BeforeSite rewrite = [&](int ISITE) {
+    dir.write("scenario.par", ISITE >= 3 ? changed : par);
+  };
+
+  const Outcome same = reference(dir, kAnswers, rewrite);
+  dir.write("scenario.par", par);
+  const Outcome unchanged = reference(dir);
+  ASSERT_EQ(same.status, -1) << same.message;
+  ASSERT_EQ(same.records.size(), 4u);
+  EXPECT_EQ(first_difference(*same.records[1], *unchanged.records[1]), -1);
+  EXPECT_NE(first_difference(*same.records[2], *unchanged.records[2]), -1) << "not rewritten";
+
+  for (int threads : kThreadCounts) {
+    dir.write("scenario.par", par);
+    const Outcome a = schedule(dir, threads);
+    expect_same(unchanged, a, threads);
+    EXPECT_EQ(a.started_ahead, threads > 1 ? 3 : 0);
+    const Outcome b = schedule(dir, threads, kAnswers, nullptr, rewrite);
+    expect_same(same, b, threads);
+    EXPECT_EQ(b.started_ahead, threads > 1 ? 2 : 0);  // site 3 ran its own
+  }
+}
+
 // ------------------------------------------------------------ a failing task
 
 std::atomic_int g_band_calls{0};
@@ -604,7 +657,9 @@ TEST(FailingTask, EndsTheRunWithItsErrorAndNoHang) {
   ASSERT_EQ(whole.records.size(), 2u);
 
   const int bands_per_site = 98 * static_cast<int>(sc.areas.size());
-  for (int fail_at : {40, 98 + 1, bands_per_site + 150}) {
+  // The third: a band of the second site's first area, which may run beside the first
+  // site's record; its failure comes in the second site, after that record.
+  for (int fail_at : {40, 98 + 1, bands_per_site + 50, bands_per_site + 150}) {
     for (int threads : kThreadCounts) {
       SCOPED_TRACE("band call " + std::to_string(fail_at) + ", threads " + std::to_string(threads));
       g_band_calls.store(0);
