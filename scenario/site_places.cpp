@@ -7,6 +7,7 @@
 #include "scenario/scenario_inputs.h"
 #include "scenario/scenario_keys.h"
 #include "tool/place_distance.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -41,8 +42,9 @@ void place_sites_from_records(Scenario& s, std::vector<ScenarioProblem>& problem
     if (site.place_from_record) {
       if (!d) {
         problems.push_back({file, line, "longitude",
-                            "empty, and the record \"" + site.components.front().record.file +
-                                "\" gives no place"});
+                            "empty, and the record " +
+                                quoted_value(site.components.front().record.file) +
+                                " gives no place"});
         continue;
       }
       site.longitude = *d->longitude;
