@@ -54,7 +54,7 @@ void place_sites_from_records(Scenario& s, std::vector<ScenarioProblem>& problem
     if (!d) continue;
     const double km = surface_km_apart(site.longitude, site.latitude, *d->longitude, *d->latitude);
     if (km > kPlaceToleranceKm)
-      s.warnings.push_back(site.origin + ": site " + site.name + " is " +
+      s.warnings.push_back(site.origin + ": site " + one_line(site.name) + " is " +
                            scenario_detail::number_text(std::round(km * 10.0) / 10.0) +
                            " km from the place its record gives (" + degrees_text(*d->longitude) +
                            ", " + degrees_text(*d->latitude) + ")");
