@@ -28,7 +28,8 @@ std::vector<SiteFigures> measures_figures(const fs::path& dir, const RunJson& ru
   for (const RunSite& s : run.sites) {
     if (s.name.empty()) throw ToolError(file + ": sites: a site without a name");
     const RecordMeasures* row = summary_row(table, s.name);
-    if (!row) throw ToolError(path.string() + ": no row of site " + s.name + " of run.json");
+    if (!row)
+      throw ToolError(path.string() + ": no row of site " + one_line(s.name) + " of run.json");
     const std::vector<double> periods(kModelPeriods.begin(), kModelPeriods.end());
     out.push_back({s.name, s.distance_km, row->pga, row->pgv, row->psa,
                    site_model_medians(run, s, periods)});

@@ -65,10 +65,7 @@ std::string moved_station_table(const fs::path& table, const fs::path& from, con
       out += line + "\n";
       continue;
     }
-    std::string row;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-      row += (i ? std::string(1, delimiter) : "") + csv_field_text(fields[i], delimiter);
-    out += row + (cr ? "\r\n" : "\n");
+    out += csv_row_text(fields, delimiter) + (cr ? "\r\n" : "\n");
   }
   return out;
 }

@@ -195,7 +195,7 @@ std::optional<double> optional_number(const StationRow& row, const char* column,
   if (!v) return std::nullopt;
   double x = 0.0;
   if (!parse_double(*v, x))
-    throw FormatError(where + column + ": expected a number, found \"" + *v + "\"");
+    throw FormatError(where + column + ": expected a number, found " + quoted_value(*v));
   return x;
 }
 
@@ -218,8 +218,8 @@ std::vector<Station> read_stations(const std::string& file) {
     s.azimuth = optional_number(row, "azimuth", where);
     s.name = row.get("name") ? *row.get("name") : "";
     if (!safe_code(s.name, 16))
-      throw FormatError(where + "expected a station name of letters, digits, '-' or '_', found \"" +
-                        s.name + "\"");
+      throw FormatError(where + "expected a station name of letters, digits, '-' or '_', found " +
+                        quoted_value(s.name));
     if (const std::string* v = row.get("station")) s.code = *v;
     if (const std::string* v = row.get("channel")) s.channel = *v;
     out.push_back(s);

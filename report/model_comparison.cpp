@@ -9,6 +9,7 @@
 #include "report/options.h"
 #include "report/report_text.h"
 #include "report/svg_plot.h"
+#include "tool/csv_rows.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -253,8 +254,8 @@ std::string ModelComparison::csv() const {
   auto row = [&](const ModelValue& v) {
     const gmpe::ModelInfo& info = gmpe::model_info(v.model);
     const double median = v.prediction.median();
-    o << v.use << ',' << v.site << ',' << info.name << ',' << gmpe::component_name(info.component)
-      << ',' << gmpe::imt_name(v.measure.imt) << ','
+    o << v.use << ',' << csv_field_text(v.site, ',') << ',' << info.name << ','
+      << gmpe::component_name(info.component) << ',' << gmpe::imt_name(v.measure.imt) << ','
       << (v.measure.imt == gmpe::Imt::Psa ? csv_number(v.measure.period) : "") << ','
       << distance_name(v.model) << ',' << csv_number(v.distance_km) << ',' << csv_number(v.vs30)
       << ',' << csv_number(source_.mw) << ',' << csv_number(source_.hypocentre_depth_km) << ','

@@ -11,6 +11,7 @@
 
 #include "tool/run_json.h"
 #include "tool/station_table.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -70,7 +71,7 @@ std::vector<SiteInfo> read_stations_csv(const std::string& path) {
       const double v = std::strtod(text->c_str(), &end);
       if (*end != '\0' || errno != 0 || !std::isfinite(v))
         throw SiteFileError(path, row.origin.line,
-                            std::string(column) + " is not a number: '" + *text + "'");
+                            std::string(column) + " is not a number: '" + one_line(*text) + "'");
       *target = v;
     }
     sites.push_back(std::move(s));

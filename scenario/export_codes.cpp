@@ -10,6 +10,7 @@
 #include "formats/seed_codes.h"
 #include "formats/utc_time.h"
 #include "scenario/scenario_reader.h"
+#include "tool/tool_error.h"
 
 namespace velmo::scenario_detail {
 
@@ -59,7 +60,7 @@ void Reader::check_export_names() {
     const auto [first, added] = by_code.emplace(code, &site);
     if (!added && shares_identifiers(*first->second, site))
       problem(file, line, prefix + (site.station.empty() ? "name" : "station"),
-              "station code \"" + code + "\" is site " + first->second->name +
+              "station code " + quoted_value(code) + " is site " + one_line(first->second->name) +
                   "'s too, with the same channel codes; give the site its own `station`");
     if (site.channel.empty()) continue;
     if (const std::string why = seed_code_problem("channel", site.channel); !why.empty())

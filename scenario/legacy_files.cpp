@@ -3,6 +3,7 @@
 #include "run/parameter_file.h"
 #include "scenario/fixed_columns.h"
 #include "tool/constants.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -78,7 +79,7 @@ LegacyFiles legacy_files(const Scenario& s, const ScenarioInputs& inputs) {
   // of the console program at the same place.
   for (const RecordInputs& in : inputs.records) {
     const SiteValues& site = s.sites[in.site];
-    const std::string key = site.key.empty() ? "site \"" + site.name + "\"" : site.key;
+    const std::string key = site.key.empty() ? "site " + quoted_value(site.name) : site.key;
     std::string l;
     w.real(l, site.longitude, key + ".longitude", "SLON");
     w.real(l, site.latitude, key + ".latitude", "SLAT");

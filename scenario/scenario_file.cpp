@@ -21,6 +21,7 @@
 #include "tool/constants.h"
 #include "tool/keep_mode.h"
 #include "tool/names.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -353,7 +354,8 @@ void Reader::check_sites() {
     const int line = std::stoi(site.origin.substr(colon + 1));
     if (site.name.empty()) continue;  // reported as missing
     if (!seen.insert(site.name).second) {
-      problem(file, line, site.key + ".name", "\"" + site.name + "\" names another site too");
+      problem(file, line, site.key.empty() ? "name" : site.key + ".name",
+              quoted_value(site.name) + " names another site too");
     }
   }
 }

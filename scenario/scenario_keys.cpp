@@ -9,6 +9,7 @@
 #include "scenario/fixed_columns.h"
 #include "source/fault_metrics.h"
 #include "tool/names.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -141,8 +142,8 @@ std::string record_title_problem(const std::string& title) {
 std::string known_value_problem(const std::string& what, const std::string& value,
                                 const std::vector<std::string>& known) {
   if (std::find(known.begin(), known.end(), value) != known.end()) return "";
-  return "unknown " + what + " \"" + value + "\"; did you mean \"" + nearest_key(value, known) +
-         "\"?";
+  return "unknown " + what + " " + quoted_value(value) + "; did you mean \"" +
+         nearest_key(value, known) + "\"?";
 }
 
 std::string rake_problem(double v) {

@@ -7,6 +7,7 @@
 #include "scenario/scenario_inputs.h"
 #include "scenario/scenario_keys.h"
 #include "tool/place_distance.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -41,8 +42,9 @@ void place_sites_from_records(Scenario& s, std::vector<ScenarioProblem>& problem
     if (site.place_from_record) {
       if (!d) {
         problems.push_back({file, line, "longitude",
-                            "empty, and the record \"" + site.components.front().record.file +
-                                "\" gives no place"});
+                            "empty, and the record " +
+                                quoted_value(site.components.front().record.file) +
+                                " gives no place"});
         continue;
       }
       site.longitude = *d->longitude;
@@ -52,7 +54,7 @@ void place_sites_from_records(Scenario& s, std::vector<ScenarioProblem>& problem
     if (!d) continue;
     const double km = surface_km_apart(site.longitude, site.latitude, *d->longitude, *d->latitude);
     if (km > kPlaceToleranceKm)
-      s.warnings.push_back(site.origin + ": site " + site.name + " is " +
+      s.warnings.push_back(site.origin + ": site " + one_line(site.name) + " is " +
                            scenario_detail::number_text(std::round(km * 10.0) / 10.0) +
                            " km from the place its record gives (" + degrees_text(*d->longitude) +
                            ", " + degrees_text(*d->latitude) + ")");

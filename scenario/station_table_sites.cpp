@@ -49,7 +49,7 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
   std::ifstream in(csv, std::ios::binary);
   std::error_code ec;  // a directory opens, but reading it throws
   if (!in || std::filesystem::is_directory(csv, ec)) {
-    problem(toml_line, "sites", "cannot read \"" + csv + "\"");
+    problem(toml_line, "sites", "cannot read " + quoted_value(csv));
     return;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -100,7 +100,7 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
     }
     double v = 0.0;
     if (!csv_number(it->second, v)) {
-      problem(csv, number, col, "expected a number, got \"" + it->second + "\"");
+      problem(csv, number, col, "expected a number, got " + quoted_value(it->second));
       return false;
     }
     if (std::string r = range_problem(v, check); !r.empty()) {
@@ -161,7 +161,7 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
     std::int64_t v = 0;
     if (!csv_integer(it->second, v) || v < kI8Lowest || v > kI8Highest) {
       problem(csv, number, col,
-              "expected an integer of at most 8 digits, got \"" + it->second + "\"");
+              "expected an integer of at most 8 digits, got " + quoted_value(it->second));
     }
     (col[10] == '2' ? c.record.ihd2 : c.record.ihd4) = static_cast<std::int32_t>(v);
   }
@@ -173,7 +173,7 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
     std::int64_t i = 0;
     if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {
       problem(csv, number, "record_index",
-              "expected a record number from 1, got \"" + it->second + "\"");
+              "expected a record number from 1, got " + quoted_value(it->second));
     } else {
       c.record.index = static_cast<int>(i);  // a refused number is not kept (it stays 1)
     }
@@ -189,7 +189,7 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
       const std::string& t = cell["amplification_index"];
       if (!csv_integer(t, i) || i < 1 || i > INT32_MAX) {
         problem(csv, number, "amplification_index",
-                "expected a record number from 1, got \"" + t + "\"");
+                "expected a record number from 1, got " + quoted_value(t));
       } else {
         c.amplification.index = static_cast<int>(i);
       }

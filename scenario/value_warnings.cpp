@@ -9,6 +9,7 @@
 
 #include "core/grid.h"
 #include "scenario/site_distance.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -104,11 +105,11 @@ void site_warnings(const Scenario& s, std::vector<ScenarioProblem>& out) {
       const double swapped = epicentral_distance(s.areas, site.latitude, site.longitude);
       out.push_back({file, line, key,
                      swapped <= kFarthestSiteKm
-                         ? site.name + " lies " + number(far) + " km from the source, " +
+                         ? one_line(site.name) + " lies " + number(far) + " km from the source, " +
                                number(swapped) + " km with longitude and latitude swapped; " +
                                "swapped?"
-                         : site.name + " lies " + number(far) + " km from the source, farther than " +
-                               number(kFarthestSiteKm) +
+                         : one_line(site.name) + " lies " + number(far) +
+                               " km from the source, farther than " + number(kFarthestSiteKm) +
                                " km, where the run's flat-earth coordinates no longer hold"});
       continue;
     }
@@ -116,7 +117,7 @@ void site_warnings(const Scenario& s, std::vector<ScenarioProblem>& out) {
     const double arrival = first_start + d / s.medium.shear_velocity;
     if (arrival > TW)
       out.push_back({file, line, key,
-                     site.name + ": its motion arrives after " + number(arrival) +
+                     one_line(site.name) + ": its motion arrives after " + number(arrival) +
                          " s, after the end of the " + std::string(record_end) + " s record"});
   }
 }

@@ -94,13 +94,29 @@ std::vector<std::string> csv_fields(std::string_view line, char delimiter) {
 }
 
 std::string csv_field_text(const std::string& field, char delimiter) {
+  // '#' first would make the row a comment where the field starts it (or follows
+  // only empty fields of a tab-separated row); blanks at the ends would be dropped.
   const bool plain = field.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos &&
                      (field.empty() || (field.front() != ' ' && field.front() != '\t' &&
-                                        field.back() != ' ' && field.back() != '\t'));
+                                        field.front() != '#' && field.back() != ' ' &&
+                                        field.back() != '\t'));
   if (plain) return field;
   std::string out = "\"";
   for (char c : field) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
+}
+
+std::string csv_row_text(const std::vector<std::string>& fields, char delimiter) {
+  std::string row;
+  bool blank = true;  // so far only empty fields and delimiters
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) row += delimiter;
+    row += csv_field_text(fields[i], delimiter);
+    blank = blank && fields[i].empty();
+  }
+  // A row of empty fields alone would read as a blank line (with one field, or
+  // separated by tabs): its first field is written quoted.
+  return blank && (fields.size() == 1 || delimiter == '\t') ? "\"\"" + row : row;
 }
 
 char detect_delimiter(std::string_view header) {

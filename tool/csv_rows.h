@@ -29,8 +29,12 @@ std::vector<CsvRow> csv_rows(const std::string& file, std::string_view text, cha
 std::vector<std::string> csv_fields(std::string_view line, char delimiter);
 
 // A field as CSV writes it: quoted when it holds the delimiter, a quote, a line
-// break or blanks at its ends.
+// break or blanks at its ends, or starts with '#'.
 std::string csv_field_text(const std::string& field, char delimiter);
+
+// A row as CSV writes it, without its line break: the fields joined by `delimiter`;
+// it reads back to the same fields, also a row of empty fields only.
+std::string csv_row_text(const std::vector<std::string>& fields, char delimiter);
 
 // The delimiter of a header line: the most frequent of ',', ';' and '\t' outside
 // quotes, or 0 when there is none of them.

@@ -176,7 +176,7 @@ fs::path output_target(const std::string& name) {
   fs::path p = fs::path(name).lexically_normal();
   if (!p.has_filename()) p = p.parent_path();  // "out/" → "out"
   if (p.empty() || p.filename() == "." || p.filename() == "..")
-    throw ToolError("\"" + name + "\": not a directory name of its own");
+    throw ToolError(quoted_value(name) + ": not a directory name of its own");
   return p;
 }
 

@@ -16,8 +16,6 @@ std::string shortest_text(double value) {
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // The text without a leading '+', which from_chars does not take.
 const char* first_of(const std::string& text) {
   return !text.empty() && text[0] == '+' ? text.data() + 1 : text.data();
@@ -30,7 +28,8 @@ double parse_number(const std::string& text, const std::string& what, const std:
   const char* last = text.data() + text.size();
   const auto [end, error] = std::from_chars(first_of(text), last, value);
   if (text.empty() || error != std::errc() || end != last || !std::isfinite(value))
-    throw ToolError(what + ": " + quoted(text) + " is not a number" + (unit.empty() ? "" : " (" + unit + ")"));
+    throw ToolError(what + ": " + quoted_value(text) + " is not a number" +
+                    (unit.empty() ? "" : " (" + unit + ")"));
   return value;
 }
 
@@ -39,8 +38,8 @@ long parse_integer(const std::string& text, const std::string& what, long low, l
   const char* last = text.data() + text.size();
   const auto [end, error] = std::from_chars(first_of(text), last, value);
   if (text.empty() || error != std::errc() || end != last || value < low || value > high)
-    throw ToolError(what + ": " + quoted(text) + " is not an integer from " + std::to_string(low) + " to " +
-                    std::to_string(high));
+    throw ToolError(what + ": " + quoted_value(text) + " is not an integer from " +
+                    std::to_string(low) + " to " + std::to_string(high));
   return value;
 }
 

@@ -14,7 +14,7 @@ std::string shortest_text(double value);
 // command line and tables: decimal or exponent notation, an optional '+', finite;
 // no blanks, no hexadecimal. A refusal is a ToolError (status 1) worded
 // `WHAT: "TEXT" is not a number (UNIT)` or `WHAT: "TEXT" is not an integer from LOW
-// to HIGH`; `unit` may be empty.
+// to HIGH` (TEXT as quoted_value shows it, tool_error.h); `unit` may be empty.
 double parse_number(const std::string& text, const std::string& what, const std::string& unit);
 long parse_integer(const std::string& text, const std::string& what, long low, long high);
 

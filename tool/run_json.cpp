@@ -65,7 +65,8 @@ json digest(const RunFileDigest& d) { return {{"file", d.file}, {"sha256", d.sha
 
 json site_json(const RunSite& site) {
   if (!std::isfinite(site.distance_km))
-    throw ToolError("site " + site.name + ": its distance is not a finite number", kExitFailed);
+    throw ToolError("site " + one_line(site.name) + ": its distance is not a finite number",
+                    kExitFailed);
   json e = {{"name", site.name},
             {"longitude", site.longitude},
             {"latitude", site.latitude},

@@ -72,7 +72,7 @@ void read_header(StationTable& t, const CsvRow& header, const StationColumns& co
     const std::string name = column_of(columns, given);
     t.columns.push_back(name);
     if (!known(columns, name))
-      t.warnings.push_back(header.origin.text() + ": " + given +
+      t.warnings.push_back(header.origin.text() + ": " + one_line(given) +
                            ": unknown column, kept but not read");
   }
   for (const std::string& need : columns.required)

@@ -31,4 +31,12 @@ class ToolError : public std::runtime_error {
 // "PATH: cannot WHAT (the system's text of `error`)", status 2.
 ToolError system_failure(const std::string& path, const std::string& what, int error);
 
+// A user's value as a message shows it, so the message stays one line: a line break
+// as \n, a carriage return as \r, a tab as \t, another control character (below
+// 0x20, and 0x7F) as \xNN (upper-case hex); every other byte as it is.
+std::string one_line(const std::string& value);
+
+// The same in double quotes: "VALUE".
+std::string quoted_value(const std::string& value);
+
 }  // namespace velmo

@@ -192,6 +192,20 @@ TEST(ExportRecords, RefusesAndWritesNothing) {
   } catch (const FormatError& e) {
     EXPECT_NE(std::string(e.what()).find("st.csv:2: expected a station name"), std::string::npos);
   }
+  // A value with a line break (quoted in the table) is shown on the message's one line.
+  for (const auto& [table, shown] :
+       {std::pair<const char*, const char*>{"name,lon,lat\n\"A\nB\",1,2\n", "found \"A\\nB\""},
+        {"name,lon,lat\nA,\"1\r\nE\",2\n", "found \"1\\r\\nE\""}}) {
+    try {
+      read_stations(dir.write("st.csv", table));
+      ADD_FAILURE() << "accepted: " << table;
+    } catch (const FormatError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+      EXPECT_NE(what.find("st.csv:2: "), std::string::npos) << what;
+      EXPECT_NE(what.find(shown), std::string::npos) << what;
+    }
+  }
 }
 
 // One channel code per component: the two components of one station get two files.

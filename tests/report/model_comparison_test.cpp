@@ -56,7 +56,7 @@ class ModelComparisonReport : public ::testing::Test {
     s.areas = {a};
     j.source = s;
     RunSite one;
-    one.name = "A";
+    one.name = "A, north";
     one.distance_km = one.rrup_km.emplace(12.0);
     one.rjb_km = 8.0;
     one.vs30 = 400.0;
@@ -93,7 +93,7 @@ TEST_F(ModelComparisonReport, ValuesAreTheModelsOnRunJsonsSourceAndSites) {
     const auto& row = rows[k];
     if (row[0] != "site") continue;
     ++at_site;
-    EXPECT_EQ(row[1], "A");
+    EXPECT_EQ(row[1], "A, north");
     const gmpe::Model model = *gmpe::model_named(row[2]);
     gmpe::Case c;
     c.mw = 6.5;

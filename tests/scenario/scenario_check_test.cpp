@@ -252,6 +252,32 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
   }
 }
 
+// A station table's field may hold a line break (in quotes); the messages that show
+// such a value stay one line each, naming the table and the line its row starts on.
+TEST(ScenarioCheck, StationTableValuesWithLineBreaksKeepMessagesOnOneLine) {
+  ScratchDir dir;
+  dir.write("s.toml", replaced(kBase.substr(0, kBase.find("[[site]]")), "title = \"check\"",
+                               "sites = \"stations.csv\""));
+  dir.write("stations.csv",
+            "name,longitude,latitude,record,record_format,record_index,amplification,\"col\nour\"\n"
+            "\"A\nB\",135.0,35.0,obs/a.sac,\"sa\nc\",,1.0,\n"
+            "\"A\nB\",\"135.\n1\",35.1,obs/fort.2,,\"1\r\x01\",1.0,\n");
+  const std::string csv = dir.path("stations.csv").string();
+  const auto r = run_scenario_file(dir.path("s.toml").string());
+  EXPECT_EQ(r.status, 1);
+  const std::string toml = dir.path("s.toml").string();
+  EXPECT_EQ(r.err, "velmo run: warning: " + csv +
+                       ":1: col\\nour: unknown column, kept but not read\n" + csv +
+                       ":3: record_format: unknown format \"sa\\nc\"; did you mean \"sac\"?\n" +
+                       csv + ":3: record: cannot be imported: " + dir.path("obs/a.sac").string() +
+                       ": cannot read (No such file or directory)\n" + csv +
+                       ":6: longitude: expected a number, got \"135.\\n1\"\n" + csv +
+                       ":6: record_index: expected a record number from 1, got \"1\\r\\x01\"\n" +
+                       csv + ":6: name: \"A\\nB\" names another site too\n" + csv +
+                       ":6: record: cannot read \"" + dir.path("obs/fort.2").string() + "\"\n" +
+                       "velmo run: 6 problems in " + toml + "; nothing written\n");
+}
+
 // A record in a station table is checked as a record table of the scenario is: its
 // format and units among the known ones, in the table's column names.
 TEST(ScenarioCheck, StationTableRecordsAreCheckedAsTheScenariosAre) {

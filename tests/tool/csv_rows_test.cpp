@@ -48,6 +48,41 @@ TEST(CsvRows, RowsSkipCommentsAndKeepWhereTheyStart) {
   }
 }
 
+// Every written row, under a header and between other rows, reads back to the same
+// fields: nothing turns it into a comment, a blank line or trimmed text.
+TEST(CsvRows, WrittenRowsReadBackToTheSameFields) {
+  const struct {
+    char delimiter;
+    Fields fields;
+  } cases[] = {
+      {',', {"plain", "a,b", "say \"hi\"", "two\nlines", "", "Zürich"}},
+      {',', {"#12", "site"}},
+      {',', {"  #12", "# not a comment"}},
+      {',', {" lead", "trail\t", "\tboth "}},
+      {',', {"cr\r", "\r\n", "\"", "#"}},
+      {',', {""}},
+      {',', {"", ""}},
+      {';', {"#1;2", "x;", ""}},
+      {'\t', {"", "#12"}},
+      {'\t', {"", "", ""}},
+      {'\t', {" a ", "b\tc", "#"}},
+  };
+  for (const auto& c : cases) {
+    const std::string row = csv_row_text(c.fields, c.delimiter);
+    SCOPED_TRACE(row);
+    const std::string text =
+        "head" + std::string(1, c.delimiter) + "x\n" + row + "\nlast" + c.delimiter + "1\n";
+    const auto rows = csv_rows("t", text, c.delimiter);
+    if (rows.size() != 3u) {
+      ADD_FAILURE() << "read back as " << rows.size() << " rows";
+      continue;
+    }
+    EXPECT_EQ(rows[1].fields, c.fields);
+    EXPECT_EQ(rows[2].fields, (Fields{"last", "1"}));
+    EXPECT_EQ(csv_fields(row, c.delimiter), c.fields);
+  }
+}
+
 TEST(CsvRows, WrittenFieldsReadBackAndTheDelimiterIsFound) {
   for (const std::string f : {"plain", "a,b", "say \"hi\"", " lead", "two\nlines", ""}) {
     const std::string line = csv_field_text(f, ',') + ",end";

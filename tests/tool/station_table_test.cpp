@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tool/number_text.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -79,6 +80,27 @@ TEST(StationTable, AnotherDelimiterIsRefusedNamingIt) {
     EXPECT_EQ(std::string(e.what()),
               "st.csv: the columns seem separated by '|'; a station table is separated by "
               "commas, semicolons or tabs");
+  }
+}
+
+// A quoted field may hold a line break or another control character; a message that
+// shows it stays one line, and rows after it keep the line they start on.
+TEST(StationTable, ValuesInMessagesAreShownOnOneLine) {
+  const StationTable t = read_station_table(
+      "st.csv", "name,lon,lat,\"vs\n30\",\"t\tab\x01\x7f\"\nA,1,2,3,4\nB,1,2,3,4,5\n", kColumns);
+  EXPECT_EQ(t.warnings, (std::vector<std::string>{
+                            "st.csv:1: vs\\n30: unknown column, kept but not read",
+                            "st.csv:1: t\\tab\\x01\\x7F: unknown column, kept but not read"}));
+  ASSERT_EQ(t.problems.size(), 1u);
+  EXPECT_EQ(t.problems[0].text(), "st.csv:4: expected 5 fields, got 6");
+  ASSERT_EQ(t.rows.size(), 1u);
+  EXPECT_EQ(t.rows[0].origin.line, 3);
+  // The numbers of a row are read by the tools as one, quoting the value the same way.
+  try {
+    parse_number("1\r\n2", t.rows[0].origin.text() + ": longitude", "deg");
+    ADD_FAILURE() << "a number with a line break accepted";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(std::string(e.what()), "st.csv:3: longitude: \"1\\r\\n2\" is not a number (deg)");
   }
 }
 
