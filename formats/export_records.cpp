@@ -29,7 +29,7 @@
 #include "formats/utc_time.h"
 #include "records/stream.h"
 #include "records/waveform_record.h"
-#include "report/motion.h"
+#include "tool/motion.h"
 #include "tool/atomic_file.h"
 #include "tool/constants.h"
 #include "tool/interruption.h"

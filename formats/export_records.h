@@ -2,7 +2,7 @@
 //
 // Every record read is an acceleration in cm/s² sampled at DTREC; it is written as that
 // acceleration, or as the velocity (cm/s) or displacement (cm) the report integrates
-// (report/motion.h). Files are named by the record's identifier NET.STA.LOC.CHA (SEED
+// (tool/motion.h). Files are named by the record's identifier NET.STA.LOC.CHA (SEED
 // codes, formats/seed_codes.h: refused, never cut) with the ending .sac, .mseed, .at2 or
 // .csv; stations.xml beside them holds the stations and channels, records.json lists the
 // files (formats/export_listing.h). A record's channel: --channel, else the station's

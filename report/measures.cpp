@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "report/motion.h"
+#include "tool/motion.h"
 #include "report/site_analysis.h"
 #include "tool/csv_rows.h"
 #include "tool/number_text.h"

@@ -15,7 +15,7 @@
 
 #include "report/fourier.h"
 #include "report/konno_ohmachi.h"
-#include "report/motion.h"
+#include "tool/motion.h"
 #include "report/periods.h"
 #include "report/record_file.h"
 #include "report/rotd.h"

@@ -17,7 +17,7 @@
 #include "formats/station_xml.h"
 #include "formats/text_lines.h"
 #include "formats/utc_time.h"
-#include "report/motion.h"
+#include "tool/motion.h"
 #include "tests/formats/format_fixtures.h"
 
 namespace velmo {

@@ -1,4 +1,4 @@
-#include "report/motion.h"
+#include "tool/motion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,7 +22,7 @@
 
 namespace velmo {
 
-constexpr double kStandardGravity = kStandardGravityM;  // m/s² (tool/constants.h)
+constexpr double kStandardGravity = kStandardGravityM;  // m/s² (constants.h)
 
 struct Peak {
   double value = 0.0;  // largest absolute value
