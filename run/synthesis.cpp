@@ -589,15 +589,16 @@ bool same_bits(const Area& a, const Area& b) {
   return a.number == b.number && a.NL == b.NL && a.NW == b.NW && a.NSUP == b.NSUP;
 }
 
-// The first phase of this batch run ahead for the site (`ahead` null if none), when it was
-// run with the same input, medium and areas.
-bool takes_ahead(const NextSiteStart* ahead, const SiteInput& in, const Medium& md,
+// Whether the first phase run ahead is site ISITE's first batch: run for that site, with
+// the same input, medium and areas.
+bool takes_ahead(const NextSiteStart& ahead, int ISITE, const SiteInput& in, const Medium& md,
                  const std::array<Area, kAreaBatch>& areas, int n) {
-  if (!ahead || ahead->input != &in || ahead->batch.n != n || !same_bits(ahead->batch.md, md)) {
+  if (ahead.site != ISITE || ahead.input != &in || ahead.batch.n != n ||
+      !same_bits(ahead.batch.md, md)) {
     return false;
   }
   for (int i = 0; i < n; ++i) {
-    if (!same_bits(ahead->batch.areas[i], areas[i])) return false;
+    if (!same_bits(ahead.batch.areas[i], areas[i])) return false;
   }
   return true;
 }
@@ -647,7 +648,7 @@ void sum_areas(Work& w, ParameterPass pass, const SiteInput& in, int ISITE,
     while (n < kAreaBatch && (more = pass.next(areas[n]))) ++n;
     if (n == 0) break;
     const bool first = w.first.n == 0;
-    const bool resume = first && ahead.site == ISITE && takes_ahead(&ahead, in, md, areas, n);
+    const bool resume = first && takes_ahead(ahead, ISITE, in, md, areas, n);
     w.taken_ahead += resume ? 1 : 0;
     if (first) w.first = {n, md, areas};
     if (!resume) {
