@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -300,13 +301,10 @@ std::vector<double> load_samples(const fs::path& p) {
   return v;
 }
 
-TEST(Synthesis, PhaseFollowsARealRecord) {
-  const fs::path data =
-      fs::path(VELMO_SOURCE_DIR) / ".." / "shared" / "data" / "nisqually2001_GS_SEW_HN1.txt";
-  if (!fs::exists(data)) GTEST_SKIP() << "no shared data folder";
-  const std::vector<double> obs = load_samples(data);
-  ASSERT_GT(obs.size(), 10000u);
-
+// One element at the rupture start point synthesised with `obs` as the observed record:
+// the synthetic's Fourier phase is the record's, delayed by the element's travel time,
+// at every frequency where the record has energy.
+void expect_phase_follows_record(const std::vector<double>& obs) {
   ScratchDir dir;
   Scenario sc;
   sc.fort2 = waveform_record(obs);
@@ -345,6 +343,32 @@ TEST(Synthesis, PhaseFollowsARealRecord) {
   }
   ASSERT_GT(checked, 500);
   EXPECT_EQ(close, checked);
+}
+
+// A broadband record made here: seeded noise under a build-up and decay envelope.
+std::vector<double> made_record() {
+  std::vector<double> v(12000);
+  std::uint64_t state = 20270105;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double u = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+    const double t = k * 0.01;
+    v[k] = 100.0 * u * t * std::exp(-t / 15.0);
+  }
+  return v;
+}
+
+TEST(Synthesis, PhaseFollowsTheObservedRecord) {
+  expect_phase_follows_record(made_record());
+}
+
+TEST(Synthesis, PhaseFollowsARealRecord) {
+  const fs::path data =
+      fs::path(VELMO_SOURCE_DIR) / ".." / "shared" / "data" / "nisqually2001_GS_SEW_HN1.txt";
+  if (!fs::exists(data)) GTEST_SKIP() << "no " << data << " (the real records are not here)";
+  const std::vector<double> obs = load_samples(data);
+  ASSERT_GT(obs.size(), 10000u);
+  expect_phase_follows_record(obs);
 }
 
 // ---------------------------------------------------------------------------
