@@ -1,4 +1,5 @@
 // Which format a content is in, from the content alone.
+#include <algorithm>
 #include <cctype>
 
 #include "formats/fortran_blocks.h"
@@ -63,9 +64,15 @@ bool usc_text(const std::vector<std::string_view>& lines) {
   const bool corrected = lines[1].find(kV1) != std::string_view::npos &&
                          lines[0].find("CORRECTED ACCELEROGRAM") != std::string_view::npos;
   if (!v1 && !corrected) return false;
+  // One or two digits, right- or left-aligned ("21", " 9", "9 "); a left-aligned one may
+  // end the line when its trailing blank was stripped.
   for (std::size_t k = 1; k < 13; ++k) {
-    std::int64_t length = 0;
-    if (lines[k].size() < 74 || !parse_int(lines[k].substr(72, 2), length)) return false;
+    if (lines[k].size() < 73) return false;
+    const std::string_view digits = trim(lines[k].substr(72, 2));
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        }))
+      return false;
   }
   return true;
 }

@@ -64,12 +64,17 @@ void read_coordinates(const TextLines& t, std::size_t n, RawRecord& r) {
   }
 }
 
-// Text line 7 "CHAN  1: EW": EW 90°, NS and NZ 0°, V and Z vertical, L and T
-// horizontals of unknown azimuth. false for INTC (a channel of zeros).
+// Text line 7 "CHAN  1: EW", in later files "CHAN  1: EW       (STA CHN:  1)": the
+// first word after the colon names the component (EW 90°, NS and NZ 0°, V and Z
+// vertical, L and T horizontals of unknown azimuth); the station's own channel
+// number, where given, goes into the record's title. false for INTC (a channel of
+// zeros).
 bool read_channel_word(const TextLines& t, std::size_t n, RawRecord& r) {
   const std::string_view line = t.line(n, "");
   const std::size_t colon = line.find(':');
-  const std::string word(colon == std::string_view::npos ? "" : trim(line.substr(colon + 1)));
+  const std::string_view rest = colon == std::string_view::npos ? "" : line.substr(colon + 1);
+  const auto words = split_fields(rest);
+  const std::string word(words.empty() ? "" : words[0]);
   const double rate = 1.0 / r.dt;
   if (word == "INTC") return false;
   if (word == "EW" || word == "NS" || word == "NZ") {
@@ -82,7 +87,17 @@ bool read_channel_word(const TextLines& t, std::size_t n, RawRecord& r) {
   } else {
     t.fail(n,
            "expected a channel word EW, NS, NZ, V, Z, L, T or INTC after \"CHAN  n:\", found \"" +
-               word + "\"");
+               std::string(trim(rest)) + "\"");
+  }
+  // "(STA CHN:  1)"
+  const std::size_t sta = rest.find("STA CHN:");
+  std::int64_t number = 0;
+  if (sta != std::string_view::npos) {
+    const std::string_view after = rest.substr(sta + 8);
+    if (!parse_int(after.substr(0, after.find(')')), number) || number < 1)
+      t.fail(n, "expected \"(STA CHN: n)\" after the channel word, found \"" +
+                    std::string(trim(rest.substr(sta))) + "\"");
+    r.title = "station channel " + std::to_string(number);
   }
   return true;
 }

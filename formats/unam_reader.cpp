@@ -167,7 +167,8 @@ RawRecord read_unam(const std::string& file, std::string_view content, const std
   FieldLayout layout;
   if (!parse_line_format("(" + format.first + ")", layout) || layout.per_line != nchan)
     t.fail(format.second, "expected a format such as 3F10.4, one field a channel");
-  const auto columns = read_rows(t, h.data + 5, nchan, layout);
+  const std::size_t first_row = h.data + 5;
+  const auto columns = read_rows(t, first_row, nchan, layout);
 
   std::vector<RawRecord> channels;
   for (std::size_t k = 0; k < nchan; ++k) {
@@ -176,9 +177,16 @@ RawRecord read_unam(const std::string& file, std::string_view content, const std
     if (!parse_fortran_real(intervals[k], dt) || !(dt > 0.0 && dt <= 1.0))
       t.fail(label(t, h, "INTERVALO DE MUESTREO, C1-C6 (s)").second,
              "expected the sampling interval of channel " + std::to_string(k + 1) + " in s");
-    if (!parse_fortran_real(counts[k], count) || count != static_cast<double>(columns[k].size()))
+    const std::size_t rows = columns[k].size();
+    if (!parse_fortran_real(counts[k], count) || !(count >= 1.0) ||
+        count > static_cast<double>(rows) || count != std::floor(count))
       t.fail(t.size(), "expected " + counts[k] + " rows (NUM. TOTAL DE MUESTRAS, channel " +
-                           std::to_string(k + 1) + "), found " + std::to_string(columns[k].size()));
+                           std::to_string(k + 1) + "), found " + std::to_string(rows));
+    r.samples.assign(columns[k].begin(), columns[k].begin() + static_cast<std::ptrdiff_t>(count));
+    if (r.samples.size() < rows)
+      r.notes.push_back(t.file() + ":" + std::to_string(first_row + r.samples.size()) + ": " +
+                        std::to_string(rows - r.samples.size()) + " rows after the " + counts[k] +
+                        " of NUM. TOTAL DE MUESTRAS; the first " + counts[k] + " are read");
     r.dt = dt;
     const auto dir = parse_compass(orientation[k]);
     if (!dir)
@@ -187,7 +195,6 @@ RawRecord read_unam(const std::string& file, std::string_view content, const std
                  " (V, N00E, N90E, S..E, ...), found \"" + orientation[k] + "\"");
     if (!dir->vertical) r.azimuth = dir->azimuth;
     r.channel = channel_code(1.0 / dt, dir->vertical, r.azimuth);
-    r.samples = columns[k];
     channels.push_back(std::move(r));
   }
   return pick_channel(file, std::move(channels), channel);

@@ -30,6 +30,8 @@ TEST(DetectFormat, OlderTextFormatsAndTheirLookAlikes) {
   UscChannel usc_channel;
   usc_channel.times = {0.0, 0.004, 0.010};
   usc_channel.accel = {1, 2, 3};
+  UscChannel left_aligned = usc_channel;
+  left_aligned.left_aligned_lengths = true;
   const std::string v2 = csmip_v2(c);
   std::string upper_v2 = v2;  // files before about 2000 write upper case
   upper_v2.replace(0, 22, "CORRECTED ACCELEROGRAM");
@@ -50,6 +52,7 @@ TEST(DetectFormat, OlderTextFormatsAndTheirLookAlikes) {
       {unam(u), "unam"},
       {bhrc(b), "bhrc"},
       {usc(usc_channel), "usc"},
+      {usc(left_aligned), "usc"},  // one-digit lengths "9 ", trailing blanks stripped
       {"CORRECTED ACCELEROGRAM\r\n" + usc(usc_channel), "usc"},  // not CSMIP volume 2
       {cosmos(ramp(4)), "cosmos"},  // "Corrected accelerogram ... (Format v01.20 ...)"
   };

@@ -431,16 +431,20 @@ inline std::string bhrc(const BhrcChannel& c) {
 struct UscChannel {
   std::vector<double> times, accel;
   long orientation = 500;  // Int(27)
+  // The lengths left-aligned ("9 ") and each text line's trailing blanks stripped.
+  bool left_aligned_lengths = false;
 };
 
 inline std::string usc(const UscChannel& c) {
   const std::size_t n = c.accel.size();
-  auto numbered = [](const std::string& text) {
+  auto numbered = [&](const std::string& text) {
     std::string s = text;
     s.resize(72, ' ');
     char b[8];
-    std::snprintf(b, sizeof b, "%2zu", text.size());
-    return text_line(s + b);
+    std::snprintf(b, sizeof b, c.left_aligned_lengths ? "%-2zu" : "%2zu", text.size());
+    s += b;
+    if (c.left_aligned_lengths) s.erase(s.find_last_not_of(' ') + 1);
+    return text_line(s);
   };
   std::string s = numbered("FILE     0 OF UNCORRECTED ACCELEROGRAM DATA OF VOLUME I:");
   s += numbered("NORTHRIDGE EARTHQUAKE") + numbered("") + numbered("JAN 17, 1994 1230 GMT");

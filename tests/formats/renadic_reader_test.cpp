@@ -49,6 +49,18 @@ std::vector<ReaderCase> cases() {
   }
   t.push_back(refused_case("bad_channel_word", renadic(channel(a, "UP")),
                            "7:", "expected a channel word EW, NS, NZ, V, Z, L, T or INTC"));
+  // Later files: "CHAN  1: EW       (STA CHN:  1)" and blanks, NZ north-south beside Z.
+  const std::string numbered =
+      renadic(channel(a, "EW       (STA CHN:  1)        "), 1) +
+      renadic(channel(ramp(12, 1.6), "NZ       (STA CHN:  2)        "), 2) +
+      renadic(channel(ramp(12, 2.4), "Z        (STA CHN:  3)        "), 3);
+  t.push_back(refused_case("station_channel_numbers_listed", numbered, " holds 3 channels",
+                           "(1 HNE, 2 HNN, 3 HNZ); pick one with --channel"));
+  t.push_back(read_case("station_channel_numbers_nz_north_south", numbered,
+                        scaled(ramp(12, 1.6), 0.1), 1e-15, "HNN"));
+  t.push_back(refused_case("bad_station_channel_number",
+                           renadic(channel(a, "EW       (STA CHN:  x)")), "7:",
+                           "expected \"(STA CHN: n)\" after the channel word, found \"STA CHN:  x)\""));
   t.push_back(refused_case("bad_trigger_time", with_line(r, 4, "TRIGGER TIME: 27.2.2010"),
                            "4:", "expected \"TRIGGER TIME: M/D/YYYY H:MM:SS.SSS GMT\""));
   t.push_back(refused_case("no_serial_number", with_line(r, 6, "VALLENAR"),
@@ -93,6 +105,12 @@ TEST(Renadic, HeaderFields) {
   EXPECT_EQ(u.notes.at(0), "v.v1:4: no trigger time (1/1/1980)");
   EXPECT_DOUBLE_EQ(*u.latitude, -17.643);
   EXPECT_DOUBLE_EQ(*u.longitude, -71.342);
+
+  // The station's channel number goes into the title built at import.
+  const RawRecord z = read_renadic("v.v1", renadic(channel(ramp(8), "Z        (STA CHN:  3)  ")), "");
+  EXPECT_EQ(z.channel, "HNZ");
+  EXPECT_EQ(z.title, "station channel 3");
+  EXPECT_FALSE(z.latitude);
 }
 
 // Detected before CSMIP volume 1, whose first line it shares.

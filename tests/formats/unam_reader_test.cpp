@@ -45,6 +45,13 @@ std::vector<ReaderCase> cases() {
   t.push_back(refused_case(
       "wrong_count", with_line(u, 20, label_line("NUM. TOTAL DE MUESTRAS, C1-C6", "/13/13/13")),
       "40:", "expected 13 rows (NUM. TOTAL DE MUESTRAS, channel 1), found 12"));
+  // Version 2.0 files: more rows than the stated count (the last repeat the final
+  // values); the stated count is read.
+  const std::string extra =
+      with_line(u, 20, label_line("NUM. TOTAL DE MUESTRAS, C1-C6", "/10/10/10"));
+  t.push_back(read_case("more_rows_than_stated", extra,
+                        std::vector<double>(f.columns[2].begin(), f.columns[2].begin() + 10), 1e-12,
+                        "3"));
   t.push_back(refused_case("value_not_a_number", with_line(u, 30, "   -0.7000   -1.4OOO"), "30:",
                            "expected the value of channel 2 in columns 11-20, found \"-1.4OOO\""));
   t.push_back(refused_case("truncated_row", with_line(u, 31, "   -0.6000   -1.2000"),
@@ -96,6 +103,22 @@ TEST(Unam, HeaderFields) {
   f.origin = "23:58:02.7";
   f.first_sample = "00:00:01.000";
   EXPECT_EQ(iso8601(*read_unam("f", unam(f), "1").start_us), "2017-09-20T00:00:01.000Z");
+}
+
+// The rows past the stated count are told once, at the first of them.
+TEST(Unam, ExtraRowsWarned) {
+  UnamFile f = file_of();
+  for (auto& c : f.columns) c.insert(c.end(), 2, c.back());
+  std::string u = unam(f);
+  u = with_line(u, 20, label_line("NUM. TOTAL DE MUESTRAS, C1-C6", "/12/12/12"));
+  const RawRecord r = read_unam("PZPU1709.191", u, "1");
+  const std::vector<double> stated = file_of().columns[0];
+  ASSERT_EQ(r.samples.size(), stated.size());
+  for (std::size_t k = 0; k < stated.size(); ++k) EXPECT_NEAR(r.samples[k], stated[k], 1e-12);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0],
+            "PZPU1709.191:41: 2 rows after the 12 of NUM. TOTAL DE MUESTRAS; the first 12 are read");
+  EXPECT_TRUE(read_unam("f", unam(file_of()), "1").notes.empty());
 }
 
 TEST(Unam, DetectedAndImported) {

@@ -36,6 +36,9 @@ std::vector<ReaderCase> cases() {
   // Lines: 1-13 text, 14-20 Int (15: Int(17)-Int(32)), 21-27 Real, 28-30 pairs, 31 "/&".
   std::vector<ReaderCase> t;
   t.push_back(read_case("uneven_times_interpolated", u, expected_g(), 1e-9));
+  UscChannel left = channel();  // "9 " in columns 73-74, trailing blanks stripped
+  left.left_aligned_lengths = true;
+  t.push_back(read_case("left_aligned_line_lengths", usc(left), expected_g(), 1e-9));
   const std::string two = u + usc(channel(90)) + "\x1a\r\n";
   t.push_back(refused_case("two_channels", two, " holds 2 channels",
                            "(1 HNZ, 2 HNE); pick one with --channel"));
@@ -98,6 +101,23 @@ TEST(Usc, DetectedAndImported) {
   EXPECT_NEAR(r.RHEAD[4], 98.0665, 1e-12);
   EXPECT_EQ(r.warnings.size(), 2u);
   EXPECT_EQ(detect_format("CORRECTED ACCELEROGRAM\r\n" + usc(channel())), "usc");
+}
+
+// Line 1 "FILE     0 OF UNCORRECTED ACCELEROGRAM DATA OF VOLUME I:", the line lengths
+// of text lines 2-13 one or two digits left-aligned, CR LF: found by --format auto.
+TEST(Usc, LeftAlignedLengthsDetected) {
+  TempDir dir;
+  UscChannel c = channel();
+  c.left_aligned_lengths = true;
+  const std::string text = usc(c);
+  ASSERT_EQ(text.substr(0, text.find('\r')).find("FILE     0 OF"), 0u);
+  EXPECT_NE(text.find("COMP  UP" + std::string(64, ' ') + "8\r\n"), std::string::npos);
+  const ImportedRecord r = import_record(dir.write("017m30lw.s0b", text), {});
+  EXPECT_EQ(r.samples.size(), 9u);
+  // Not a number there: not USC.
+  std::string damaged = text;
+  damaged.replace(damaged.find("COMP  UP") + 72, 1, "x");
+  EXPECT_EQ(detect_format(damaged), "");
 }
 
 }  // namespace
