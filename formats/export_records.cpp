@@ -1,7 +1,10 @@
 #include "formats/export_records.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -133,26 +136,6 @@ std::string csv_column(const std::string& quantity) {
   return "acceleration_cm_s2";
 }
 
-// PEER's text layout: acceleration in g; velocity (cm/s) and displacement (cm) as they are.
-std::string at2_file(const Record& r, const std::string& id, const std::string& quantity) {
-  char line[128];
-  std::string s = "SYNTHETIC STRONG MOTION RECORD\n";
-  s += id + (r.title.empty() ? "" : ", " + r.title) + "\n";
-  const bool acc = quantity == "acceleration";
-  s += acc                      ? "ACCELERATION TIME HISTORY IN UNITS OF G\n"
-       : quantity == "velocity" ? "VELOCITY TIME HISTORY IN UNITS OF CM/SEC\n"
-                                : "DISPLACEMENT TIME HISTORY IN UNITS OF CM\n";
-  std::snprintf(line, sizeof line, "NPTS= %7zu, DT= %9.5f SEC\n", r.samples.size(), r.dt);
-  s += line;
-  for (std::size_t k = 0; k < r.samples.size(); ++k) {
-    std::snprintf(line, sizeof line, "%16.7E",
-                  acc ? r.samples[k] / kStandardGravityCm : r.samples[k]);
-    s += line;
-    if (k % 5 == 4 || k + 1 == r.samples.size()) s += '\n';
-  }
-  return s;
-}
-
 // A file already in dir is replaced only when an earlier export wrote it: anything else of
 // the user's is refused before the first file is written.
 void check_replaceable(const std::filesystem::path& dir,
@@ -280,6 +263,7 @@ struct RecordIdentity {
   std::optional<double> azimuth;
   bool vertical = false;
   std::int64_t start_us = 0;
+  bool start_known = false;  // given, or in the record's header
 };
 
 // The station's place, the record header's where the station leaves it empty; a warning
@@ -335,9 +319,60 @@ RecordIdentity record_identity(const Record& r, std::size_t i, const ExportPlan&
     out.id.channel = "HNX";
   }
   check_seed_id(out.id);
+  if (!out.vertical && !out.azimuth) {
+    if (const auto o = orientation_of_code(out.id.channel)) {  // HNZ, HNN, HNE
+      out.vertical = o->vertical;
+      if (!o->vertical) out.azimuth = o->azimuth;
+    }
+  }
   place_of(st, r, out, warnings);
-  out.start_us = plan.start.value_or(header_time(r.IHEAD).value_or(0));
+  const std::optional<std::int64_t> start = plan.start ? plan.start : header_time(r.IHEAD);
+  out.start_us = start.value_or(0);
+  out.start_known = start.has_value();
   return out;
+}
+
+// The interval as PEER writes it: ".0100" (at least 4 decimals, as many as it needs).
+std::string at2_interval(double dt) {
+  char b[32];
+  for (int decimals = 4; decimals <= 9; ++decimals) {
+    std::snprintf(b, sizeof b, "%.*f", decimals, dt);
+    if (std::fabs(std::strtod(b, nullptr) - dt) <= 1e-12 * dt) break;
+  }
+  std::string t = b;
+  if (t.starts_with("0.")) t.erase(0, 1);
+  return t;
+}
+
+// PEER's text layout: a title; "EVENT, DATE, STATION, COMPONENT" (the component an
+// azimuth, UP, or the channel code where the orientation is unknown); the quantity and
+// its unit; "NPTS=  32768, DT=   .0100 SEC"; the values 5 a line. Acceleration in g;
+// velocity (cm/s) and displacement (cm) as they are.
+std::string at2_file(const std::vector<double>& samples, double dt, const std::string& event,
+                     const RecordIdentity& rid, const ExportOptions& options) {
+  std::string name = event.empty() ? std::string("UNKNOWN EVENT") : event;
+  std::replace(name.begin(), name.end(), ',', ';');  // the fields are comma-separated
+  const std::string component = rid.vertical  ? std::string("UP")
+                                : rid.azimuth ? shortest_text(*rid.azimuth)
+                                              : rid.id.channel;
+  std::string s = options.synthetic ? "VELMO SYNTHETIC RECORD\n" : "VELMO RECORD\n";
+  s += name + ", " + (rid.start_known ? iso8601(rid.start_us).substr(0, 10) : "UNKNOWN DATE") +
+       ", " + rid.id.network + "." + rid.id.station +
+       (rid.id.location.empty() ? "" : "." + rid.id.location) + ", " + component + "\n";
+  const bool acc = options.quantity == "acceleration";
+  s += acc                              ? "ACCELERATION TIME SERIES IN UNITS OF G\n"
+       : options.quantity == "velocity" ? "VELOCITY TIME SERIES IN UNITS OF CM/S\n"
+                                        : "DISPLACEMENT TIME SERIES IN UNITS OF CM\n";
+  char line[128];
+  std::snprintf(line, sizeof line, "NPTS=%7zu, DT=%8s SEC\n", samples.size(),
+                at2_interval(dt).c_str());
+  s += line;
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    std::snprintf(line, sizeof line, "%16.7E", acc ? samples[k] / kStandardGravityCm : samples[k]);
+    s += line;
+    if (k % 5 == 4 || k + 1 == samples.size()) s += '\n';
+  }
+  return s;
 }
 
 // The samples of the exported quantity.
@@ -371,7 +406,7 @@ nlohmann::json record_files(const Record& r, std::size_t i, const RecordIdentity
       {"longitude", rid.lon},
       {"latitude", rid.lat},
       {"elevation_m", rid.elevation},
-      {"start_utc", iso8601(rid.start_us)},
+      {"start_utc", iso8601(rounded_us(rid.start_us, 1000))},
       {"quantity", options.quantity},
       {"units", plan.unit},
       {"interval_s", r.dt},
@@ -406,12 +441,17 @@ nlohmann::json record_files(const Record& r, std::size_t i, const RecordIdentity
       h.unit = plan.unit;
       files.emplace_back(file, sac_file(h, samples));
     } else if (f == "mseed") {
-      files.emplace_back(file, export_mseed_file(rid.id, rid.start_us, 1.0 / r.dt, samples));
+      // BTIME holds 0.1 ms.
+      files.emplace_back(file, export_mseed_file(rid.id, rounded_us(rid.start_us, 100), 1.0 / r.dt,
+                                                 samples));
+    } else if (f == "at2") {
+      files.emplace_back(file, at2_file(samples, r.dt,
+                                        options.event_name.empty() ? r.title : options.event_name,
+                                        rid, options));
     } else {
       Record q = r;
       q.samples = samples;
-      files.emplace_back(file, f == "at2" ? at2_file(q, id, options.quantity)
-                                          : csv_file(q, csv_column(options.quantity)));
+      files.emplace_back(file, csv_file(q, csv_column(options.quantity)));
     }
   }
   entry["files"] = names;
@@ -420,13 +460,14 @@ nlohmann::json record_files(const Record& r, std::size_t i, const RecordIdentity
 
 // stations.xml of the exported records: one station a code, its channels in order.
 std::string inventory_file(const std::vector<RecordIdentity>& ids,
-                           const std::vector<Record>& records, const ExportPlan& plan) {
+                           const std::vector<Record>& records, const ExportPlan& plan,
+                           std::int64_t created_us) {
   Inventory inv;
   inv.network = plan.network;
-  if (!ids.empty()) inv.start_us = ids.front().start_us;
+  if (!ids.empty()) inv.start_us = rounded_us(ids.front().start_us, 1000);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const RecordIdentity& r = ids[i];
-    if (inv.start_us) inv.start_us = std::min(*inv.start_us, r.start_us);
+    if (inv.start_us) inv.start_us = std::min(*inv.start_us, rounded_us(r.start_us, 1000));
     auto st = std::find_if(inv.stations.begin(), inv.stations.end(),
                            [&](const InventoryStation& s) { return s.code == r.id.station; });
     if (st == inv.stations.end()) {
@@ -436,15 +477,35 @@ std::string inventory_file(const std::vector<RecordIdentity>& ids,
     InventoryChannel c;
     c.location = r.id.location;
     c.code = r.id.channel;
-    c.azimuth = r.vertical ? 0.0 : r.azimuth.value_or(0.0);
-    c.dip = r.vertical ? -90.0 : 0.0;
+    if (r.vertical) {
+      c.azimuth = 0.0;
+      c.dip = -90.0;
+    } else if (r.azimuth) {
+      c.azimuth = *r.azimuth;
+      c.dip = 0.0;
+    }  // else unknown: left out
     c.sample_rate = 1.0 / records[i].dt;
     c.unit = plan.unit;
     st->channels.push_back(c);
   }
-  // Created: the first sample's time, not the clock's, so that one export gives one file.
-  inv.created_us = inv.start_us.value_or(0);
+  inv.created_us = created_us;
   return station_xml_text(inv);
+}
+
+// stations.xml's Created: SOURCE_DATE_EPOCH, else the run's time, else when the
+// waveform-record file was last written, so that one export of a file gives one document.
+std::int64_t created_time(const ExportOptions& options, const std::string& waveform_file) {
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    std::int64_t seconds = 0;
+    if (!parse_int(epoch, seconds) || seconds < 0 || seconds > 253402300799)
+      throw FormatError(std::string("SOURCE_DATE_EPOCH: expected whole seconds since 1970, found \"") +
+                        epoch + "\"");
+    return seconds * 1000000;
+  }
+  if (options.created_us) return *options.created_us;
+  struct stat st {};
+  if (::stat(waveform_file.c_str(), &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
 }
 
 // Every file into `dir` under its lock, once nothing refuses them; the files an earlier
@@ -494,7 +555,7 @@ std::vector<std::string> export_records(const std::string& waveform_file, const 
   nlohmann::json list = nlohmann::json::array();
   for (std::size_t i = 0; i < records.size(); ++i)
     list.push_back(record_files(records[i], i, ids[i], plan, options, files));
-  files.emplace_back("stations.xml", inventory_file(ids, records, plan));
+  files.emplace_back("stations.xml", inventory_file(ids, records, plan, created_time(options, waveform_file)));
   nlohmann::json exports = nlohmann::json::object();
   for (const std::string& f : plan.formats) {
     nlohmann::json of = nlohmann::json::array();

@@ -7,6 +7,10 @@
 // .csv; stations.xml beside them holds the stations and channels, records.json lists the
 // files (formats/export_listing.h). A record's channel: --channel, else the station's
 // `channel`, else from the station's azimuth (vertical), else HNX (orientation unknown).
+// A record's orientation: the station's, else the one its channel code says (HNZ
+// vertical, HNN 0°, HNE 90°), else unknown (left out of stations.xml and SAC).
+// Times: the first sample's time to the format's resolution, rounded: 0.1 ms in miniSEED
+// (BTIME), 1 ms in records.json and stations.xml; SAC keeps it (formats/sac_file.h).
 #pragma once
 
 #include <array>
@@ -43,6 +47,11 @@ struct ExportOptions {
   std::optional<std::int64_t> start_us;
   SacEvent event;                         // the SAC event headers
   std::string quantity = "acceleration";  // acceleration|velocity|displacement
+  // stations.xml's Created: the run's time; SOURCE_DATE_EPOCH (whole seconds) when set
+  // overrides it; neither: when the waveform-record file was last written.
+  std::optional<std::int64_t> created_us;
+  std::string event_name;  // the AT2 files' event ("" = each record's title)
+  bool synthetic = false;  // a run's records: the AT2 files say "VELMO SYNTHETIC RECORD"
 };
 
 extern const std::array<std::string_view, 3> kExportQuantities;

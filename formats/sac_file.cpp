@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "formats/readers.h"
 #include "formats/text_lines.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr float kUndefined = -12345.0f;
 constexpr std::int32_t kUndefinedInt = -12345;
 constexpr std::int32_t kIunkn = 5, kImw = 55;  // IDEP unknown; IMAGTYP moment magnitude
+constexpr std::int32_t kIb = 9, kIo = 11;       // IZTYPE: the first sample, the origin
+constexpr double kEarthRadiusKm = 6371.0;
 
 // Word w (1-based) of the header starts at byte 4·(w−1).
 constexpr std::size_t word(int w) {
@@ -71,8 +74,33 @@ void store_given(std::string& s, int w, const std::optional<double>& v) {
   if (v) store_float(s, word(w), static_cast<float>(*v));
 }
 
-// STLA..CMPINC, O, EVLA..MAG and IMAGTYP, LCALDA: what is given of them.
-void store_station_and_event(std::string& s, const SacWrite& h) {
+// Great-circle distance (degrees), azimuth from the event and back azimuth from the
+// station (degrees clockwise from north), on a sphere.
+struct DistanceAzimuth {
+  double gcarc = 0, az = 0, baz = 0;
+};
+
+double compass(double radians) {
+  const double d = radians * 180.0 / std::numbers::pi;
+  return d < 0.0 ? d + 360.0 : d;
+}
+
+DistanceAzimuth distance_azimuth(double evla, double evlo, double stla, double stlo) {
+  const double r = std::numbers::pi / 180.0;
+  const double p1 = evla * r, p2 = stla * r, dl = (stlo - evlo) * r;
+  const double hav = std::sin((p2 - p1) / 2) * std::sin((p2 - p1) / 2) +
+                     std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+  DistanceAzimuth d;
+  d.gcarc = 2.0 * std::asin(std::min(1.0, std::sqrt(hav))) / r;
+  d.az = compass(std::atan2(std::sin(dl) * std::cos(p2),
+                            std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)));
+  d.baz = compass(std::atan2(-std::sin(dl) * std::cos(p1),
+                             std::cos(p2) * std::sin(p1) - std::sin(p2) * std::cos(p1) * std::cos(dl)));
+  return d;
+}
+
+// STLA..CMPINC, O, EVLA..MAG and IMAGTYP, DIST..GCARC and LCALDA: what is given of them.
+void store_station_and_event(std::string& s, const SacWrite& h, std::int64_t reference_us) {
   store_given(s, 32, h.stla);
   store_given(s, 33, h.stlo);
   store_given(s, 34, h.stel);
@@ -80,7 +108,7 @@ void store_station_and_event(std::string& s, const SacWrite& h) {
   store_given(s, 59, h.cmpinc);
   const SacEvent& e = h.event;
   if (e.origin_us) {
-    const double o = static_cast<double>(*e.origin_us - h.start_us) / 1e6;  // s
+    const double o = static_cast<double>(*e.origin_us - reference_us) / 1e6;  // s
     store_float(s, word(8), static_cast<float>(o));
   }
   store_given(s, 36, e.latitude);
@@ -88,7 +116,15 @@ void store_station_and_event(std::string& s, const SacWrite& h) {
   store_given(s, 39, e.depth_km);
   store_given(s, 40, e.magnitude_mw);
   if (e.magnitude_mw) store_int(s, word(96), kImw);
-  if (h.stla && h.stlo && e.latitude && e.longitude) store_int(s, word(109), 1);
+  const bool both = h.stla && h.stlo && e.latitude && e.longitude;
+  if (both) {
+    const DistanceAzimuth d = distance_azimuth(*e.latitude, *e.longitude, *h.stla, *h.stlo);
+    store_float(s, word(51), static_cast<float>(d.gcarc * std::numbers::pi / 180.0 * kEarthRadiusKm));
+    store_float(s, word(52), static_cast<float>(d.az));
+    store_float(s, word(53), static_cast<float>(d.baz));
+    store_float(s, word(54), static_cast<float>(d.gcarc));
+  }
+  store_int(s, word(109), both ? 1 : 0);  // LCALDA: the values above agree with the coordinates
 }
 
 }  // namespace
@@ -183,26 +219,36 @@ std::string sac_file(const SacWrite& h, const std::vector<double>& samples) {
     hi = k == 0 ? v : std::max(hi, v);
     store_float(s, kSacHeaderBytes + 4 * k, v);
   }
+  double sum = 0.0;
+  for (const double v : samples) sum += v;
+  // The reference time: the origin where it is known, else the first sample; to the
+  // millisecond (NZMSEC), B holding the first sample's offset from it.
+  const std::int64_t reference = rounded_us(h.event.origin_us.value_or(h.start_us), 1000);
+  const double b = static_cast<double>(h.start_us - reference) / 1e6;
   store_float(s, word(1), static_cast<float>(h.delta));
   store_float(s, word(2), lo);
   store_float(s, word(3), hi);
-  store_float(s, word(6), 0.0f);
+  if (!samples.empty()) store_float(s, word(57), static_cast<float>(sum / static_cast<double>(samples.size())));
+  store_float(s, word(6), static_cast<float>(b));
   store_float(
       s, word(7),
-      static_cast<float>(h.delta * static_cast<double>(samples.empty() ? 0 : samples.size() - 1)));
-  store_station_and_event(s, h);
-  const CalendarTime t = calendar_time(h.start_us);
+      static_cast<float>(b + h.delta * static_cast<double>(samples.empty() ? 0 : samples.size() - 1)));
+  store_station_and_event(s, h, reference);
+  const CalendarTime t = calendar_time(reference);
   store_int(s, word(71), t.year);
   store_int(s, word(72), day_of_year(t));
   store_int(s, word(73), t.hour);
   store_int(s, word(74), t.minute);
   store_int(s, word(75), t.second);
   store_int(s, word(76), t.microsecond / 1000);
+  store_int(s, word(88), h.event.origin_us ? kIo : kIb);  // IZTYPE
   store_int(s, kNvhdr, 6);
   store_int(s, kNpts, static_cast<std::int32_t>(samples.size()));
   store_int(s, word(86), 1);   // IFTYPE: time series
   store_int(s, word(87), kIunkn);  // IDEP: the unit is KUSER0's
   store_int(s, word(106), 1);  // LEVEN
+  store_int(s, word(107), 1);  // LPSPOL: the components' polarity is positive
+  store_int(s, word(108), 1);  // LOVROK: the file may be overwritten
   store_text(s, kKstnm, 8, h.station);
   store_text(s, kKhole, 8, h.location);
   store_text(s, kKuser0, 8, h.unit);

@@ -2,12 +2,18 @@
 // then NPTS samples as 32-bit IEEE floats, in either byte order (the header's
 // NVHDR, 6, tells which). Word numbers below are 1-based as the format counts them.
 //
-// Written files: little-endian; the reference time (NZYEAR..NZMSEC) is the first
-// sample's time (B = 0). Units: the samples are written as they are given, in cm/s²,
-// with IDEP = IUNKN (5) and the unit named in KUSER0 ("cm/s2"): SAC's IACC would mean
-// nm/s². Event depth EVDP in km, station elevation STEL in m, angles in degrees: CMPAZ
-// clockwise from north, CMPINC from the vertical (0 up, 90 horizontal). A header value
-// that is not given keeps SAC's undefined value (-12345).
+// Written files: little-endian; the reference time (NZYEAR..NZMSEC) is the event's
+// origin where it is known (IZTYPE = IO, O = 0), else the first sample's time (IZTYPE =
+// IB), to the millisecond; B is the first sample's time from it in s (−10 s for a
+// run's records; the sub-millisecond rest otherwise), E = B + (NPTS − 1)·DELTA.
+// DEPMIN, DEPMAX, DEPMEN of the samples. Units: the samples are written as they are
+// given, in cm/s², with IDEP = IUNKN (5) and the unit named in KUSER0 ("cm/s2"): SAC's
+// IACC would mean nm/s². Event depth EVDP in km, station elevation STEL in m, angles in
+// degrees: CMPAZ clockwise from north, CMPINC from the vertical (0 up, 90 horizontal).
+// With the station's and the event's coordinates, DIST (km), AZ, BAZ and GCARC
+// (degrees) are computed on a sphere of radius 6371 km and LCALDA = 1; otherwise
+// LCALDA = 0. LPSPOL and LOVROK are 1 (true). A header value that is not given keeps
+// SAC's undefined value (-12345).
 #pragma once
 
 #include <cstdint>
@@ -34,7 +40,7 @@ struct SacEvent {
 // and component, the event.
 struct SacWrite {
   double delta = 0.01;
-  std::int64_t start_us = 0;  // the reference time; B = 0
+  std::int64_t start_us = 0;  // the first sample's time
   std::optional<double> stla, stlo, stel;  // STLA, STLO (degrees), STEL (m)
   std::optional<double> cmpaz, cmpinc;     // CMPAZ, CMPINC (degrees)
   SacEvent event;  // LCALDA is 1 where both the station's and the event's coordinates are given

@@ -96,6 +96,20 @@ char orientation_code(const ComponentOrientation& c) {
   return from_north_south(a) <= 45.0 ? '1' : '2';
 }
 
+std::optional<ComponentOrientation> orientation_of_code(std::string_view channel) {
+  if (channel.size() != 3) return std::nullopt;
+  switch (channel[2]) {
+    case 'Z':
+      return ComponentOrientation{true, 0.0};
+    case 'N':
+      return ComponentOrientation{false, 0.0};
+    case 'E':
+      return ComponentOrientation{false, 90.0};
+    default:
+      return std::nullopt;
+  }
+}
+
 std::string channel_code(const ComponentOrientation& c) {
   return std::string("HN") + orientation_code(c);
 }

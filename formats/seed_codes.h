@@ -11,6 +11,7 @@
 // value taken modulo 360.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ struct ComponentOrientation {
 
 // The orientation letter of a component: Z, N, E, 1 or 2 (rules at the top).
 char orientation_code(const ComponentOrientation& c);
+
+// The orientation a channel code's last letter says: Z vertical, N azimuth 0°, E 90°;
+// none for any other letter (1, 2, X, ...).
+std::optional<ComponentOrientation> orientation_of_code(std::string_view channel);
 
 // The channel code of an exported component: "HN" and its orientation letter.
 std::string channel_code(const ComponentOrientation& c);

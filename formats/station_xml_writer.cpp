@@ -96,8 +96,9 @@ void add_channel(pugi::xml_node station, const Inventory& inv, const InventorySt
   number_child(ch, "Longitude", s.longitude);
   number_child(ch, "Elevation", s.elevation);
   number_child(ch, "Depth", 0.0);
-  number_child(ch, "Azimuth", std::fmod(std::fmod(c.azimuth, 360.0) + 360.0, 360.0));  // [0, 360)
-  number_child(ch, "Dip", c.dip);
+  if (c.azimuth)  // within [0, 360)
+    number_child(ch, "Azimuth", std::fmod(std::fmod(*c.azimuth, 360.0) + 360.0, 360.0));
+  if (c.dip) number_child(ch, "Dip", *c.dip);
   text_child(ch, "Type", "SYNTHESIZED");
   number_child(ch, "SampleRate", c.sample_rate);
   const SampleUnit& u = sample_unit(c.unit, {inv.network, s.code, c.location, c.code});

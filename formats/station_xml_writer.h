@@ -5,7 +5,7 @@
 // Conventions: latitude and longitude in degrees, elevation in metres (the channels at
 // the station's place, depth 0 m); azimuth in degrees clockwise from north (written
 // within 0–360°), dip in degrees down from the horizontal (0 for a horizontal, −90 for a
-// vertical pointing up); sample rate in samples per second. The unit of the samples is
+// vertical pointing up), each left out where it is not known; sample rate in samples per second. The unit of the samples is
 // told as the channel's InstrumentSensitivity: input unit M/S**2, output unit that of
 // the samples (CM/S**2 for "cm/s2", with the value 100: 1 m/s² gives 100 sample units),
 // at 1 Hz; a reader that divides the samples by the sensitivity gets m/s². Velocity
@@ -23,7 +23,7 @@ namespace velmo {
 
 struct InventoryChannel {
   std::string location, code;  // SEED codes (seed_codes.h)
-  double azimuth = 0.0, dip = 0.0;
+  std::optional<double> azimuth, dip;  // unset: not known, left out
   double sample_rate = 100.0;
   std::string unit = "cm/s2";  // of the samples: cm/s2, m/s2, cm/s or cm
 };
@@ -38,7 +38,7 @@ struct InventoryStation {
 struct Inventory {
   std::string network;                   // SEED network code
   std::optional<std::int64_t> start_us;  // startDate of the network, stations and channels
-  std::int64_t created_us = 0;           // Created: when the document was made
+  std::int64_t created_us = 0;           // Created: when the document was made (the run's time)
   std::vector<InventoryStation> stations;
 };
 

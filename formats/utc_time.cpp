@@ -77,6 +77,20 @@ std::string iso8601(std::int64_t us) {
   return buf;
 }
 
+std::string iso8601_us(std::int64_t us) {
+  const CalendarTime t = calendar_time(us);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", t.year, t.month, t.day,
+                t.hour, t.minute, t.second, t.microsecond);
+  return buf;
+}
+
+std::int64_t rounded_us(std::int64_t us, std::int64_t step) {
+  const std::int64_t half = step / 2;
+  const std::int64_t q = us >= 0 ? (us + half) / step : -((-us + half) / step);
+  return q * step;
+}
+
 std::optional<std::int64_t> parse_iso8601(std::string_view text) {
   text = trim(text);
   if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) text.remove_suffix(1);

@@ -21,8 +21,12 @@ std::optional<std::int64_t> utc_microseconds_doy(int year, int doy, int hour, in
                                                  int second, int microsecond);
 CalendarTime calendar_time(std::int64_t us);
 int day_of_year(const CalendarTime& t);
-// "2001-02-28T18:54:25.000Z" (milliseconds).
+// "2001-02-28T18:54:25.000Z" (milliseconds, the microseconds cut).
 std::string iso8601(std::int64_t us);
+// "2001-02-28T18:54:25.123700Z" (microseconds).
+std::string iso8601_us(std::int64_t us);
+// US rounded to the nearest multiple of STEP microseconds (halves away from zero).
+std::int64_t rounded_us(std::int64_t us, std::int64_t step);
 // Reads YYYY-MM-DDTHH:MM:SS[.fff…][Z] (a blank may stand for the T).
 std::optional<std::int64_t> parse_iso8601(std::string_view text);
 

@@ -18,12 +18,19 @@
 #include "formats/text_lines.h"
 #include "formats/utc_time.h"
 #include "tool/motion.h"
+#include "tool/number_text.h"
 #include "tests/formats/format_fixtures.h"
 
 namespace velmo {
 namespace {
 
 using namespace velmo::test;
+
+float sac_float(const std::string& s, int word) {
+  float v;
+  std::memcpy(&v, s.data() + 4 * (word - 1), 4);
+  return v;
+}
 
 // Two records as velmo writes them, the first with a start time in its header.
 std::string two_records() {
@@ -75,9 +82,124 @@ TEST(ExportRecords, FilesAndIndex) {
   for (std::size_t k = 0; k < 4; ++k)
     EXPECT_NEAR(a.samples[k] * 980.665, (std::vector<double>{0.5, -321.25, 1e-8, 7.0})[k],
                 5e-8 * 321.25);  // 8 significant digits
-  EXPECT_NE(
-      at2.find("\nACCELERATION TIME HISTORY IN UNITS OF G\nNPTS=       4, DT=   0.01000 SEC\n"),
-      std::string::npos);
+  EXPECT_EQ(at2.substr(0, at2.find("\n", at2.find("NPTS"))),
+            "VELMO RECORD\nSYNTHETIC SITE 2, UNKNOWN DATE, VX.B2, HNX\n"
+            "ACCELERATION TIME SERIES IN UNITS OF G\nNPTS=      4, DT=   .0100 SEC");
+}
+
+// What the headers say of a record, format by format: the orientation (stations.xml,
+// SAC) from the station or the channel code, or left out; the AT2 header; Created; the
+// first sample's time rounded to each format's resolution.
+TEST(ExportRecords, HeadersTable) {
+  TempDir dir;
+  const std::string in = dir.write("out.dat", two_records());
+  const std::string none = "none";
+  const struct {
+    const char* name;
+    std::string channel;            // --channel
+    std::optional<double> azimuth;  // the station's
+    std::string code;               // the channel written
+    std::string azimuth_xml, dip_xml, cmpaz, cmpinc;  // "none": left out / -12345
+    std::string at2_component;
+  } cases[] = {
+      {"unknown", "", std::nullopt, "HNX", none, none, none, none, "HNX"},
+      {"code_east", "HNE", std::nullopt, "HNE", "90", "0", "90", "90", "90"},
+      {"code_north", "HNN", std::nullopt, "HNN", "0", "0", "0", "90", "0"},
+      {"code_vertical", "HNZ", std::nullopt, "HNZ", "0", "-90", "0", "0", "UP"},
+      {"code_says_nothing", "HN1", std::nullopt, "HN1", none, none, none, none, "HN1"},
+      {"station_azimuth", "", 30.0, "HN1", "30", "0", "30", "90", "30"},
+      {"station_wins_over_code", "HNE", 80.0, "HNE", "80", "0", "80", "90", "80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    ExportOptions o;
+    o.formats = {"sac", "at2"};
+    o.channel = c.channel;
+    o.stations = read_stations(d.write("st.csv", "name,lon,lat\nA1,135.05,35.02\nA2,1,2\n"));
+    o.stations[0].azimuth = c.azimuth;
+    export_records(in, d.file("x"), o);
+    const std::string xml = slurp(d.file("x/stations.xml"));
+    const std::size_t at = xml.find("<Channel code=\"" + c.code + "\"");
+    ASSERT_NE(at, std::string::npos) << xml;
+    const std::string channel = xml.substr(at, xml.find("</Channel>", at) - at);
+    const auto element = [&](const std::string& tag) {
+      const std::size_t b = channel.find("<" + tag + ">");
+      if (b == std::string::npos) return none;
+      const std::size_t from = b + tag.size() + 2;
+      return channel.substr(from, channel.find('<', from) - from);
+    };
+    EXPECT_EQ(element("Azimuth"), c.azimuth_xml);
+    EXPECT_EQ(element("Dip"), c.dip_xml);
+    const std::string sac = slurp(d.file("x/XX.A1.." + c.code + ".sac"));
+    const auto sac_value = [&](int w) {
+      const float v = sac_float(sac, w);
+      return v == -12345.0f ? none : shortest_text(v);
+    };
+    EXPECT_EQ(sac_value(58), c.cmpaz);
+    EXPECT_EQ(sac_value(59), c.cmpinc);
+    const std::string at2 = slurp(d.file("x/XX.A1.." + c.code + ".at2"));
+    EXPECT_EQ(at2.substr(0, at2.find("\n", at2.find("NPTS"))),
+              "VELMO RECORD\nSYNTHETIC SITE 1, 2026-12-20, XX.A1, " + c.at2_component +
+                  "\nACCELERATION TIME SERIES IN UNITS OF G\nNPTS=    500, DT=   .0100 SEC");
+  }
+}
+
+// Created: the run's time, SOURCE_DATE_EPOCH over it, else the input's time; one export
+// of a file gives one document.
+TEST(ExportRecords, CreatedIsTheRunsTime) {
+  TempDir dir;
+  const std::string in = dir.write("out.dat", two_records());
+  const auto created = [&](const ExportOptions& o) {
+    TempDir d;
+    export_records(in, d.file("x"), o);
+    const std::string xml = slurp(d.file("x/stations.xml"));
+    const std::size_t b = xml.find("<Created>") + 9;
+    return xml.substr(b, xml.find('<', b) - b);
+  };
+  ExportOptions o;
+  o.formats = {"csv"};
+  const std::string plain = created(o);
+  EXPECT_EQ(created(o), plain);  // the same bytes again
+  EXPECT_NE(plain, "2026-12-20T01:02:03.250Z");  // not the first sample's time
+  o.created_us = *parse_iso8601("2027-01-03T04:05:06.789Z");
+  EXPECT_EQ(created(o), "2027-01-03T04:05:06.789Z");
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  EXPECT_EQ(created(o), "2023-11-14T22:13:20.000Z");
+  ::setenv("SOURCE_DATE_EPOCH", "soon", 1);
+  EXPECT_THROW(created(o), FormatError);
+  ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// A first sample's time finer than a format holds is rounded to it: 0.1 ms in miniSEED,
+// 1 ms in records.json; SAC keeps it (the reference to the millisecond, B the rest).
+TEST(ExportRecords, SubMillisecondStartRounded) {
+  TempDir dir;
+  const std::string in = dir.write("out.dat", two_records());
+  const struct {
+    const char* start;
+    const char* mseed;  // the first sample's time read back, µs
+    const char* json;
+  } cases[] = {
+      {"2027-01-02T03:04:55.1237Z", "2027-01-02T03:04:55.123700Z", "2027-01-02T03:04:55.124Z"},
+      {"2027-01-02T03:04:55.12376Z", "2027-01-02T03:04:55.123800Z", "2027-01-02T03:04:55.124Z"},
+      {"2027-01-02T03:04:55.99996Z", "2027-01-02T03:04:56.000000Z", "2027-01-02T03:04:56.000Z"},
+      {"2027-01-02T03:04:55.1234Z", "2027-01-02T03:04:55.123400Z", "2027-01-02T03:04:55.123Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    TempDir d;
+    ExportOptions o;
+    o.formats = {"mseed", "sac"};
+    o.start = c.start;
+    export_records(in, d.file("x"), o);
+    const std::string m = d.file("x/XX.S001..HNX.mseed");
+    EXPECT_EQ(iso8601_us(*read_mseed(m, slurp(m), "").start_us), c.mseed);
+    const nlohmann::json j = nlohmann::json::parse(slurp(d.file("x/records.json")));
+    EXPECT_EQ(j["records"][0]["start_utc"], c.json);
+    const std::string sac = d.file("x/XX.S001..HNX.sac");
+    EXPECT_EQ(iso8601_us(*read_sac(sac, slurp(sac)).start_us), iso8601_us(*parse_iso8601(c.start)));
+  }
 }
 
 // export → import: miniSEED FLOAT64 identical, SAC within float32 rounding, and
@@ -268,11 +390,6 @@ namespace {
 
 using namespace velmo::test;
 
-float sac_float(const std::string& s, int word) {
-  float v;
-  std::memcpy(&v, s.data() + 4 * (word - 1), 4);
-  return v;
-}
 std::int32_t sac_int(const std::string& s, int word) {
   std::int32_t v;
   std::memcpy(&v, s.data() + 4 * (word - 1), 4);
@@ -303,7 +420,8 @@ TEST(ExportRecords, TwoComponentsOfOneSiteReadBack) {
   const RawRecord sac = read_sac("e.sac", e);
   EXPECT_EQ(sac.station, "AOM01");
   EXPECT_EQ(sac.channel, "HNE");
-  EXPECT_EQ(sac_float(e, 8), 12.5f);   // O
+  EXPECT_EQ(sac_float(e, 8), 0.0f);     // O: the origin is the reference
+  EXPECT_EQ(sac_float(e, 6), -12.5f);   // B: the first sample 12.5 s before it
   EXPECT_EQ(sac_float(e, 36), 35.0f);  // EVLA
   EXPECT_EQ(sac_float(e, 39), 12.0f);  // EVDP
   EXPECT_EQ(sac_float(e, 40), 6.5f);   // MAG

@@ -69,8 +69,18 @@ TEST(SacFile, StationAndEventHeadersReadBack) {
   EXPECT_EQ(r.start_us, kOrigin + 2500000);
   EXPECT_EQ(r.samples, v);
 
-  EXPECT_EQ(float_word(s, 6), 0.0f);       // B
-  EXPECT_EQ(float_word(s, 8), -2.5f);      // O: the origin before the first sample
+  // The origin is the reference time: O = 0, B the first sample 2.5 s after it.
+  EXPECT_EQ(float_word(s, 6), 2.5f);       // B
+  EXPECT_EQ(float_word(s, 7), 2.52f);      // E
+  EXPECT_EQ(float_word(s, 8), 0.0f);       // O
+  EXPECT_EQ(int_word(s, 88), 11);          // IZTYPE: IO
+  EXPECT_EQ(int_word(s, 75), 28);          // NZSEC: 10:51:28.250, the origin
+  EXPECT_EQ(int_word(s, 76), 250);         // NZMSEC
+  EXPECT_EQ(float_word(s, 2), -1.25f);     // DEPMIN
+  EXPECT_EQ(float_word(s, 3), 2.0f);       // DEPMAX
+  EXPECT_EQ(float_word(s, 57), static_cast<float>(1.25 / 3));  // DEPMEN
+  EXPECT_EQ(int_word(s, 107), 1);          // LPSPOL: true
+  EXPECT_EQ(int_word(s, 108), 1);          // LOVROK: true
   EXPECT_EQ(float_word(s, 34), 23.5f);     // STEL
   EXPECT_EQ(float_word(s, 36), 41.2f);     // EVLA
   EXPECT_EQ(float_word(s, 37), 141.3f);    // EVLO
@@ -90,6 +100,36 @@ TEST(SacFile, StationAndEventHeadersReadBack) {
   EXPECT_EQ(text_at(s, 608), "XX      ");  // KNETWK
 }
 
+// DIST, AZ, BAZ and GCARC of places whose answers are known on a sphere of 6371 km.
+TEST(SacFile, DistanceAndAzimuths) {
+  if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "offsets read LE";
+  const double km_per_degree = 6371.0 * 3.14159265358979323846 / 180.0;
+  const struct {
+    double evla, evlo, stla, stlo, gcarc, az, baz;
+  } cases[] = {
+      {0.0, 0.0, 0.0, 1.0, 1.0, 90.0, 270.0},      // due east along the equator
+      {0.0, 0.0, 2.0, 0.0, 2.0, 0.0, 180.0},       // due north
+      {10.0, 20.0, 10.0, 20.0, 0.0, 0.0, 0.0},     // the same place
+      {0.0, 179.5, 0.0, -179.5, 1.0, 90.0, 270.0}, // across the date line
+      {-30.0, 0.0, 60.0, 0.0, 90.0, 0.0, 180.0},
+  };
+  for (const auto& c : cases) {
+    SacWrite h = described();
+    h.stla = c.stla;
+    h.stlo = c.stlo;
+    h.event.latitude = c.evla;
+    h.event.longitude = c.evlo;
+    const std::string s = sac_file(h, {1.0});
+    SCOPED_TRACE(std::to_string(c.stla) + "," + std::to_string(c.stlo));
+    EXPECT_EQ(int_word(s, 109), 1);  // LCALDA
+    EXPECT_NEAR(float_word(s, 54), c.gcarc, 1e-5);
+    EXPECT_NEAR(float_word(s, 51), c.gcarc * km_per_degree, 1e-3);
+    if (c.gcarc == 0.0) continue;
+    EXPECT_NEAR(float_word(s, 52), c.az, 1e-4);
+    EXPECT_NEAR(float_word(s, 53), c.baz, 1e-4);
+  }
+}
+
 TEST(SacFile, HeadersNotGivenStayUndefined) {
   if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "offsets read LE";
   SacWrite h;
@@ -97,16 +137,26 @@ TEST(SacFile, HeadersNotGivenStayUndefined) {
   const std::string s = sac_file(h, {1.0});
   for (const int w : {8, 32, 33, 34, 36, 37, 39, 40, 58, 59})
     EXPECT_EQ(float_word(s, w), kUndefined) << w;
-  for (const int w : {96, 109}) EXPECT_EQ(int_word(s, w), -12345) << w;
+  EXPECT_EQ(int_word(s, 96), -12345);  // IMAGTYP
   EXPECT_EQ(text_at(s, 464), "-12345  ");  // KHOLE
 
-  // The station's coordinates alone, or the event's alone: LCALDA stays undefined.
+  // The station's coordinates alone, or the event's alone: no distance, LCALDA 0.
   SacWrite station_only = described();
   station_only.event = {};
-  EXPECT_EQ(int_word(sac_file(station_only, {1.0}), 109), -12345);
+  const std::string so = sac_file(station_only, {1.0});
+  EXPECT_EQ(int_word(so, 109), 0);
+  for (const int w : {51, 52, 53, 54}) EXPECT_EQ(float_word(so, w), kUndefined) << w;
+  // No origin: the first sample is the reference (IZTYPE IB), to the millisecond, and B
+  // keeps the rest of a time finer than that.
+  station_only.start_us = kOrigin + 1237;  // .2512370
+  const std::string ib = sac_file(station_only, {1.0});
+  EXPECT_EQ(int_word(ib, 88), 9);
+  EXPECT_EQ(int_word(ib, 76), 251);
+  EXPECT_EQ(float_word(ib, 6), 0.000237f);
+  EXPECT_EQ(read_sac("ib.sac", ib).start_us, kOrigin + 1237);
   SacWrite event_only = described();
   event_only.stla.reset();
-  EXPECT_EQ(int_word(sac_file(event_only, {1.0}), 109), -12345);
+  EXPECT_EQ(int_word(sac_file(event_only, {1.0}), 109), 0);
   const RawRecord r = read_sac("b.sac", s);
   EXPECT_FALSE(r.latitude);
   EXPECT_FALSE(r.elevation);

@@ -30,6 +30,8 @@ Inventory two_sites() {
        23.5,
        {{"", "HNN", 0.0, 0.0, 100.0, "cm/s2"}, {"", "HNE", 90.0, 0.0, 100.0, "cm/s2"}}},
       {"S2", "", -33.0478, -71.6131, 1250.0, {{"00", "HNZ", 0.0, -90.0, 100.0, "m/s2"}}},
+      // Orientation unknown: neither Azimuth nor Dip.
+      {"S3", "", 1.5, 2.5, 0.0, {{"", "HNX", std::nullopt, std::nullopt, 100.0, "cm/s2"}}},
   };
   return inv;
 }
@@ -44,6 +46,9 @@ TEST(StationXmlWriter, EveryValueReadsBackThroughTheReader) {
   EXPECT_NE(xml.find("<Created>2018-01-24T11:51:28.000Z</Created>"), std::string::npos);
   EXPECT_NE(xml.find("<Name>Aomori 1 (Ōma)</Name>"), std::string::npos);
   EXPECT_NE(xml.find("<Name>S2</Name>"), std::string::npos);  // no name: the code
+  const std::string s3 = xml.substr(xml.find("<Channel code=\"HNX\""));
+  EXPECT_EQ(s3.substr(0, s3.find("</Channel>")).find("<Azimuth>"), std::string::npos) << s3;
+  EXPECT_EQ(s3.substr(0, s3.find("</Channel>")).find("<Dip>"), std::string::npos) << s3;
   for (const InventoryStation& s : inv.stations)
     for (const InventoryChannel& c : s.channels) {
       SCOPED_TRACE(s.code + "." + c.code);
