@@ -7,6 +7,7 @@
 #include "formats/amplification_table.h"
 #include "formats/export_records.h"
 #include "formats/import_record.h"
+#include "formats/run_export_headers.h"
 #include "tool/atomic_file.h"
 #include "tool/command_main.h"
 #include "tool/constants.h"
@@ -197,21 +198,38 @@ int export_records_main(const std::vector<std::string>& args) {
     cli.texts("--format", o.formats, "FORMAT",
               "a format written: " + name_list(kExportFormats) + " (default: all)");
     cli.text("--stations", stations, "CSV",
-             "the stations in record order, lines name,lon,lat (default: S001, S002, ... at the "
-             "records' own coordinates)");
+             "the stations in record order, lines name,lon,lat (default: those of the run.json "
+             "beside OUTFILE, else S001, S002, ... at the records' own coordinates)");
     cli.text("--network", o.network, "CODE", "the network code, 1-2 letters or digits (default XX)");
     cli.text("--channel", o.channel, "CODE",
              "the channel code, 1-3 letters or digits: one for every record, one per record, or "
              "one per component (HNN,HNE)");
     cli.text("--start", o.start, "TIME",
-             "ISO-8601 UTC time of the first sample (default: the record's header time)");
+             "ISO-8601 UTC time of the first sample (default: the run.json's beside OUTFILE, else "
+             "the record's header time)");
     o.quantity = "acceleration";
     cli.choice("--quantity", o.quantity, {"acceleration", "velocity", "displacement"},
                "what the files hold: acceleration (cm/s2), or velocity (cm/s) and displacement "
                "(cm) integrated as the report does, baseline corrected");
     if (const auto done = cli.parse(args)) return *done;
     if (dir.empty()) usage_error(program, "--out: empty directory name");
-    if (cli.given("--stations")) o.stations = read_stations(stations);
+    // A run's records.dat with its run.json beside it: the run's names, codes, channels,
+    // places, event and start, as its own exports have them; the options given win.
+    if (const std::optional<RunJson> run = run_json_beside(outfile)) {
+      ExportOptions from_run = export_options_of(*run);
+      from_run.formats = o.formats;
+      from_run.network = o.network;
+      from_run.channel = o.channel;
+      from_run.start = o.start;
+      from_run.quantity = o.quantity;
+      from_run.stations_source =
+          (std::filesystem::path(outfile).parent_path() / "run.json").string();
+      o = from_run;
+    }
+    if (cli.given("--stations")) {
+      o.stations = read_stations(stations);
+      o.stations_source = "--stations";
+    }
     for (const std::string& w : export_records(outfile, dir, o))
       std::cerr << "velmo export-records: warning: " << w << '\n';
     return 0;

@@ -539,8 +539,8 @@ std::vector<std::string> export_records(const std::string& waveform_file, const 
                       std::to_string(records.size()) +
                       " records; give one, one per record or one per component");
   if (!options.stations.empty() && options.stations.size() < records.size())
-    throw FormatError("--stations: " + std::to_string(options.stations.size()) + " stations for " +
-                      std::to_string(records.size()) + " records");
+    throw FormatError(options.stations_source + ": " + std::to_string(options.stations.size()) +
+                      " stations for " + std::to_string(records.size()) + " records");
   // Everything is built and checked before the first file is written.
   std::vector<std::string> warnings;
   std::vector<RecordIdentity> ids;

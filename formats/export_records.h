@@ -52,6 +52,7 @@ struct ExportOptions {
   std::optional<std::int64_t> created_us;
   std::string event_name;  // the AT2 files' event ("" = each record's title)
   bool synthetic = false;  // a run's records: the AT2 files say "VELMO SYNTHETIC RECORD"
+  std::string stations_source = "--stations";  // where `stations` came from, for messages
 };
 
 extern const std::array<std::string_view, 3> kExportQuantities;

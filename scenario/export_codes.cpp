@@ -87,7 +87,7 @@ void Reader::read_origin_time(const toml::table& root) {
     problem(line, "origin_time", "expected an ISO 8601 UTC time such as 2027-01-01T00:00:00Z");
     return;
   }
-  s_.origin_time = iso8601(*t);
+  s_.origin_time = iso8601_us(*t);  // to the microsecond, as given
 }
 
 }  // namespace velmo::scenario_detail

@@ -20,6 +20,7 @@
 #include "core/console.h"
 #include "core/stop.h"
 #include "formats/export_records.h"
+#include "formats/run_export_headers.h"
 #include "report/report_main.h"
 #include "run/parameter_file.h"
 #include "run/synthesis.h"
@@ -366,7 +367,7 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
 // DIR/exports/ after a finished run, with their codes, places, orientations, start and
 // event (scenario/run_exports.h). Returns "exports" or "" (none, or a
 // failure, which run.json then tells).
-std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
+std::string export_records_of(const Scenario& s,
                               const RunOutcome& outcome, const fs::path& dir,
                               const fs::path& final_dir, RunJson& j, std::ostream& err) {
   std::vector<std::string> formats;
@@ -374,7 +375,8 @@ std::string export_records_of(const Scenario& s, const ScenarioInputs& inputs,
     if (f != "velmo") formats.push_back(f);
   }
   if (formats.empty() || outcome.stopped) return {};
-  ExportOptions options = run_export_options(s, inputs);
+  // As run.json keeps them, so that an export of records.dat beside it writes the same.
+  ExportOptions options = export_options_of(j);
   options.formats = formats;
   try {
     // Its warnings (a place far from the record's) were told with the scenario's.
@@ -512,7 +514,8 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
   RunJson j = run_record(s, inputs, legacy, outcome, start, utc_now());
   add_run_metrics(s, j);
   if (kept) return finish_kept_measures(*kept, dir, j, out, err);
-  const std::string exports = export_records_of(s, inputs, outcome, tmp, dir.target(), j, err);
+  j.record_headers = record_headers_of(run_export_options(s, inputs));
+  const std::string exports = export_records_of(s, outcome, tmp, dir.target(), j, err);
   bool part_failed = j.exports && !j.exports->error.empty();
   bool report = false;
   if (s.output.report && !outcome.stopped) {

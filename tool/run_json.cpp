@@ -127,6 +127,31 @@ json stop_json(const RunStopInfo& s) {
 
 }  // namespace
 
+namespace {
+
+json record_headers_json(const RunRecordHeaders& h) {
+  json records = json::array();
+  for (const RunRecordStation& r : h.records)
+    records.push_back({{"name", r.name},
+                       {"station", r.station},
+                       {"channel", r.channel},
+                       {"longitude", or_null(r.longitude)},
+                       {"latitude", or_null(r.latitude)},
+                       {"elevation_m", or_null(r.elevation)},
+                       {"azimuth", or_null(r.azimuth)},
+                       {"vertical", r.vertical}});
+  return {{"origin_utc", h.origin_utc},
+          {"first_sample_utc", h.first_sample_utc},
+          {"event",
+           {{"longitude", or_null(h.event_longitude)},
+            {"latitude", or_null(h.event_latitude)},
+            {"depth_km", or_null(h.event_depth_km)},
+            {"mw", or_null(h.mw)}}},
+          {"records", records}};
+}
+
+}  // namespace
+
 std::string run_json_text(const RunJson& run) {
   json j;
   j["program"] = "velmo";
@@ -167,6 +192,7 @@ std::string run_json_text(const RunJson& run) {
   if (run.report) j["report"] = part_json(*run.report, false);
   if (run.source) j["source"] = source_json(*run.source);
   if (!run.gmpe.empty()) j["gmpe"] = run.gmpe;
+  if (run.record_headers) j["record_headers"] = record_headers_json(*run.record_headers);
   try {
     return j.dump(2) + "\n";
   } catch (const json::exception& e) {
@@ -350,6 +376,42 @@ long line_of(const std::string& text, std::size_t at) {
   return line;
 }
 
+RunRecordHeaders record_headers_of(const Field& f) {
+  f.object();
+  RunRecordHeaders h;
+  if (f.has("origin_utc")) h.origin_utc = f.at("origin_utc").text();
+  if (f.has("first_sample_utc")) h.first_sample_utc = f.at("first_sample_utc").text();
+  if (f.has("event")) {
+    const Field e = f.at("event");
+    e.object();
+    if (e.has("longitude")) h.event_longitude = e.at("longitude").optional_number();
+    if (e.has("latitude")) h.event_latitude = e.at("latitude").optional_number();
+    if (e.has("depth_km")) h.event_depth_km = e.at("depth_km").optional_number();
+    if (e.has("mw")) h.mw = e.at("mw").optional_number();
+  }
+  if (f.has("records")) {
+    const Field list = f.at("records");
+    for (std::size_t i = 0; i < list.list_size(); ++i) {
+      const Field r = list.at(i);
+      r.object();
+      RunRecordStation st;
+      if (r.has("name")) st.name = r.at("name").text();
+      if (r.has("station")) st.station = r.at("station").text();
+      if (r.has("channel")) st.channel = r.at("channel").text();
+      if (r.has("longitude")) st.longitude = r.at("longitude").optional_number();
+      if (r.has("latitude")) st.latitude = r.at("latitude").optional_number();
+      if (r.has("elevation_m")) st.elevation = r.at("elevation_m").optional_number();
+      if (r.has("azimuth")) st.azimuth = r.at("azimuth").optional_number();
+      if (r.has("vertical")) {
+        if (!r.at("vertical").value().is_boolean()) r.at("vertical").refuse("true or false");
+        st.vertical = r.at("vertical").value().get<bool>();
+      }
+      h.records.push_back(st);
+    }
+  }
+  return h;
+}
+
 }  // namespace
 
 RunJson run_json_from_text(const std::string& text, const std::string& file) {
@@ -371,6 +433,8 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
   if (top.has("stop")) run.stop = stop_of(top.at("stop"));
   if (top.has("version")) run.version = top.at("version").text();
   if (top.has("title")) run.title = top.at("title").text();
+  if (top.has("start_utc")) run.start_utc = top.at("start_utc").text();
+  if (top.has("end_utc")) run.end_utc = top.at("end_utc").text();
   if (top.has("records") && !j["records"].is_null()) run.records = top.at("records").text();
   if (top.has("measures")) run.measures = top.at("measures").text();
   if (top.has("threads")) run.threads = top.at("threads").integer();
@@ -392,6 +456,7 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
     for (std::size_t i = 0; i < list.list_size(); ++i) run.warnings.push_back(list.at(i).text());
   }
   if (top.has("source")) run.source = source_of(top.at("source"));
+  if (top.has("record_headers")) run.record_headers = record_headers_of(top.at("record_headers"));
   if (top.has("gmpe")) {
     const Field list = top.at("gmpe");
     for (std::size_t i = 0; i < list.list_size(); ++i) run.gmpe.push_back(list.at(i).text());

@@ -89,6 +89,23 @@ struct RunPart {  // the exports or the report of a run
   std::string error;                     // why it failed, or ""
 };
 
+// One record of records.dat as the run's exports name it (a standalone export of the
+// run's records.dat takes the same). station, channel: "" = the exports' defaults.
+struct RunRecordStation {
+  std::string name, station, channel;
+  std::optional<double> longitude, latitude, elevation;  // degrees, m
+  std::optional<double> azimuth;                         // deg; unset: not known
+  bool vertical = false;
+};
+
+// What the exports of records.dat say of the event and of each record, in the order
+// of records.dat. Times ISO-8601 UTC to the microsecond.
+struct RunRecordHeaders {
+  std::string origin_utc, first_sample_utc;
+  std::optional<double> event_longitude, event_latitude, event_depth_km, mw;
+  std::vector<RunRecordStation> records;
+};
+
 struct RunJson {
   std::string version;
   RunStatusKind status = RunStatusKind::Finished;
@@ -109,6 +126,7 @@ struct RunJson {
   std::vector<std::string> warnings;
   std::optional<RunSource> source;  // absent in older files
   std::vector<std::string> gmpe;    // the report's models ([output] gmpe)
+  std::optional<RunRecordHeaders> record_headers;  // absent in older files
 };
 
 // The file's text (two-space indented JSON and a line break). Throws ToolError
