@@ -106,6 +106,10 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
       {"[1]", "run.json:1: not a JSON object"},
       {R"({"threads": 1e999999})", "run.json: not valid JSON (a number out of range)"},
       {R"({"title": [[1], 2]})", "run.json: title: a string was expected, found a list"},
+      {R"({"record_headers": {"records": [{"vertical": 1}]}})",
+       "run.json: record_headers.records[0].vertical: true or false was expected, found 1"},
+      {R"({"record_headers": {"event": {"mw": "6"}}})",
+       "run.json: record_headers.event.mw: a number was expected, found \"6\""},
       // Nested deep enough to exhaust the stack of a recursive dump.
       {"{\"title\": " + std::string(200000, '[') + std::string(200000, ']') + "}",
        "run.json: title: a string was expected, found a list"},
@@ -202,6 +206,43 @@ TEST(RunJson, SourceAndSiteMetricsReadBack) {
   EXPECT_THROW(run_json_from_text("{\"source\": {\"areas\": [{\"corners_km\": [[1]]}]}}", "r.json"),
                ToolError);
   EXPECT_THROW(run_json_from_text("{\"sites\": [{\"vs30\": \"760\"}]}", "r.json"), ToolError);
+}
+
+// The headers of the run's records (for exports of records.dat) and the run's times.
+TEST(RunJson, RecordHeadersReadBack) {
+  RunJson r = sample();
+  r.start_utc = "2027-01-05T04:33:21Z";
+  RunRecordHeaders h;
+  h.origin_utc = "2026-12-20T12:00:55.123700Z";
+  h.first_sample_utc = "2026-12-20T12:00:45.123700Z";
+  h.event_longitude = 135.0;
+  h.event_latitude = 35.0;
+  h.event_depth_km = 8.0;
+  h.mw = 5.47;
+  h.records = {{"ONE", "ON1", "", 135.03, 35.02, std::nullopt, std::nullopt, false},
+               {"Z", "", "HNZ", -71.5, -33.0, 12.0, std::nullopt, true},
+               {"PAIR", "", "", 135.06, 34.98, std::nullopt, 90.0, false}};
+  r.record_headers = h;
+  const RunJson back = run_json_from_text(run_json_text(r), "run.json");
+  EXPECT_EQ(back.start_utc, r.start_utc);
+  ASSERT_TRUE(back.record_headers);
+  const RunRecordHeaders& b = *back.record_headers;
+  EXPECT_EQ(b.origin_utc, h.origin_utc);
+  EXPECT_EQ(b.first_sample_utc, h.first_sample_utc);
+  EXPECT_EQ(b.event_depth_km, 8.0);
+  EXPECT_EQ(b.mw, 5.47);
+  ASSERT_EQ(b.records.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(b.records[k].name, h.records[k].name);
+    EXPECT_EQ(b.records[k].station, h.records[k].station);
+    EXPECT_EQ(b.records[k].channel, h.records[k].channel);
+    EXPECT_EQ(b.records[k].longitude, h.records[k].longitude);
+    EXPECT_EQ(b.records[k].elevation, h.records[k].elevation);
+    EXPECT_EQ(b.records[k].azimuth, h.records[k].azimuth);
+    EXPECT_EQ(b.records[k].vertical, h.records[k].vertical);
+  }
+  EXPECT_FALSE(run_json_from_text(run_json_text(sample()), "run.json").record_headers);
 }
 
 }  // namespace
