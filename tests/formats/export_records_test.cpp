@@ -157,6 +157,9 @@ TEST(ExportRecords, CreatedIsTheRunsTime) {
     const std::size_t b = xml.find("<Created>") + 9;
     return xml.substr(b, xml.find('<', b) - b);
   };
+  const char* outer = std::getenv("SOURCE_DATE_EPOCH");  // as a package build may set it
+  const std::string kept = outer ? outer : "";
+  ::unsetenv("SOURCE_DATE_EPOCH");
   ExportOptions o;
   o.formats = {"csv"};
   const std::string plain = created(o);
@@ -169,6 +172,7 @@ TEST(ExportRecords, CreatedIsTheRunsTime) {
   ::setenv("SOURCE_DATE_EPOCH", "soon", 1);
   EXPECT_THROW(created(o), FormatError);
   ::unsetenv("SOURCE_DATE_EPOCH");
+  if (outer) ::setenv("SOURCE_DATE_EPOCH", kept.c_str(), 1);
 }
 
 // A first sample's time finer than a format holds is rounded to it: 0.1 ms in miniSEED,

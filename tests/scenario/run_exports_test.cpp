@@ -2,6 +2,7 @@
 // the run.json beside it: the same files, byte for byte (records.json names its input).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -80,8 +81,10 @@ report = false
             "VELMO SYNTHETIC RECORD\nexports; compared, 2026-12-20, XX.PAIR, 90");
   const std::string xml = run_files["stations.xml"];
   const nlohmann::json run = nlohmann::json::parse(dir.read("run/run.json"));
-  EXPECT_NE(xml.find("<Created>" + run["start_utc"].get<std::string>().substr(0, 19) + ".000Z"),
-            std::string::npos);
+  if (!std::getenv("SOURCE_DATE_EPOCH")) {  // which would be taken instead
+    EXPECT_NE(xml.find("<Created>" + run["start_utc"].get<std::string>().substr(0, 19) + ".000Z"),
+              std::string::npos);
+  }
 
   // The same records.dat elsewhere, without run.json: the defaults, as before.
   dir.write("alone/records.dat", dir.read("run/records.dat"));
