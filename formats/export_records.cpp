@@ -319,10 +319,20 @@ RecordIdentity record_identity(const Record& r, std::size_t i, const ExportPlan&
     out.id.channel = "HNX";
   }
   check_seed_id(out.id);
-  if (!out.vertical && !out.azimuth) {
-    if (const auto o = orientation_of_code(out.id.channel)) {  // HNZ, HNN, HNE
+  if (const auto o = orientation_of_code(out.id.channel)) {  // HNZ, HNN, HNE
+    if (!out.vertical && !out.azimuth) {
       out.vertical = o->vertical;
       if (!o->vertical) out.azimuth = o->azimuth;
+    } else if (o->vertical != out.vertical ||
+               (!o->vertical && std::fmod(std::fmod(*out.azimuth - o->azimuth, 360.0) + 360.0,
+                                          360.0) != 0.0)) {
+      warnings.push_back("record " + std::to_string(i + 1) + " (site " + out.site + "): channel " +
+                         out.id.channel + " says " +
+                         (o->vertical ? std::string("vertical") : "azimuth " + shortest_text(o->azimuth)) +
+                         ", the station " +
+                         (out.vertical ? std::string("vertical")
+                                       : "azimuth " + shortest_text(*out.azimuth)) +
+                         "; the station's is written");
     }
   }
   place_of(st, r, out, warnings);

@@ -118,7 +118,13 @@ TEST(ExportRecords, HeadersTable) {
     o.channel = c.channel;
     o.stations = read_stations(d.write("st.csv", "name,lon,lat\nA1,135.05,35.02\nA2,1,2\n"));
     o.stations[0].azimuth = c.azimuth;
-    export_records(in, d.file("x"), o);
+    const std::vector<std::string> warnings = export_records(in, d.file("x"), o);
+    // A code that says another orientation than the station's is told of.
+    EXPECT_EQ(warnings, c.name == std::string("station_wins_over_code")
+                            ? std::vector<std::string>{"record 1 (site A1): channel HNE says "
+                                                       "azimuth 90, the station azimuth 80; the "
+                                                       "station's is written"}
+                            : std::vector<std::string>{});
     const std::string xml = slurp(d.file("x/stations.xml"));
     const std::size_t at = xml.find("<Channel code=\"" + c.code + "\"");
     ASSERT_NE(at, std::string::npos) << xml;
