@@ -16,6 +16,8 @@ constexpr int kRight = 18;
 constexpr int kTop = 30;     // room for the title
 constexpr int kBottom = 46;  // room for the x tick labels and the x axis title
 constexpr int kLegendRow = 17;
+constexpr double kLegendMark = 40;   // px of a legend entry's line and gap before its text
+constexpr double kLegendChar = 6.5;  // px of a character of the legend's 11 px text
 
 std::string num(double v) {  // a pixel coordinate
   return fmt::format("{:.1f}", v);
@@ -198,6 +200,13 @@ bool utf8_continuation(unsigned char c) {
 }
 
 // At most `max` characters of `text` (UTF-8), the last one "…" when cut.
+std::size_t utf8_length(const std::string& text) {
+  std::size_t chars = 0;
+  for (const char c : text)
+    if (!utf8_continuation(static_cast<unsigned char>(c))) ++chars;
+  return chars;
+}
+
 std::string fit_text(const std::string& text, std::size_t max) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -317,14 +326,23 @@ struct Frame {
   std::string clip;  // id of the clip path
 };
 
+// The legend's columns: as many as the plot asks for, fewer where the longest label
+// would not fit its column (a label longer than the whole width is cut).
+int legend_columns_of(const Plot& plot, double area_width) {
+  std::size_t longest = 0;
+  for (const PlotSeries& s : plot.series) longest = std::max(longest, utf8_length(s.label));
+  const int fitting = static_cast<int>(area_width / (kLegendMark + kLegendChar * static_cast<double>(longest)));
+  return std::max(1, std::min(plot.legend_columns, fitting));
+}
+
 Frame frame_of(const Plot& plot) {
   int legend_entries = 0;
   for (const PlotSeries& s : plot.series)
     if (!s.label.empty()) ++legend_entries;
-  const int columns = std::max(1, plot.legend_columns);
+  const double x0 = kLeft, x1 = plot.width - kRight, y0 = kTop, y1 = plot.height - kBottom;
+  const int columns = legend_columns_of(plot, x1 - x0);
   const int legend_rows = (legend_entries + columns - 1) / columns;
   const int legend_h = legend_rows > 0 ? legend_rows * kLegendRow + 8 : 0;
-  const double x0 = kLeft, x1 = plot.width - kRight, y0 = kTop, y1 = plot.height - kBottom;
   const Range rx = axis_range(plot, true);
   const Range ry = axis_range(plot, false);
   return Frame{plot.width,
@@ -513,7 +531,8 @@ void draw_legend(Out o, const Plot& plot, const Frame& f) {
                      num(ly), colour);
     fmt::format_to(o, "<text x=\"{}\" y=\"{}\" font-size=\"11\">{}</text>\n", num(lx + 32),
                    num(ly + 4),
-                   xml_escape(fit_text(s.label, static_cast<std::size_t>((col_w - 40) / 6.5))));
+                   xml_escape(fit_text(
+                       s.label, static_cast<std::size_t>((col_w - kLegendMark) / kLegendChar))));
     ++k;
   }
 }
