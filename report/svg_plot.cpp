@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 namespace velmo {
 
@@ -484,20 +485,45 @@ void draw_empty_note(Out o, const Plot& plot, const Frame& f) {
 }
 
 // Labelled points: a red dot, its label beside it on the side with room.
+// Each mark's dot, and its label beside it: on the side with room (right of the dot in
+// the left part of the plot), above it, else below it or on the other side; a label that
+// would cover another label or leave the picture is left out.
 void draw_marks(Out o, const Plot& plot, const Frame& f) {
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Box> placed;
   for (const PlotMark& m : plot.marks) {
     if (!f.mx.valid(m.x) || !f.my.valid(m.y)) continue;
     const double px = f.mx(m.x), py = f.my(m.y);
     if (px < f.x0 - 1 || px > f.x1 + 1) continue;
-    const bool right = px > f.x0 + 0.62 * (f.x1 - f.x0);
-    const double ty = std::clamp(py + (py < f.y0 + 16 ? 14 : -6), f.y0 + 12, f.y1 - 4);
     fmt::format_to(o,
-                   "<circle cx=\"{}\" cy=\"{}\" r=\"3.5\" fill=\"#d62728\" stroke=\"#ffffff\" "
-                   "stroke-width=\"1\"/>\n"
-                   "<text x=\"{}\" y=\"{}\" text-anchor=\"{}\" font-size=\"11\" fill=\"#b01c1c\" "
+                   "<circle cx=\"{}\" cy=\"{}\" r=\"3.5\" fill=\"{}\" stroke=\"#ffffff\" "
+                   "stroke-width=\"1\"/>\n",
+                   num(px), num(py), kMarkColour);
+    const double w = 6.4 * static_cast<double>(utf8_length(m.text));
+    const bool right = px > f.x0 + 0.62 * (f.x1 - f.x0);
+    const double above = std::clamp(py + (py < f.y0 + 16 ? 14 : -6), f.y0 + 12, f.y1 - 4);
+    const double below = py + 16;
+    std::optional<std::pair<double, double>> at;  // the text's start, its baseline
+    for (const auto& [left_side, y] : {std::pair{right, above}, std::pair{right, below},
+                                        std::pair{!right, above}, std::pair{!right, below}}) {
+      const double x0 = left_side ? px - 7 - w : px + 7;
+      const Box b{x0, y - 10, x0 + w, y + 2};
+      if (b.x0 < 2 || b.x1 > f.w - 2 || b.y0 < f.y0 || b.y1 > f.y1) continue;
+      if (std::any_of(placed.begin(), placed.end(), [&](const Box& p) {
+            return b.x0 < p.x1 && p.x0 < b.x1 && b.y0 < p.y1 && p.y0 < b.y1;
+          }))
+        continue;
+      placed.push_back(b);
+      at = {x0, y};
+      break;
+    }
+    if (!at) continue;
+    fmt::format_to(o,
+                   "<text x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#b01c1c\" "
                    "stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\">{}</text>\n",
-                   num(px), num(py), num(px + (right ? -7 : 7)), num(ty), right ? "end" : "start",
-                   xml_escape(m.text));
+                   num(at->first), num(at->second), xml_escape(m.text));
   }
 }
 
