@@ -4,10 +4,12 @@
 // run's directory as --out or the scenario gave it, a warning about a file once.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "scenario/scenario.h"
+#include "scenario/run_scenario.h"
 #include "scenario/scenario_inputs.h"
 #include "tests/scenario/legacy_set.h"
 #include "tests/scenario/scenario_text.h"
@@ -180,6 +182,19 @@ TEST(RecordSourceKeys, AWarningAboutARecordFileIsToldOnce) {
   ASSERT_NE(first, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(file + ": " + file), std::string::npos) << r.err;
+  // The runs of a batch share an import cache: the run that imported the record told
+  // the warning; a later run taking it from the cache keeps it in run.json only.
+  for (const char* run : {"first", "second"}) {
+    RunOptions options;
+    options.scenario = dir.path("s.toml").string();
+    options.out = dir.path(run).string();
+    options.import_cache = dir.path("cache").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(run_scenario(options, out, err, false), 0) << err.str();
+    EXPECT_EQ(err.str().find(line) != std::string::npos, std::string(run) == "first") << err.str();
+    EXPECT_NE(dir.read(std::string(run) + "/run.json").find("record longer than 327.68 s"),
+              std::string::npos);
+  }
 }
 
 // What names the run's directory is blamed when it holds a user's files; a directory
