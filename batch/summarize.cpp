@@ -19,6 +19,8 @@
 #include "tool/number_text.h"
 #include "tool/run_json.h"
 #include "batch/model_medians.h"
+#include "batch/study_description.h"
+#include "report/page_style.h"
 #include "tool/marked_directory.h"
 #include "report/periods.h"
 #include "report/record_file.h"
@@ -164,39 +166,68 @@ std::string model_cells(const SiteSpread& s, std::size_t measure) {
   return cells;
 }
 
-std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<RunEntry>& runs) {
-  std::ostringstream o;
-  o << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-       "<title>Batch summary</title><style>body{font-family:sans-serif;margin:1.5em}"
-       "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 6px;"
-       "text-align:right}</style></head><body>\n<h1>Batch summary</h1>\n";
+// The head of the page: the study's scenario, Mw, what was varied and how its runs went.
+void write_study_head(std::ostream& o, const StudyDescription& study,
+                      const std::vector<RunEntry>& runs) {
+  o << "<h1>Batch summary" << (study.title.empty() ? "" : ": " + xml_escape(study.title))
+    << "</h1>\n<p class=\"meta\">";
+  if (study.mw_low)
+    o << "Mw " << shown(*study.mw_low)
+      << (*study.mw_high > *study.mw_low ? " to " + shown(*study.mw_high) : std::string()) << "; ";
+  o << study.finished << " of " << study.runs << (study.runs == 1 ? " run" : " runs")
+    << " finished.</p>\n<p class=\"meta\">Varied: ";
+  if (study.varied.empty()) o << "nothing that the runs or a variations.csv show";
+  for (std::size_t i = 0; i < study.varied.size(); ++i)
+    o << (i ? "; " : "") << xml_escape(study.varied[i]);
+  o << (study.varied_from.empty() ? " (from the runs' run.json)"
+                                  : " (" + xml_escape(study.varied_from) + ")")
+    << ".</p>\n";
   std::map<std::string, std::vector<std::string>> by_state;
   for (const RunEntry& r : runs) by_state[state_name(r.status.state)].push_back(r.name);
-  for (const char* state : {"finished", "stopped", "failed", "missing"}) {
-    const auto& names = by_state[state];
-    o << "<p>" << state << ": " << names.size();
-    if (!names.empty() && std::string(state) != "finished") {
-      o << " (";
+  o << "<table>\n<thead><tr><th class=\"t\">runs</th><th>count</th><th class=\"t\">which</th>"
+       "</tr></thead>\n<tbody>\n";
+  for (const auto& [state, names] : by_state) {
+    o << "<tr><td class=\"t\">" << state << "</td><td>" << names.size() << "</td><td class=\"t\">";
+    if (state != "finished")
       for (std::size_t i = 0; i < names.size(); ++i) o << (i ? ", " : "") << xml_escape(names[i]);
-      o << ")";
-    }
-    o << "</p>\n";
+    o << "</td></tr>\n";
   }
-  o << "<p>Median and 16th–84th percentiles over the finished runs; PSA at 5 % damping. "
-       "Units: cm/s² (PGA, PSA), cm/s (PGV). Each model's median is the median over the runs "
-       "of the model's median at the run's Mw and the site's distance and Vs30 (run.json); "
-       "– where no run has one.</p>\n";
+  o << "</tbody></table>\n";
+}
+
+std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<RunEntry>& runs,
+                      const StudyDescription& study) {
+  std::ostringstream o;
+  o << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+       "<meta charset=\"utf-8\"/>\n"
+       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
+       "<title>Batch summary"
+    << (study.title.empty() ? "" : ": " + xml_escape(study.title)) << "</title>\n<style>\n"
+    << page_style_css() << "</style>\n</head>\n<body>\n";
+  write_study_head(o, study, runs);
+  o << "<p class=\"meta\">Median and 16th–84th percentiles over the finished runs; PSA at 5 % "
+       "damping. Units: cm/s² (PGA, PSA), cm/s (PGV). Each model's median is the median over "
+       "the runs of the model's median at the run's Mw and the site's distance and Vs30 "
+       "(run.json); – where no run has one.</p>\n";
+  o << "<nav>";
+  for (std::size_t k = 0; k < sites.size(); ++k)
+    o << "<a href=\"#site-" << k + 1 << "\">" << xml_escape(sites[k].name) << "</a>";
+  o << "</nav>\n<h2>PGA against distance</h2>\n";
 
   Plot d;
   d.id = "pga-distance";
-  d.title = "Median PGA against distance (bars: 16th–84th percentile)";
+  d.title = "Median PGA against distance";
   d.x_label = "distance (km)";
   d.y_label = "PGA (cm/s²)";
   d.x_scale = d.y_scale = AxisScale::Log;
+  d.width = 1040;
+  d.height = 360;
+  // The points, their bars and the legend in the marks' colour; the names where they fit.
   PlotSeries medians;
   medians.dots = true;
   medians.width = 0;
-  medians.label = "median";
+  medians.color = kMarkColour;
+  medians.label = "median over the runs";
   std::vector<std::pair<double, const SiteSpread*>> order;
   for (const SiteSpread& s : sites)
     if (std::isfinite(s.distance_km)) order.emplace_back(s.distance_km, &s);
@@ -209,22 +240,26 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
     bar.x = {dist, dist};
     bar.y = {s->pga.p16, s->pga.p84};
     bar.color = "#888888";
+    if (d.series.empty()) bar.label = "16th to 84th percentile";
     d.series.push_back(bar);
     d.marks.push_back({dist, s->pga.median, s->name});
   }
   d.series.push_back(medians);
   d.empty_note = "no site distances in run.json";
-  o << render_svg(d, false) << "\n";
+  o << "<figure>" << render_svg(d, false) << "</figure>\n";
 
   for (std::size_t k = 0; k < sites.size(); ++k) {
     const SiteSpread& s = sites[k];
-    o << "<h2>" << xml_escape(s.name)
-      << "</h2>\n<table><tr><th></th><th>runs</th><th>median</th>"
+    o << "<h2 id=\"site-" << k + 1 << "\">" << xml_escape(s.name) << "</h2>\n<p class=\"meta\">"
+      << (std::isfinite(s.distance_km) ? "Distance " + shown(s.distance_km) + " km (median over "
+                                                                                "the runs). "
+                                       : std::string())
+      << "</p>\n<table>\n<thead><tr><th class=\"t\">measure</th><th>runs</th><th>median</th>"
          "<th>p16</th><th>p84</th>";
     for (const std::string& m : summary_model_names()) o << "<th>" << m << " median</th>";
-    o << "</tr>\n";
+    o << "</tr></thead>\n<tbody>\n";
     auto row = [&](const std::string& label, const Spread& v, std::size_t measure) {
-      o << "<tr><td>" << label << "</td><td>" << v.runs << "</td><td>" << shown(v.median)
+      o << "<tr><td class=\"t\">" << label << "</td><td>" << v.runs << "</td><td>" << shown(v.median)
         << "</td><td>" << shown(v.p16) << "</td><td>" << shown(v.p84) << "</td>";
       for (const std::vector<double>& m : s.models)
         o << "<td>" << (std::isfinite(m[measure]) ? shown(m[measure]) : "–") << "</td>";
@@ -232,7 +267,7 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
     };
     row("PGA (cm/s²)", s.pga, 0);
     row("PGV (cm/s)", s.pgv, 1);
-    o << "</table>\n";
+    o << "</tbody></table>\n";
     Plot p;
     p.id = "psa" + std::to_string(k + 1);
     p.title = s.name + ": PSA, 5 % damping";
@@ -266,9 +301,9 @@ std::string html_page(const std::vector<SiteSpread>& sites, const std::vector<Ru
       }
       if (!model.x.empty()) p.series.push_back(model);
     }
-    o << render_svg(p, false) << "\n";
+    o << "<figure>" << render_svg(p, false) << "</figure>\n";
   }
-  o << "</body></html>\n";
+  o << "</body>\n</html>\n";
   return o.str();
 }
 
@@ -405,7 +440,7 @@ int summarize_main(const std::vector<std::string>& args) {
     target.write("summary.csv", summary);
     target.write("values.csv", fig.values);
     target.write("runs.csv", runs_text(runs));
-    target.write("index.html", html_page(sites, runs));
+    target.write("index.html", html_page(sites, runs, describe_study(a.out, runs)));
     target.commit();
     tell_summary(runs, fig.finished, a.dir);
     return 0;

@@ -9,10 +9,19 @@ include(GNUInstallDirs)
 install(TARGETS velmo velmo-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # One man page per page of docs/commands/: velmo.md → velmo.1, run.md → velmo-run.1,
-# velmo-report.md → velmo-report.1.
-find_program(PANDOC pandoc REQUIRED)
+# velmo-report.md → velmo-report.1. Made with pandoc, where it is installed
+# (`scripts/install-deps --tests` installs it; the install test checks the pages);
+# without it the build and the install leave them out. A pandoc installed later is
+# found at the next configure.
+find_program(PANDOC pandoc)
+if(NOT PANDOC)
+  message(STATUS "pandoc not found: the man pages are not made")
+endif()
 file(GLOB command_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/commands/*.md)
 set(man_pages)
+if(NOT PANDOC)
+  set(command_pages)
+endif()
 foreach(page ${command_pages})
   get_filename_component(name ${page} NAME_WE)
   if(NOT name MATCHES "^velmo")
@@ -29,7 +38,9 @@ foreach(page ${command_pages})
   list(APPEND man_pages ${man})
 endforeach()
 add_custom_target(velmo_man_pages ALL DEPENDS ${man_pages})
-install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(man_pages)
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # bash-completion loads a command's completion from the file of its own name.
 foreach(program velmo velmo-report)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "gmpe/cases_file.h"
 #include "gmpe/commands.h"
 #include "gmpe/models.h"
+#include "gmpe/stated_range.h"
 #include "tool/number_text.h"
 #include "tool/tool_error.h"
 
@@ -148,14 +150,30 @@ CaseValues merged(const CaseValues& row, const CaseValues& options) {
           pick(row.region, options.region)};
 }
 
+// The warnings of a command: a case outside the model's stated range, once per reason.
+struct RangeWarnings {
+  std::set<std::string> told;
+  std::vector<std::string> lines;
+  void add(Model model, const Case& c, const CaseOrigin& origin) {
+    for (const RangeNote& note : outside_stated_range(model, c)) {
+      if (!told.insert(note.reason).second) continue;
+      lines.push_back((origin.where.empty() ? "" : origin.where + ": ") +
+                      model_info(model).name + ": " + note.text +
+                      "; computed as given (told once)");
+    }
+  }
+};
+
 // The CSV rows of one case.
 std::string case_rows(int number, Model model, const CaseValues& values,
-                      const std::vector<Measure>& measures, const CaseOrigin& origin) {
+                      const std::vector<Measure>& measures, const CaseOrigin& origin,
+                      RangeWarnings& warnings) {
   const ModelInfo& info = model_info(model);
   std::string rows;
   try {
     const Case c = case_of(values);
     check_case(model, c);
+    warnings.add(model, c, origin);
     for (const Measure& m : measures) {
       Prediction p;
       try {
@@ -176,14 +194,14 @@ std::string case_rows(int number, Model model, const CaseValues& values,
   return rows;
 }
 
-std::string output_of(const Options& o) {
+std::string output_of(const Options& o, RangeWarnings& warnings) {
   const std::optional<Model> model = model_named(o.model);
   if (o.model.empty()) throw Refusal{"--model: needed (bssa14, zhao2006 or sm99)", true};
   if (!model) throw Refusal{"--model \"" + o.model + "\": not bssa14, zhao2006 or sm99", true};
   const std::vector<Measure> measures = model_measures(*model, periods_of(o, model_info(*model)));
   const CaseValues options = option_values(o);
   std::string out = "case,model,imt,period_s,median,sigma,unit,component\n";
-  if (o.input.empty()) return out + case_rows(1, *model, options, measures, {"", nullptr});
+  if (o.input.empty()) return out + case_rows(1, *model, options, measures, {"", nullptr}, warnings);
   std::vector<CaseRow> rows;
   try {
     rows = read_cases_file(o.input);
@@ -193,7 +211,7 @@ std::string output_of(const Options& o) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CaseOrigin origin{o.input + ":" + std::to_string(rows[i].line), &rows[i].values};
     out += case_rows(static_cast<int>(i + 1), *model, merged(rows[i].values, options), measures,
-                     origin);
+                     origin, warnings);
   }
   return out;
 }
@@ -206,12 +224,14 @@ int gmpe_main(const std::vector<std::string>& args) {
   add_options(cli, o);
   if (cli.parse(args)) return 0;
   std::string out;
+  RangeWarnings warnings;
   try {
-    out = output_of(o);
+    out = output_of(o, warnings);
   } catch (const Refusal& r) {
     std::cerr << "velmo gmpe: " << r.text << (r.usage ? "; see 'velmo gmpe --help'" : "") << '\n';
     return 1;
   }
+  for (const std::string& w : warnings.lines) std::cerr << "velmo gmpe: warning: " << w << '\n';
   std::cout << out;
   if (!std::cout.flush()) {
     std::cerr << "velmo gmpe: cannot write standard output\n";

@@ -204,6 +204,7 @@ void ModelComparison::add_site(const std::string& name, const RunSite* site,
     return;
   }
   sites_.push_back(name);
+  if (records.size() == 1) one_component_.push_back(name);
   const std::vector<double> periods = needed_periods(models_);
   const auto measures = component_measures(records, periods);
   std::vector<ModelValue> spectra;
@@ -340,9 +341,16 @@ std::string ModelComparison::spectrum_figure(const std::string& site, std::strin
     upper.dash = lower.dash = "5,3";
     syn.color = "#c0392b";
     syn.width = 1.8;
-    syn.label = "synthetic (" + component_title(info.component) + ")";
+    // A site of one record is that record for every model: one curve, as recorded.
+    const bool one = std::find(one_component_.begin(), one_component_.end(), site) !=
+                     one_component_.end();
+    syn.label = one ? "synthetic" : "synthetic (" + component_title(info.component) + ")";
     if (k > 0) syn.dash = "2,2";
-    p.series.insert(p.series.end(), {syn, median, upper, lower});
+    if (one && k > 0) {
+      p.series.insert(p.series.end(), {median, upper, lower});
+    } else {
+      p.series.insert(p.series.end(), {syn, median, upper, lower});
+    }
   }
   p.empty_note = "no model of this report has a response spectrum";
   return render_svg(p, true);

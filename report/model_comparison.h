@@ -74,6 +74,7 @@ class ModelComparison {
   RunSource source_;
   std::vector<ModelValue> values_;  // the sites' values, then the spectra's
   std::vector<std::string> sites_, left_out_;
+  std::vector<std::string> one_component_;  // the sites of one record
   std::vector<std::pair<std::string, std::vector<std::string>>> refused_;  // why, sites
 
   gmpe::Case case_at(gmpe::Model model, double distance, double vs30) const;

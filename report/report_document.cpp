@@ -29,6 +29,18 @@ std::string ReportBuilder::Site::name() const {
   return info.name.empty() ? site_title(records.front().summary) : info.name;
 }
 
+std::string ReportBuilder::label_of(const Site& site, std::size_t k) const {
+  const SiteSummary& r = site.records[k].summary;
+  if (!synthetic_) return site_title(r);
+  const std::vector<std::string>& names = site.info.component_names;
+  const std::string component = site.records.size() == 1 ? ""
+                                : k < names.size()       ? names[k]
+                                                         : "component " + std::to_string(k + 1);
+  return record_label(site.info.name.empty() ? "record " + std::to_string(r.number)
+                                             : site.info.name,
+                      component);
+}
+
 ReportBuilder::Record ReportBuilder::make_record(const SiteAnalysis& site,
                                                  const ObservedFit* fit) const {
   Record r;
@@ -60,6 +72,7 @@ void ReportBuilder::add_site(int number, const SiteInfo& info,
   if (fit) s.fit = *fit;
   for (const SiteAnalysis& r : records)
     s.records.push_back(make_record(r, pair == nullptr ? fit : nullptr));
+  for (std::size_t k = 0; k < s.records.size(); ++k) s.records[k].label = label_of(s, k);
   if (pair) {
     s.pair = *pair;
     s.pair_figures = make_pair_figures(s);

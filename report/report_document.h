@@ -49,6 +49,9 @@ class ReportBuilder {
   // The page's heading (report_heading.h) in place of the input's name, and sections
   // shown after the tables, in the order added.
   void set_heading(std::string html) { heading_ = std::move(html); }
+  // The records are a run's synthetics (run.json beside them): each is named by its site
+  // and component, the title it carries (its observed record's) shown beside.
+  void set_synthetic(bool synthetic) { synthetic_ = synthetic; }
   void add_part(ReportPart part) { parts_.push_back(std::move(part)); }
 
   // The periods residuals are computed at: the table's and kDistancePeriods.
@@ -65,6 +68,7 @@ class ReportBuilder {
   };
   struct Record {
     SiteSummary summary;
+    std::string label;  // the site and component of a synthetic, else the record's title
     std::vector<double> periods, psa;  // the plotted spectrum
     std::vector<double> smoothed;      // at setup_.frequencies
     TimeWindow window;
@@ -97,8 +101,11 @@ class ReportBuilder {
   std::vector<Site> sites_;
   std::string heading_;
   std::vector<ReportPart> parts_;
+  bool synthetic_ = false;
 
   Record make_record(const SiteAnalysis& a, const ObservedFit* fit) const;
+  // The label of record `k` of a site (report_text.h's record_label).
+  std::string label_of(const Site& site, std::size_t k) const;
   PairFigures make_pair_figures(const Site& site) const;
   std::vector<SummaryRow> summary_rows() const;
   std::string fas_csv() const;

@@ -240,7 +240,7 @@ Plot ReportBuilder::overlay_plot() const {
   for (const Site& s : sites_)
     for (const Record& r : s.records) {
       PlotSeries c = curve(r.periods, r.psa, kPalette[i % 10], 1.6,
-                           std::to_string(r.summary.number) + "  " + site_title(r.summary),
+                           std::to_string(r.summary.number) + "  " + r.label,
                            kDashes[(i / 10) % 7]);
       p.series.push_back(std::move(c));
       ++i;

@@ -1,6 +1,5 @@
 #include "report/report_heading.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -11,12 +10,6 @@ namespace velmo {
 
 namespace {
 
-std::string degrees(double v) {  // to 0.001°, about 100 m
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3f", v);
-  return buf;
-}
-
 void write_source(std::ostream& o, const RunSource& s) {
   o << "Mw " << format_value(s.mw) << " from " << s.areas.size()
     << (s.areas.size() == 1 ? " area" : " areas");
@@ -26,8 +19,8 @@ void write_source(std::ostream& o, const RunSource& s) {
       o << (k == 0 ? "" : ", ") << "area " << k + 1 << " Mw " << format_value(s.areas[k].mw);
     o << ")";
   }
-  o << "; hypocentre " << degrees(s.hypocentre_longitude) << "° E, "
-    << degrees(s.hypocentre_latitude) << "° N, " << format_value(s.hypocentre_depth_km)
+  o << "; hypocentre " << coordinate_text(s.hypocentre_longitude) << "° E, "
+    << coordinate_text(s.hypocentre_latitude) << "° N, " << format_value(s.hypocentre_depth_km)
     << " km deep; Ztor " << format_value(s.ztor_km) << " km; rake "
     << (s.rake ? format_value(*s.rake) + "°" : std::string("unspecified")) << ". ";
 }
@@ -38,7 +31,7 @@ std::string report_heading_html(const RunJson* run, const std::string& records_f
   const std::string name = std::filesystem::path(records_file).filename().string();
   std::ostringstream o;
   if (run == nullptr) {
-    o << "<h1>Synthetic records: " << xml_escape(name) << "</h1>\n";
+    o << "<h1>Records: " << xml_escape(name) << "</h1>\n";
     return o.str();
   }
   o << "<h1>Synthetic records"

@@ -1,7 +1,8 @@
 // The report's heading: what the records are. From the run's run.json, "Synthetic
 // records" with the scenario's title, its Mw, the areas (each one's Mw), the
-// hypocentre and the number of sites; without run.json, the records file's own name
-// (its last path component, never the directory it was written in).
+// hypocentre (its coordinates as run.json gives them) and the number of sites; without
+// run.json, "Records" and the records file's own name (its last path component, never
+// the directory it was written in): such a file may hold observed records as well.
 #pragma once
 
 #include <string>

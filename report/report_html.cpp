@@ -3,6 +3,7 @@
 #include <optional>
 #include <sstream>
 
+#include "report/page_style.h"
 #include "report/report_document.h"
 #include "report/report_text.h"
 
@@ -28,22 +29,8 @@ void ReportBuilder::write_head(std::ostream& o) const {
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
        "<title>velmo-report: "
     << xml_escape(source_) << "</title>\n<style>\n"
-    << "body{font-family:'DejaVu Sans',Arial,sans-serif;margin:24px auto;max-width:1080px;"
-       "padding:0 16px;color:#222;background:#fff}\n"
-       "h1{font-size:22px;margin:0 0 4px}h2{font-size:18px;margin:28px 0 8px;"
-       "border-bottom:1px solid #ccc;padding-bottom:4px}h3{font-size:15px;margin:18px 0 6px}\n"
-       "p.meta{color:#555;margin:0 0 12px}\n"
-       "table{border-collapse:collapse;font-size:13px;margin:6px 0 14px}\n"
-       "th,td{border:1px solid #ccc;padding:3px 7px;text-align:right;white-space:nowrap}\n"
-       "th{background:#f0f3f8}th.t{text-align:left}td.t{text-align:left;white-space:normal;max-"
-       "width:320px}\n"
-       "tr:nth-child(even) td{background:#fafafa}\n"
-       "td.u{color:#999;font-style:italic}tr.m td{background:#eef4ea}\n"
-       ".scroll{overflow-x:auto}\n"
-       "figure{margin:6px 0}svg{max-width:100%;height:auto}\n"
-       ".pair{display:flex;flex-wrap:wrap;gap:8px}\n"
-       "nav a{margin-right:10px}\n"
-       "</style>\n</head>\n<body>\n";
+    << page_style_css()
+    << "</style>\n</head>\n<body>\n";
 }
 
 // The page title, what the page shows, and links to every site.
@@ -72,8 +59,8 @@ void ReportBuilder::write_site_table(std::ostream& o) const {
        "<th>distance (km)</th><th>records</th></tr></thead>\n<tbody>\n";
   for (const Site& s : sites_) {
     o << "<tr><td><a href=\"#site-" << s.number << "\">" << s.number << "</a></td><td class=\"t\">"
-      << xml_escape(s.name()) << "</td><td>" << format_value(s.info.longitude) << "</td><td>"
-      << format_value(s.info.latitude) << "</td><td>" << format_value(s.info.distance_km)
+      << xml_escape(s.name()) << "</td><td>" << coordinate_text(s.info.longitude) << "</td><td>"
+      << coordinate_text(s.info.latitude) << "</td><td>" << format_value(s.info.distance_km)
       << "</td><td>";
     for (const Record& r : s.records)
       o << (&r == &s.records.front() ? "" : " + ") << record_link(r.summary.number);
@@ -84,22 +71,28 @@ void ReportBuilder::write_site_table(std::ostream& o) const {
 
 void ReportBuilder::write_peak_table(std::ostream& o) const {
   o << "<h2>Peak values</h2>\n<div class=\"scroll\"><table>\n<thead><tr><th>record</th>"
-       "<th class=\"t\">title</th><th>PGA (cm/s²)</th><th>at (s)</th><th>PGV (cm/s)</th><th>at "
+    << (synthetic_ ? "<th class=\"t\">synthetic</th><th class=\"t\">observed record's title</th>"
+                   : "<th class=\"t\">title</th>")
+    << "<th>PGA (cm/s²)</th><th>at (s)</th><th>PGV (cm/s)</th><th>at "
        "(s)</th>"
        "<th>PGD (cm)</th><th>at (s)</th><th>Arias intensity (m/s)</th>"
        "<th>5–95 % duration (s)</th></tr></thead>\n<tbody>\n";
   for (const Site& site : sites_) {
     for (const Record& r : site.records) {
       const SiteSummary& s = r.summary;
-      o << "<tr><td>" << record_link(s.number) << "</td><td class=\"t\">"
-        << xml_escape(site_title(s)) << "</td><td>" << format_value(s.pga.value) << "</td><td>"
+      o << "<tr><td>" << record_link(s.number) << "</td><td class=\"t\">" << xml_escape(r.label)
+        << (synthetic_ ? "</td><td class=\"t\">" + xml_escape(site_title(s)) : std::string())
+        << "</td><td>" << format_value(s.pga.value) << "</td><td>"
         << format_time(s.pga.time, s.dt) << "</td><td>" << format_value(s.pgv.value) << "</td><td>"
         << format_time(s.pgv.time, s.dt) << "</td><td>" << format_value(s.pgd.value) << "</td><td>"
         << format_time(s.pgd.time, s.dt) << "</td><td>" << format_value(s.arias) << "</td><td>"
         << format_time(s.d5_95.duration(), s.dt) << "</td></tr>\n";
     }
     if (site.pair)
-      o << "<tr class=\"m\"><td>" << site.label() << "</td><td class=\"t\">RotD50</td><td>"
+      o << "<tr class=\"m\"><td>" << site.label() << "</td><td class=\"t\">"
+        << (synthetic_ ? xml_escape(site.name()) + " RotD50</td><td class=\"t\">"
+                       : std::string("RotD50"))
+        << "</td><td>"
         << format_value(site.pair->pga_rotd50) << "</td><td>–</td><td>"
         << format_value(site.pair->pgv_rotd50)
         << "</td><td>–</td><td>–</td><td>–</td><td>–</td><td>–</td></tr>\n";
@@ -187,9 +180,10 @@ void ReportBuilder::write_fit_section(std::ostream& o, const OverallFigures& ove
 // One record: what it is, its three waveforms, then its two spectra side by side.
 void ReportBuilder::write_record_section(std::ostream& o, const Record& r) const {
   const SiteSummary& s = r.summary;
-  o << "<h3 id=\"record-" << s.number << "\">Record " << s.number << ": "
-    << xml_escape(site_title(s)) << "</h3>\n";
-  o << "<p class=\"meta\">" << s.samples << " samples at " << period_text(s.dt) << " s ("
+  o << "<h3 id=\"record-" << s.number << "\">Record " << s.number << ": " << xml_escape(r.label)
+    << "</h3>\n<p class=\"meta\">";
+  if (synthetic_) o << "Title (its observed record's): " << xml_escape(site_title(s)) << ". ";
+  o << s.samples << " samples at " << period_text(s.dt) << " s ("
     << format_time(r.record_length, s.dt) << " s).";
   if (!r.window.whole)
     o << " The waveforms show " << format_time(r.window.t0, s.dt) << "–"
@@ -210,8 +204,8 @@ void ReportBuilder::write_site_section(std::ostream& o, const Site& site) const 
   o << "<h2 id=\"site-" << site.number << "\">Site " << site.number << ": "
     << xml_escape(site.name()) << "</h2>\n<p class=\"meta\">";
   if (std::isfinite(site.info.longitude) && std::isfinite(site.info.latitude))
-    o << "Longitude " << format_value(site.info.longitude) << "°, latitude "
-      << format_value(site.info.latitude) << "°. ";
+    o << "Longitude " << coordinate_text(site.info.longitude) << "°, latitude "
+      << coordinate_text(site.info.latitude) << "°. ";
   if (std::isfinite(site.info.distance_km))
     o << "Distance " << format_value(site.info.distance_km) << " km. ";
   o << (site.pair ? "Two horizontal components, records " : "Record ") << xml_escape(site.label())

@@ -173,6 +173,7 @@ void write_report(const ReportOptions& options, const std::string& shown, std::s
     const std::optional<RunInfo> run_info = read_run_json(options.input);
     const RunJson* run = run_info ? &run_info->json : nullptr;
     builder.set_heading(report_heading_html(run, input_name));
+    builder.set_synthetic(run != nullptr);
     if (std::optional<ReportPart> map = run ? run_map_part(*run) : std::nullopt) builder.add_part(*map);
     std::optional<ModelComparison> comparison = model_comparison_of(options, run);
     for (std::size_t g = 0; g < groups.size(); ++g) {

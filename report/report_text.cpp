@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "tool/number_text.h"
+
 namespace velmo {
 
 std::string format_value(double v) {
@@ -33,6 +35,14 @@ std::string period_text(double t) {
 
 std::string percent_text(double damping) {
   return fmt::format("{:g}", damping * 100.0);
+}
+
+std::string coordinate_text(double degrees) {
+  return std::isfinite(degrees) ? shortest_text(degrees) : "–";
+}
+
+std::string record_label(const std::string& site, const std::string& component) {
+  return component.empty() ? site : site + " " + component;
 }
 
 std::string site_title(const SiteSummary& s) {

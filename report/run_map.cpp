@@ -43,13 +43,14 @@ std::optional<ReportPart> run_map_part(const RunJson& run) {
     map.areas.push_back(area);
   }
   map.has_hypocentre = true;  // the origin of the frame
+  map.origin = MapOrigin{run.source->hypocentre_longitude, run.source->hypocentre_latitude};
   for (const RunSite& s : run.sites)
     if (s.east_km && s.north_km) map.sites.push_back({{*s.east_km, *s.north_km}, s.name});
   const std::string svg = render_map_svg(map, true);
   ReportPart part;
   part.html = "<h2 id=\"map\">Map</h2>\n<p class=\"meta\">The surface projections of the areas "
-              "(upper edge heavier), the epicentre and the sites, km east and north of the "
-              "epicentre.</p>\n<figure>" +
+              "(upper edge heavier), the epicentre and the sites, with longitude and latitude "
+              "(the run's projection about the epicentre) and a scale in km.</p>\n<figure>" +
               svg.substr(svg.find("<svg")) + "</figure>\n" + distance_table(run);
   part.files.push_back({"figures/map.svg", svg});
   return part;

@@ -36,6 +36,8 @@ std::optional<RunInfo> read_run_json(const std::string& records_file) {
     info.latitude = s.latitude;
     info.distance_km = s.distance_km;
     info.components = s.components;
+    for (const RunComponent& c : s.component_records)
+      if (c.component) info.component_names.push_back(*c.component);
     run.sites.push_back(std::move(info));
   }
   return run;

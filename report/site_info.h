@@ -23,6 +23,7 @@ struct SiteInfo {
   double latitude = std::numeric_limits<double>::quiet_NaN();
   double distance_km = std::numeric_limits<double>::quiet_NaN();
   int components = 1;  // records of the site: 1, or 2 for a pair
+  std::vector<std::string> component_names;  // run.json's ("h1", "h2"); empty when unknown
 };
 
 // The file's run.json: "run.json" in the directory of `records_file`, used when

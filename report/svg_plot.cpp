@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 namespace velmo {
 
@@ -16,6 +17,8 @@ constexpr int kRight = 18;
 constexpr int kTop = 30;     // room for the title
 constexpr int kBottom = 46;  // room for the x tick labels and the x axis title
 constexpr int kLegendRow = 17;
+constexpr double kLegendMark = 40;   // px of a legend entry's line and gap before its text
+constexpr double kLegendChar = 6.5;  // px of a character of the legend's 11 px text
 
 std::string num(double v) {  // a pixel coordinate
   return fmt::format("{:.1f}", v);
@@ -198,6 +201,13 @@ bool utf8_continuation(unsigned char c) {
 }
 
 // At most `max` characters of `text` (UTF-8), the last one "…" when cut.
+std::size_t utf8_length(const std::string& text) {
+  std::size_t chars = 0;
+  for (const char c : text)
+    if (!utf8_continuation(static_cast<unsigned char>(c))) ++chars;
+  return chars;
+}
+
 std::string fit_text(const std::string& text, std::size_t max) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -317,14 +327,23 @@ struct Frame {
   std::string clip;  // id of the clip path
 };
 
+// The legend's columns: as many as the plot asks for, fewer where the longest label
+// would not fit its column (a label longer than the whole width is cut).
+int legend_columns_of(const Plot& plot, double area_width) {
+  std::size_t longest = 0;
+  for (const PlotSeries& s : plot.series) longest = std::max(longest, utf8_length(s.label));
+  const int fitting = static_cast<int>(area_width / (kLegendMark + kLegendChar * static_cast<double>(longest)));
+  return std::max(1, std::min(plot.legend_columns, fitting));
+}
+
 Frame frame_of(const Plot& plot) {
   int legend_entries = 0;
   for (const PlotSeries& s : plot.series)
     if (!s.label.empty()) ++legend_entries;
-  const int columns = std::max(1, plot.legend_columns);
+  const double x0 = kLeft, x1 = plot.width - kRight, y0 = kTop, y1 = plot.height - kBottom;
+  const int columns = legend_columns_of(plot, x1 - x0);
   const int legend_rows = (legend_entries + columns - 1) / columns;
   const int legend_h = legend_rows > 0 ? legend_rows * kLegendRow + 8 : 0;
-  const double x0 = kLeft, x1 = plot.width - kRight, y0 = kTop, y1 = plot.height - kBottom;
   const Range rx = axis_range(plot, true);
   const Range ry = axis_range(plot, false);
   return Frame{plot.width,
@@ -466,20 +485,45 @@ void draw_empty_note(Out o, const Plot& plot, const Frame& f) {
 }
 
 // Labelled points: a red dot, its label beside it on the side with room.
+// Each mark's dot, and its label beside it: on the side with room (right of the dot in
+// the left part of the plot), above it, else below it or on the other side; a label that
+// would cover another label or leave the picture is left out.
 void draw_marks(Out o, const Plot& plot, const Frame& f) {
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Box> placed;
   for (const PlotMark& m : plot.marks) {
     if (!f.mx.valid(m.x) || !f.my.valid(m.y)) continue;
     const double px = f.mx(m.x), py = f.my(m.y);
     if (px < f.x0 - 1 || px > f.x1 + 1) continue;
-    const bool right = px > f.x0 + 0.62 * (f.x1 - f.x0);
-    const double ty = std::clamp(py + (py < f.y0 + 16 ? 14 : -6), f.y0 + 12, f.y1 - 4);
     fmt::format_to(o,
-                   "<circle cx=\"{}\" cy=\"{}\" r=\"3.5\" fill=\"#d62728\" stroke=\"#ffffff\" "
-                   "stroke-width=\"1\"/>\n"
-                   "<text x=\"{}\" y=\"{}\" text-anchor=\"{}\" font-size=\"11\" fill=\"#b01c1c\" "
+                   "<circle cx=\"{}\" cy=\"{}\" r=\"3.5\" fill=\"{}\" stroke=\"#ffffff\" "
+                   "stroke-width=\"1\"/>\n",
+                   num(px), num(py), kMarkColour);
+    const double w = 6.4 * static_cast<double>(utf8_length(m.text));
+    const bool right = px > f.x0 + 0.62 * (f.x1 - f.x0);
+    const double above = std::clamp(py + (py < f.y0 + 16 ? 14 : -6), f.y0 + 12, f.y1 - 4);
+    const double below = py + 16;
+    std::optional<std::pair<double, double>> at;  // the text's start, its baseline
+    for (const auto& [left_side, y] : {std::pair{right, above}, std::pair{right, below},
+                                        std::pair{!right, above}, std::pair{!right, below}}) {
+      const double x0 = left_side ? px - 7 - w : px + 7;
+      const Box b{x0, y - 10, x0 + w, y + 2};
+      if (b.x0 < 2 || b.x1 > f.w - 2 || b.y0 < f.y0 || b.y1 > f.y1) continue;
+      if (std::any_of(placed.begin(), placed.end(), [&](const Box& p) {
+            return b.x0 < p.x1 && p.x0 < b.x1 && b.y0 < p.y1 && p.y0 < b.y1;
+          }))
+        continue;
+      placed.push_back(b);
+      at = {x0, y};
+      break;
+    }
+    if (!at) continue;
+    fmt::format_to(o,
+                   "<text x=\"{}\" y=\"{}\" font-size=\"11\" fill=\"#b01c1c\" "
                    "stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\">{}</text>\n",
-                   num(px), num(py), num(px + (right ? -7 : 7)), num(ty), right ? "end" : "start",
-                   xml_escape(m.text));
+                   num(at->first), num(at->second), xml_escape(m.text));
   }
 }
 
@@ -513,7 +557,8 @@ void draw_legend(Out o, const Plot& plot, const Frame& f) {
                      num(ly), colour);
     fmt::format_to(o, "<text x=\"{}\" y=\"{}\" font-size=\"11\">{}</text>\n", num(lx + 32),
                    num(ly + 4),
-                   xml_escape(fit_text(s.label, static_cast<std::size_t>((col_w - 40) / 6.5))));
+                   xml_escape(fit_text(
+                       s.label, static_cast<std::size_t>((col_w - kLegendMark) / kLegendChar))));
     ++k;
   }
 }

@@ -29,7 +29,10 @@ struct PlotSeries {
   bool dots = false;   // a dot at every point as well
 };
 
-struct PlotMark {  // a dot with its label
+// The colour of a mark's dot (a series meant to read as the marks takes it too).
+inline constexpr const char* kMarkColour = "#d62728";
+
+struct PlotMark {  // a dot with its label; a label that would cover another is left out
   double x = 0.0;
   double y = 0.0;
   std::string text;

@@ -430,7 +430,17 @@ std::vector<ScenarioProblem> check_run(const RunOptions& options, const Scenario
     if (std::string why = marked_output_refusal(output_target(target), kRunMarker, kRunKind,
                                                 "velmo run");
         !why.empty()) {
-      problems.push_back({options.scenario, 1, "output.directory", target + ": " + why});
+      // Blamed on what named the directory: --out, the scenario's key, or the default.
+      if (!options.out.empty()) {
+        problems.push_back({"", 0, "--out", target + ": " + why});
+      } else if (s.output.directory_line > 0) {
+        problems.push_back(
+            {options.scenario, s.output.directory_line, "output.directory", target + ": " + why});
+      } else {
+        problems.push_back({options.scenario, 1, "output",
+                            "the default directory " + target + " (give another with --out): " +
+                                why});
+      }
     }
   }
   return problems;
@@ -465,7 +475,9 @@ void tell_results(const fs::path& final_dir, const LegacyFiles& legacy, bool rep
   if (legacy.fits) {
     out << "legacy files: " << (final_dir / "legacy").string() << '\n';
   } else {
-    out << "legacy files: not written (" << legacy.not_fitting << " does not fit)\n";
+    // Not a failure: only the console program's fixed-column copies are left out.
+    out << "legacy files: skipped (the console program's fixed-column files; "
+        << legacy.not_fitting << " does not fit their columns; the results are unaffected)\n";
   }
 }
 
@@ -557,7 +569,11 @@ int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err
         check_run(options, s, inputs, target, std::move(problems));
     for (const std::string& w : s.warnings) err << "velmo run: warning: " << w << '\n';
     if (!all.empty()) return refuse_run(options, all, err);
-    for (const std::string& w : inputs.warnings) err << "velmo run: warning: " << w << '\n';
+    for (const std::string& w : inputs.warnings) {
+      if (std::find(inputs.cached_warnings.begin(), inputs.cached_warnings.end(), w) ==
+          inputs.cached_warnings.end())
+        err << "velmo run: warning: " << w << '\n';
+    }
     return run_checked(options, s, inputs, target, out, err, terminal);
   });
 }

@@ -43,6 +43,7 @@ struct RecordSource {
   int index = 1;
   std::string units, channel, inventory;
   double start = 0.0;
+  std::optional<double> dt;  // s: the sampling interval of one-column text
   std::string title;  // "" = the importer's
   std::optional<std::int32_t> ihd2,
       ihd4;  // its second and fourth header integers (importer's when absent)
@@ -85,6 +86,7 @@ struct SiteValues {
 
 struct OutputValues {
   std::string directory;  // resolved; never empty after reading
+  int directory_line = 0;  // the line of `directory`; 0: the default, beside the scenario
   std::vector<std::string> formats;
   bool report = true;
   std::vector<std::string> gmpe;  // the report's ground-motion models ("bssa14", ...)

@@ -101,7 +101,7 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
   if (!t) return;
   const std::string prefix = key + ".";
   unknown_keys(*t, prefix,
-               {"file", "format", "units", "channel", "start", "inventory", "index", "title",
+               {"file", "format", "units", "channel", "dt", "start", "inventory", "index", "title",
                 "ihd2", "ihd4"});
   const int line = line_of(*t);
   if (auto f = string(*t, line, prefix, "file", true)) r.file = path_of(*f);
@@ -113,7 +113,7 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
     known_value(line_of(*t->get("units")), prefix + "units", "units", *u, kRecordUnits);
     r.units = *u;
   }
-  if (auto c = string(*t, line, prefix, "channel", false)) r.channel = *c;
+  read_record_channel(*t, prefix, r);
   if (auto v = string(*t, line, prefix, "title", false)) {
     if (const std::string why = record_title_problem(*v); !why.empty())
       problem(line_of(*t->get("title")), prefix + "title", why);
@@ -125,17 +125,39 @@ void Reader::read_record(const toml::node& n, const std::string& key, RecordSour
     r.ihd4 = static_cast<std::int32_t>(*v);
   if (auto i = string(*t, line, prefix, "inventory", false)) r.inventory = path_of(*i);
   if (auto v = real(*t, line, prefix, "start", Check::NonNegative, false)) r.start = *v;
+  if (auto v = real(*t, line, prefix, "dt", Check::Positive, false)) r.dt = *v;
   if (auto i = integer(*t, line, prefix, "index", 1, INT32_MAX, false))
     r.index = static_cast<int>(*i);
   // A record of a waveform-record file (a fort.2) is used as its lines stand.
   r.legacy = r.format == "velmo" || (r.format.empty() && t->get("index"));
   if (r.legacy) {
-    for (const char* k : {"units", "channel", "inventory", "start", "title", "ihd2", "ihd4"}) {
+    for (const char* k :
+         {"units", "channel", "dt", "inventory", "start", "title", "ihd2", "ihd4"}) {
       if (t->get(k)) {
         problem(line_of(*t->get(k)), prefix + k,
                 "not used with a record of a waveform-record file (format \"velmo\")");
       }
     }
+  }
+}
+
+// A record's channel: its code (a string), or its number in the file's order (an integer
+// from 1, as a string is "1").
+void Reader::read_record_channel(const toml::table& t, const std::string& prefix, RecordSource& r) {
+  const toml::node* n = t.get("channel");
+  if (!n) return;
+  if (const auto* i = n->as_integer()) {
+    if (i->get() < 1) {
+      problem(line_of(*n), prefix + "channel",
+              "expected a channel code or its number from 1, got " + std::to_string(i->get()));
+    } else {
+      r.channel = std::to_string(i->get());
+    }
+  } else if (const auto* str = n->as_string()) {
+    r.channel = str->get();
+  } else {
+    problem(line_of(*n), prefix + "channel",
+            "expected a channel code (a string) or its number (an integer), got " + type_name(*n));
   }
 }
 
@@ -313,6 +335,7 @@ void Reader::read_output(const toml::table& root) {
       problem(line_of(*t->get("directory")), "output.directory", "empty directory name");
     } else {
       s_.output.directory = path_of(*d);
+      s_.output.directory_line = line_of(*t->get("directory"));
     }
   }
   if (const toml::node* f = t->get("formats")) {
@@ -404,8 +427,12 @@ int line_of_too_deep_key(const std::string& text) {
 
 Scenario Reader::read() {
   s_.file = file_;
-  std::error_code ec;  // a directory opens, but reading it throws: the parser says what it is
-  if (!fs::is_directory(file_, ec)) {
+  std::error_code ec;  // a directory opens, but reading it throws
+  if (fs::is_directory(file_, ec)) {
+    problem(1, "", "is a directory, not a scenario file (give the scenario's .toml file)");
+    return s_;
+  }
+  {
     std::ifstream in(file_, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (const int line = line_of_too_deep_key(text); line > 0) {

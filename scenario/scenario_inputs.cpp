@@ -1,6 +1,7 @@
 #include "scenario/scenario_inputs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,23 +119,33 @@ Where where_of(const SiteValues& site) {
 }
 
 // A record in a standard format, brought onto the grid by the record importer; it is
-// record `number` of the run's fort.2.
+// record `number` of the run's fort.2. The importer's words name its command-line
+// options; they are told with the names the scenario gives them (`column_prefix`
+// "record_" for a station table's columns). A warning about the file is kept once.
 template <class Note, class Problem>
 std::string imported_record_text(const RecordSource& r, int number, ImportCache& cache,
-                                 std::vector<std::string>& warnings, Note&& note,
-                                 Problem&& problem) {
+                                 const std::string& column_prefix, ScenarioInputs& inputs,
+                                 Note&& note, Problem&& problem) {
   const ImportOptions options = import_options_of(r);
   try {
+    const int hits = cache.hits();
     ImportedRecord record = cache.import(r.file, options);
     record.IHEAD[0] = number;  // the record's number in the fort.2, as import-records sets it
     if (r.ihd2) record.IHD2 = *r.ihd2;
     if (r.ihd4) record.IHD4 = *r.ihd4;
     note(r.file);
     if (!r.inventory.empty()) note(r.inventory);
-    for (const std::string& w : record.warnings) warnings.push_back(r.file + ": " + w);
+    for (const std::string& w : record.warnings) {
+      const std::string text = with_file(r.file, scenario_words(w, column_prefix));
+      if (std::find(inputs.warnings.begin(), inputs.warnings.end(), text) != inputs.warnings.end())
+        continue;
+      inputs.warnings.push_back(text);
+      // An entry of a shared cache was told by the run that made it.
+      if (cache.hits() > hits) inputs.cached_warnings.push_back(text);
+    }
     return waveform_record_text(record);
   } catch (const FormatError& e) {
-    problem(std::string("cannot be imported: ") + e.what());
+    problem("cannot be imported: " + scenario_words(e.what(), column_prefix));
   } catch (const std::exception& e) {
     problem("\"" + r.file + "\" cannot be imported: " + e.what());
   }
@@ -161,6 +172,37 @@ std::string imported_amplification_text(const AmplificationSource& a, Note&& not
 
 }  // namespace
 
+std::string scenario_words(const std::string& message, const std::string& column_prefix) {
+  static const char* const kOptions[] = {"format", "units", "inventory", "channel", "dt",
+                                         "start",  "title", "index",     "ihd2",    "ihd4"};
+  std::string out;
+  for (std::size_t i = 0; i < message.size();) {
+    bool replaced = false;
+    if (message.compare(i, 2, "--") == 0 && (i == 0 || message[i - 1] == ' ' ||
+                                             message[i - 1] == '(' || message[i - 1] == '"')) {
+      for (const char* o : kOptions) {
+        const std::string name(o);
+        const std::size_t end = i + 2 + name.size();
+        if (message.compare(i + 2, name.size(), name) != 0) continue;
+        if (end < message.size() && (std::isalnum(static_cast<unsigned char>(message[end])) ||
+                                     message[end] == '-' || message[end] == '_'))
+          continue;
+        out += column_prefix + name;
+        i = end;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += message[i++];
+  }
+  return out;
+}
+
+std::string with_file(const std::string& file, const std::string& message) {
+  if (message.compare(0, file.size() + 1, file + ":") == 0) return message;
+  return file + ": " + message;
+}
+
 ImportOptions import_options_of(const RecordSource& r) {
   ImportOptions options;
   options.format = r.format.empty() ? "auto" : r.format;
@@ -168,6 +210,7 @@ ImportOptions import_options_of(const RecordSource& r) {
   options.inventory = r.inventory;
   options.channel = r.channel;
   options.start = r.start;
+  options.dt = r.dt;
   options.index = r.index;
   options.title = r.title;
   return options;
@@ -242,8 +285,8 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
         in.record_text = legacy_record(waveform_files, 2, r.file, r.index, record_problem);
       } else if (!r.file.empty()) {
         const int number = static_cast<int>(inputs.records.size()) + first_record;
-        in.record_text =
-            imported_record_text(r, number, cache, inputs.warnings, note_file, record_problem);
+        in.record_text = imported_record_text(r, number, cache, site.key.empty() ? "record_" : "",
+                                              inputs, note_file, record_problem);
       }
       // The amplification factor (the same problem is told once for both components).
       const AmplificationSource& a = c.amplification;

@@ -33,7 +33,11 @@ struct RecordInputs {
 struct ScenarioInputs {
   std::vector<RecordInputs> records;  // site order, component 1 then 2: records.dat's order
   std::vector<std::string> files;     // every file read, once each, scenario file first
-  std::vector<std::string> warnings;  // the importer's, e.g. a record cut to 32768 samples
+  // The importer's, e.g. a record cut to 32768 samples: "FILE: what", once each.
+  std::vector<std::string> warnings;
+  // Those of `warnings` about a record taken from a shared import cache: the run that
+  // imported it told them; they are kept in run.json, not told again.
+  std::vector<std::string> cached_warnings;
   // False for a scenario of more records than the console program takes: every record
   // is read and checked, but its texts are left empty (site_batches.h reads them again).
   bool texts_kept = true;
@@ -49,6 +53,13 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
 
 // The text of a spectrum record of 16385 equal values (`value` must fit F15.8).
 std::string constant_amplification_text(double value);
+
+// The record importer's message with its command-line options (--dt, --channel, ...)
+// named as the scenario names them: the record table's keys (dt, channel), or with
+// `column_prefix` "record_" the station table's columns (record_dt, record_channel).
+std::string scenario_words(const std::string& message, const std::string& column_prefix = "");
+// "FILE: message", where the message does not start with FILE already.
+std::string with_file(const std::string& file, const std::string& message);
 
 // The record importer's options for a site's record source (its title included).
 ImportOptions import_options_of(const RecordSource& r);

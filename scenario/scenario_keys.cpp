@@ -69,7 +69,8 @@ double area_moment_dyne_cm(const std::string& key, double value) {
 }
 
 std::string ScenarioProblem::text() const {
-  std::string t = file + ":" + std::to_string(line) + ": ";
+  // A problem of the command line (file ""): the option, then what.
+  std::string t = file.empty() ? "" : file + ":" + std::to_string(line) + ": ";
   if (!key.empty()) t += key + ": ";
   return t + what;
 }

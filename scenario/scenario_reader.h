@@ -52,7 +52,8 @@ class Reader {
     for (auto&& [k, v] : t) {
       const std::string name(k.str());
       if (std::find(known.begin(), known.end(), name) != known.end()) continue;
-      static const std::vector<std::string> top = {"title", "sites"};
+      // The keys of the file's top: after a [table] header, TOML puts them in that table.
+      static const std::vector<std::string> top = {"title", "sites", "rake", "origin_time"};
       if (!prefix.empty() && std::find(top.begin(), top.end(), name) != top.end()) {
         problem(static_cast<int>(k.source().begin.line), prefix + name,
                 "unknown key here; \"" + name +
@@ -186,6 +187,7 @@ class Reader {
   void read_area_size(const toml::table& t, const std::string& prefix, AreaValues& a);
   void read_site(const toml::table& t, int n);
   void read_record(const toml::node& n, const std::string& key, RecordSource& r);
+  void read_record_channel(const toml::table& t, const std::string& prefix, RecordSource& r);
   void read_amplification(const toml::node& n, const std::string& key, AmplificationSource& a);
   void read_components(const toml::table& t, const std::string& prefix, int line, SiteValues& site);
   void read_sites_file(const std::string& csv, int line);

@@ -42,7 +42,7 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
   static const StationColumns kColumns{
       {"name", "longitude", "latitude", "level_factor", "onset", "time_scale", "damping",
        "record", "record_format", "record_index", "record_units", "record_channel",
-       "record_start", "record_inventory", "amplification", "amplification_index",
+       "record_start", "record_dt", "record_inventory", "amplification", "amplification_index",
        "record_title", "record_ihd2", "record_ihd4", "vs30", "station", "channel"},
       {"name", "longitude", "latitude", "record", "amplification"},
       {}};
@@ -169,6 +169,7 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
     c.record.inventory = path_of(it->second);
   }
   number_cell("record_start", c.record.start, Check::NonNegative, false);
+  if (double dt = 0.0; number_cell("record_dt", dt, Check::Positive, false)) c.record.dt = dt;
   if (auto it = cell.find("record_index"); it != cell.end()) {
     std::int64_t i = 0;
     if (!csv_integer(it->second, i) || i < 1 || i > INT32_MAX) {

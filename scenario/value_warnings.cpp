@@ -9,6 +9,7 @@
 
 #include "core/grid.h"
 #include "scenario/site_distance.h"
+#include "source/fault_metrics.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -60,7 +61,8 @@ void moment_warning(const Scenario& s, std::vector<ScenarioProblem>& out) {
   if (s.areas.empty()) return;
   double total = 0.0;
   for (const AreaValues& a : s.areas) total += a.moment;
-  const double mw = total > 0.0 ? 2.0 / 3.0 * std::log10(total) - 10.7 : -INFINITY;
+  // The magnitude as the run's metrics and the report give it (source/fault_metrics.h).
+  const double mw = total > 0.0 ? moment_magnitude(newton_metre_from_dyne_cm(total)) : -INFINITY;
   if (mw >= kLowestMagnitude && mw <= kHighestMagnitude) return;
   const std::string what =
       (s.areas.size() == 1 ? "" : "the areas' moments sum to ") + number(total) +

@@ -82,12 +82,16 @@ void read_header(StationTable& t, const CsvRow& header, const StationColumns& co
 
 }  // namespace
 
-StationTable read_station_table(const std::string& file, const std::string& text,
+StationTable read_station_table(const std::string& file, const std::string& given_text,
                                 const StationColumns& columns) {
+  // A spreadsheet may begin its UTF-8 text with a byte-order mark: not part of the header.
+  static const std::string kByteOrderMark = "\xEF\xBB\xBF";
+  const std::string_view text =
+      std::string_view(given_text).substr(given_text.rfind(kByteOrderMark, 0) == 0 ? 3 : 0);
   StationTable t;
   t.file = file;
   t.delimiter = delimiter_of(file, first_line(text));
-  const std::vector<CsvRow> rows = csv_rows(file, text, t.delimiter);
+  const std::vector<CsvRow> rows = csv_rows(file, std::string(text), t.delimiter);
   if (rows.empty()) return t;
   t.has_header =
       std::any_of(rows[0].fields.begin(), rows[0].fields.end(),

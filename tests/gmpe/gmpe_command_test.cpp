@@ -175,6 +175,54 @@ TEST(GmpeCommand, BadInputRefused) {
   }
 }
 
+// A case outside the model's stated range is computed as given (the same rows as the
+// model's formula gives) and told on standard error, once per model and reason.
+TEST(GmpeCommand, OutsideTheStatedRangeWarnsOnceAndKeepsTheValue) {
+  ScratchDir dir;
+  const std::string told = "; computed as given (told once)\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--model bssa14 --mw 6 --rjb 10 --vs30 100",
+       "bssa14: Vs30 100 m/s is below the model's stated range (150 to 1500 m/s)" + told},
+      {"--model bssa14 --mw 6 --rjb 10 --vs30 3500",
+       "bssa14: Vs30 3500 m/s is above the model's stated range (150 to 1500 m/s)" + told},
+      {"--model bssa14 --mw 9 --rjb 600 --vs30 400",
+       "bssa14: Mw 9 is above the model's stated range (3 to 8.5)" + told +
+           "velmo gmpe: warning: bssa14: Rjb 600 km is above the model's stated range (up to 400 "
+           "km)" + told},
+      {"--model bssa14 --mw 7.5 --rjb 10 --vs30 400 --rake -90",
+       "bssa14: Mw 7.5 is above the model's stated range (3 to 7)" + told},
+      {"--model zhao2006 --mw 9 --rrup 10 --depth 150 --vs30 400",
+       "zhao2006: Mw 9 is above the model's stated range (5 to 8.3)" + told +
+           "velmo gmpe: warning: zhao2006: depth 150 km is above the model's stated range (up to "
+           "125 km); the model takes 125 km" + told},
+      {"--model sm99 --mw 9 --rrup 10 --depth 10 --vs30 400",
+       "sm99: Mw 9 is above the model's stated range (5 to 8.3); the model takes 8.3" + told},
+  };
+  for (const auto& [args, message] : cases) {
+    const Outcome r = velmo_gmpe(dir, args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.err, "velmo gmpe: warning: " + message) << args;
+    // Every row of the case (header; PGA, PGV where the model has one, PSA at 4 periods).
+    const std::size_t rows = args.find("sm99") != std::string::npos       ? 3
+                             : args.find("zhao2006") != std::string::npos ? 6
+                                                                          : 7;
+    EXPECT_EQ(csv_rows(r.out).size(), rows) << r.out;
+  }
+  // Within the range: no word. The value is kept: Mw 8.5 and 9 give other medians.
+  const Outcome within = velmo_gmpe(dir, "--model bssa14 --mw 8.5 --rjb 400 --vs30 1500");
+  EXPECT_EQ(within.err, "");
+  EXPECT_NE(within.out, velmo_gmpe(dir, "--model bssa14 --mw 9 --rjb 400 --vs30 1500").out);
+  // A file of cases: told once, at the first case, however many are outside.
+  dir.write("cases.csv", "mw,rjb\n6,500\n6,600\n9,10\n");
+  const Outcome file = velmo_gmpe(dir, "--model bssa14 --vs30 400 --input cases.csv");
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(file.err,
+            "velmo gmpe: warning: cases.csv:2: bssa14: Rjb 500 km is above the model's stated "
+            "range (up to 400 km)" + told +
+                "velmo gmpe: warning: cases.csv:4: bssa14: Mw 9 is above the model's stated range "
+                "(3 to 8.5)" + told);
+}
+
 TEST(GmpeCommand, HelpNamesEveryOption) {
   ScratchDir dir;
   const Outcome r = velmo_gmpe(dir, "--help");

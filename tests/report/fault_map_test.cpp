@@ -82,5 +82,44 @@ TEST(FaultMap, ScaleBarIsARoundFifthOfTheSpan) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(scale_bar_km(c.span), c.bar) << c.span;
 }
 
+// Names close together (a site beside an area's label, a site on the hypocentre): every
+// label is placed clear of the others, of every site's mark and of the hypocentre.
+TEST(FaultMap, LabelsDoNotOverlapEachOtherOrTheMarks) {
+  FaultMap map;
+  map.areas = {square_area(0, 0, 4, "area 1"), square_area(4.5, 0, 4, "area 2")};
+  map.hypocentre = {0.2, 0.2};
+  map.has_hypocentre = true;
+  map.sites = {{{0.0, 0.0}, "OAKLAND"}, {{6.5, 2.0}, "SITE02"}, {{6.9, 2.3}, "SITE03"},
+               {{30, 30}, "FAR AWAY"}, {{-30, -30}, "SW"}};
+  const MapLayout layout = map_layout(map);
+  ASSERT_EQ(layout.labels.size(), 7u);
+  for (std::size_t i = 0; i < layout.labels.size(); ++i) {
+    const MapLabel& a = layout.labels[i];
+    for (std::size_t j = i + 1; j < layout.labels.size(); ++j)
+      EXPECT_FALSE(a.box.overlaps(layout.labels[j].box)) << a.text << " on " << layout.labels[j].text;
+    for (const MapBox& m : layout.marks) EXPECT_FALSE(a.box.overlaps(m)) << a.text;
+  }
+  const std::string svg = render_map_svg(map, false);
+  for (const MapLabel& l : layout.labels) EXPECT_NE(svg.find(">" + l.text + "<"), std::string::npos);
+}
+
+// With the frame's origin known, the map has longitude and latitude ticks at round
+// degrees, labelled east or west, north or south, and they fall where the projection
+// puts those degrees.
+TEST(FaultMap, LongitudeAndLatitudeTicks) {
+  FaultMap map;
+  map.areas = {square_area(-10, -10, 20, "")};
+  map.origin = MapOrigin{-122.385, 37.8};
+  const std::string svg = render_map_svg(map, false);
+  // 20 km and its margins: about 0.3° of longitude, 0.25° of latitude; steps of 0.05°.
+  for (const char* label : {">122.40°W<", ">122.35°W<", ">37.80°N<", ">37.85°N<"})
+    EXPECT_NE(svg.find(label), std::string::npos) << label << "\n" << svg;
+  EXPECT_EQ(svg.find("°E<"), std::string::npos);
+  EXPECT_NE(svg.find("clip-path"), std::string::npos);
+  // No origin: no ticks.
+  map.origin.reset();
+  EXPECT_EQ(render_map_svg(map, false).find("°N<"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmo

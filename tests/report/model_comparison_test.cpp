@@ -122,7 +122,7 @@ TEST_F(ModelComparisonReport, HeadingWithoutRunJsonIsTheFilesOwnName) {
   const Outcome r = run({outfile});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string page = testing_fixture::read_file(dir / "records.dat.report/index.html");
-  EXPECT_NE(page.find("<h1>Synthetic records: records.dat</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Records: records.dat</h1>"), std::string::npos);
   EXPECT_EQ(page.find(dir.path().string() + "/records.dat</h1>"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "records.dat.report/figures/map.svg"));
 }

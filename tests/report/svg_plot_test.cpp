@@ -135,5 +135,41 @@ TEST(SvgPlot, WellFormedWhateverTheText) {
   EXPECT_NE(svg.find("all samples are zero"), std::string::npos);
 }
 
+// Marks close together: every dot is drawn, and a label is drawn only where it covers
+// no other (each label's extent taken as 6.4 px a character, 12 px high).
+TEST(SvgPlot, MarkLabelsDoNotCoverEachOther) {
+  Plot p;
+  p.id = "marks";
+  PlotSeries line;
+  line.x = line.y = {1, 10};
+  p.series.push_back(line);
+  for (int k = 0; k < 6; ++k) p.marks.push_back({5.0 + 0.05 * k, 5.0, "SITE0" + std::to_string(k)});
+  const std::string svg = render_svg(p, false);
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Box> boxes;
+  const std::string tag = "<text x=\"";
+  for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1)) {
+    const std::size_t end = svg.find("</text>", at);
+    const std::size_t name = svg.find(">SITE0", at);
+    if (name == std::string::npos || name > end) continue;
+    const double x = std::stod(svg.substr(at + tag.size()));
+    const double y = std::stod(svg.substr(svg.find("y=\"", at) + 3));
+    boxes.push_back({x, y - 10, x + 6.4 * 6, y + 2});
+  }
+  EXPECT_GE(boxes.size(), 2u);
+  EXPECT_LT(boxes.size(), 6u);
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      EXPECT_FALSE(boxes[i].x0 < boxes[j].x1 && boxes[j].x0 < boxes[i].x1 &&
+                   boxes[i].y0 < boxes[j].y1 && boxes[j].y0 < boxes[i].y1)
+          << i << " " << j;
+  std::size_t dots = 0;
+  for (std::size_t at = svg.find("r=\"3.5\""); at != std::string::npos; at = svg.find("r=\"3.5\"", at + 1))
+    ++dots;
+  EXPECT_EQ(dots, 6u);
+}
+
 }  // namespace
 }  // namespace velmo

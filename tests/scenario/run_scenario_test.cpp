@@ -458,7 +458,9 @@ TEST(ScenarioRun, ValueBeyondTheFixedColumnsRunsWithoutLegacyFiles) {
     EXPECT_EQ(j["status"], "finished");
     EXPECT_TRUE(j["legacy"]["directory"].is_null());
     EXPECT_EQ(j["legacy"]["not_fitting"], not_fitting);
-    EXPECT_NE(r.out.find("legacy files: not written (" + not_fitting + " does not fit)"),
+    EXPECT_NE(r.out.find("legacy files: skipped (the console program's fixed-column files; " +
+                         not_fitting +
+                         " does not fit their columns; the results are unaffected)"),
               std::string::npos)
         << r.out;
     if (std::string(c.key) == "longitude") {

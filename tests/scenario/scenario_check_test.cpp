@@ -68,6 +68,16 @@ std::vector<CheckCase> check_cases() {
        {{"sites",
          "area[1].sites: unknown key here; \"sites\" belongs at the top of the file, before the "
          "first [table]"}}},
+      {"RakeAfterATable",
+       edit("formats = [\"velmo\"]\n", "formats = [\"velmo\"]\nrake = 180\n"),
+       {{"rake",
+         "output.rake: unknown key here; \"rake\" belongs at the top of the file, before the "
+         "first [table]"}}},
+      {"OriginTimeAfterATable",
+       edit("q_exponent = 0.7\n", "q_exponent = 0.7\norigin_time = \"2027-01-01T00:00:00Z\"\n"),
+       {{"origin_time",
+         "medium.origin_time: unknown key here; \"origin_time\" belongs at the top of the file, "
+         "before the first [table]"}}},
       {"MissingKey", edit("density = 2.7\n", ""), {{"[medium]", "medium.density: missing"}}},
       {"WrongType",
        edit("dip = 75.0", "dip = \"steep\""),

@@ -88,7 +88,7 @@ const Mistyped kMistyped[] = {
     {"rupture_velocity_in_metres", [](Scenario& s) { s.areas[0].rupture_velocity = 2700.0; },
      "area[1].rupture_velocity", "m/s", 7},
     {"moment_in_newton_metres", [](Scenario& s) { s.areas[0].moment = 2.0e17; },
-     "area[1].moment", "Mw 0.834", 7},
+     "area[1].moment", "Mw 0.8007", 7},
     {"moment_too_large", [](Scenario& s) { s.areas[0].moment = 1.0e31; },
      "area[1].moment", "outside 3–9.5", 7},
     {"above_the_ground", [](Scenario& s) { s.areas[0].start_depth = 1.0; },
@@ -141,7 +141,7 @@ report = false
       << r.err;
   const auto j = nlohmann::json::parse(dir.read("r/run.json"));
   ASSERT_EQ(j["warnings"].size(), 1u) << j.dump();
-  EXPECT_NE(j["warnings"][0].get<std::string>().find("Mw 0.834"), std::string::npos);
+  EXPECT_NE(j["warnings"][0].get<std::string>().find("Mw 0.8007"), std::string::npos);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ TEST(StationTable, ForgivingTablesReadAlike) {
       {"tab", "code\tlon\tlat\nA\t140.5\t35\n", 0},
       {"an unknown column", "name,lon,lat,vs30\nA,140.5,35,760\n", 1},
       {"without header", "A,140.5,35\n", 0},
+      {"a spreadsheet's byte-order mark, CR LF", "\xEF\xBB\xBFName;Lon;Lat\r\nA;140.5;35\r\n", 0},
+      {"a byte-order mark without header", "\xEF\xBB\xBF" "A,140.5,35\n", 0},
       {"quoted and commented", "# sites\n\"name\",\"lon\",\"lat\"\n\"A\", 140.5 ,35\n", 0},
   };
   for (const auto& c : cases) {
