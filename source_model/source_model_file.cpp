@@ -106,6 +106,9 @@ std::string inputs_text(const SourceModel& m) {
   t += line("asperity_at", "[" + at + "]", "centres X, Y, km along strike and down dip");
   t += line("hypocentre", pair_text(*o.hypocentre), "X, Y, km along strike and down dip");
   t += line("element_size", real(o.element_size), "km");
+  if (o.rake) t += line("rake", real(*o.rake), "deg");
+  t += line("rise_time", toml_string(o.rise_time), "scaling or recipe");
+  if (o.keep_size) t += "keep_size = true\n";
   return t;
 }
 
@@ -151,6 +154,11 @@ SitesPart sites_part(const std::string& sites, const std::string& where,
   return part;
 }
 
+std::string derived_csv_path(const std::string& scenario) {
+  const fs::path p(scenario);
+  return (p.parent_path() / (p.stem().string() + ".source-model.csv")).string();
+}
+
 std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
   const SourceParameters& v = m.values;
   std::size_t asperities = 0;
@@ -162,12 +170,14 @@ std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
       " km by " + km(m.fault.width) + " km: " + std::to_string(asperities) + " asperit" +
       (asperities == 1 ? "y" : "ies") + " and " + std::to_string(m.areas.size() - asperities) +
       " background areas.\n# Written by velmo source-model; its derived values are "
-      "in source-model.csv.\n";
+      "in " + fs::path(derived_csv_path(m.options.output)).filename().string() + ".\n";
   t += "title = " +
        toml_string("Source model: Mw " + std::string(mw) + ", " + km(m.fault.length) + " km by " +
                    km(m.fault.width) + " km") +
        "\n\n";
-  t += "sites = " + toml_string(sites.station_table) + "\n\n[medium]\n";
+  t += "sites = " + toml_string(sites.station_table) + "\n";
+  if (m.options.rake) t += line("rake", real(*m.options.rake), "deg, for the ground-motion models");
+  t += "\n[medium]\n";
   t += line("density", real(m.options.density), "RHO, g/cm³");
   t += line("shear_velocity", real(m.options.shear_velocity), "BETA, km/s");
   t += line("q0", real(m.options.q0), "Q0, quality factor at 1 Hz");
@@ -189,7 +199,14 @@ std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
 
 namespace {
 
-// Each area's rows: its area, moment, rise time and start time.
+std::string rise_relation(const SourceModel& m, bool asperity) {
+  if (m.options.rise_time == "scaling") {
+    return "2.03e-9 (M0·1e7)^(1/3) of the event (Somerville et al. 1999)";
+  }
+  return asperity ? "0.5 Wa/Vr, Wa its width (Day 1982)" : "0.5 W/Vr (Day 1982)";
+}
+
+// Each area's rows: its area, moment, rise time, start time and short-period levels.
 void area_values(const SourceModel& m, std::vector<DerivedValue>& d) {
   std::size_t i = 0;
   for (const FaultArea& a : m.areas) {
@@ -203,15 +220,19 @@ void area_values(const SourceModel& m, std::vector<DerivedValue>& d) {
       d.push_back(
           {a.name + " moment", "M0a" + n, a.moment, "N·m", "M0a Sa" + n + "^(3/2) / Σ Saj^(3/2)"});
       d.push_back(
-          {a.name + " rise time", "τ", a.rise_time, "s", "0.5 Wa/Vr, Wa its width (Day 1982)"});
+          {a.name + " rise time", "τ", a.rise_time, "s", rise_relation(m, true)});
       ++i;
     } else {
       d.push_back({a.name + " area", "", drawn, "km²", "a rectangle of the background"});
       d.push_back({a.name + " moment", "", a.moment, "N·m", "M0b · its area / the background's"});
-      d.push_back({a.name + " rise time", "τ", a.rise_time, "s", "0.5 W/Vr (Day 1982)"});
+      d.push_back({a.name + " rise time", "τ", a.rise_time, "s", rise_relation(m, false)});
     }
     d.push_back({a.name + " start time", "", a.start_time, "s",
                  "distance from the hypocentre to its start point / Vr"});
+    d.push_back({a.name + " short-period level", "", a.level, "N·m/s²",
+                 a.asperity ? "4πβ² r" + n + " Δσa, scaled to A" : "its share of Ab"});
+    d.push_back({a.name + " short-period level made", "", level_made(a, m.options.shear_velocity),
+                 "N·m/s²", "EM0 (2π FC)² √(NL·NW) of its elements"});
   }
 }
 
@@ -226,7 +247,8 @@ std::vector<DerivedValue> derived_values(const SourceModel& m) {
       : v.stage == ScalingStage::SecondStage ? "4.24e-11 (M0·1e7)^(1/2) (the recipe's second stage)"
                                              : "1.0e-17 M0 (Murotani et al. 2015)";
   std::vector<DerivedValue> d = {
-      {"fault length", "L", from_thousandths(m.fault.length), "km", "given"},
+      {"fault length", "L", from_thousandths(m.fault.length), "km",
+       m.length_given ? "given" : "S(M0)/W on the 0.001 km grid"},
       {"fault width", "W", from_thousandths(m.fault.width), "km",
        m.width_given        ? "given"
        : m.moment_from_area ? "(BOTTOM − top)/sin δ, rounded down to 0.001 km"
@@ -265,6 +287,14 @@ std::vector<DerivedValue> derived_values(const SourceModel& m) {
   d.push_back({"background moment", "M0b", v.background_moment, "N·m", "M0 − M0a"});
   d.push_back({"background slip", "Db", v.background_slip, "m", "M0b/(μ Sb)"});
   d.push_back({"rupture velocity", "Vr", v.rupture_velocity, "km/s", "0.72 β (Geller 1976)"});
+  d.push_back({"background stress drop", "σb", m.levels.background_stress_drop, "MPa",
+               "(Db/W)(√π/Da) r Σγi³ Δσa"});
+  d.push_back({"recipe's levels summed", "", m.levels.recipe_total, "N·m/s²",
+               "√(Σ (4πβ² ri Δσa)² + (4πβ² √(Sb/π) σb)²), scaled to A for the areas"});
+  d.push_back({"short-period level made", "", m.level_made, "N·m/s²",
+               "√(Σ over the areas of (EM0 (2π FC)² √(NL·NW))²)"});
+  d.push_back({"level made / A", "", m.level_made / v.short_period_level, "—",
+               "the level made over A"});
   area_values(m, d);
   return d;
 }
@@ -300,24 +330,30 @@ std::string short_real(double v) {
 
 std::string derived_table(const SourceModel& m, const std::vector<DerivedValue>& values) {
   std::ostringstream t;
-  t << padded("quantity", 28) << padded("symbol", 8) << padded("value", 12) << padded("unit", 8)
+  t << padded("quantity", 38) << padded("symbol", 8) << padded("value", 12) << padded("unit", 8)
     << "relation\n";
   for (const DerivedValue& d : values) {
-    t << padded(d.quantity, 28) << padded(d.symbol, 8) << padded(short_real(d.value), 12)
+    t << padded(d.quantity, 38) << padded(d.symbol, 8) << padded(short_real(d.value), 12)
       << padded(d.unit, 8) << d.relation << "\n";
   }
   t << "\n"
     << padded("area", 14) << padded("x km", 8) << padded("y km", 8) << padded("L km", 8)
     << padded("W km", 8) << padded("M0 N·m", 11) << padded("τ s", 7) << padded("t0 s", 7)
-    << padded("NL", 4) << padded("NW", 4) << "NSUP\n";
+    << padded("NL", 4) << padded("NW", 4) << padded("NSUP", 6) << padded("level N·m/s²", 14)
+    << "made N·m/s²\n";
   for (const FaultArea& a : m.areas) {
     const Rectangle& r = a.rectangle;
     t << padded(a.name, 14) << padded(km(r.x), 8) << padded(km(r.y), 8) << padded(km(r.length), 8)
       << padded(km(r.width), 8) << padded(short_real(a.moment), 11)
       << padded(short_real(a.rise_time), 7) << padded(short_real(a.start_time), 7)
       << padded(std::to_string(a.elements_along_strike), 4)
-      << padded(std::to_string(a.elements_along_dip), 4) << a.superposition << "\n";
+      << padded(std::to_string(a.elements_along_dip), 4)
+      << padded(std::to_string(a.superposition), 6) << padded(short_real(a.level), 14)
+      << short_real(level_made(a, m.options.shear_velocity)) << "\n";
   }
+  t << padded("the fault", 14) << padded("", 71) << padded(short_real(m.values.short_period_level), 14)
+    << short_real(m.level_made) << "  (A; made " << short_real(m.level_made / m.values.short_period_level)
+    << " A)\n";
   return t.str();
 }
 

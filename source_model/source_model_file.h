@@ -35,6 +35,9 @@ SitesPart sites_part(const std::string& sites, const std::string& where,
 
 std::string scenario_text(const SourceModel& model, const SitesPart& sites);
 
+// The derived values' file of a scenario: STEM.source-model.csv beside it.
+std::string derived_csv_path(const std::string& scenario);
+
 // One derived value: what, its symbol, value, unit and the relation it came from.
 struct DerivedValue {
   std::string quantity, symbol;
