@@ -139,6 +139,7 @@ SitesPart sites_part(const std::string& sites, const std::string& where,
     part.copy_output = true;
     part.formats = s.output.formats;
     part.report = s.output.report;
+    part.gmpe = s.output.gmpe;
   }
   const fs::path out_dir = fs::absolute(scenario).lexically_normal().parent_path();
   if (base_dir == out_dir) {
@@ -193,6 +194,11 @@ std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
       t += "formats = [" + f + "]\n";
     }
     t += std::string("report = ") + (sites.report ? "true" : "false") + "\n";
+    if (!sites.gmpe.empty()) {
+      std::string g;
+      for (const std::string& name : sites.gmpe) g += (g.empty() ? "" : ", ") + toml_string(name);
+      t += "gmpe = [" + g + "]\n";
+    }
   }
   return t + inputs_text(m);
 }

@@ -16,7 +16,7 @@
 namespace velmo {
 
 // The sites of the scenario: its station table (relative to the scenario's folder)
-// and the [output] formats and report copied from a scenario given to --sites. The
+// and the [output] formats, report and gmpe copied from a scenario given to --sites. The
 // file names in a station table are relative to the scenario that uses it (for a
 // table given alone: to the table's own folder); a scenario written elsewhere gets a
 // copy of the table beside it, "STEM-sites.csv", with those names moved
@@ -27,6 +27,7 @@ struct SitesPart {
   bool copy_output = false;
   std::vector<std::string> formats;
   bool report = true;
+  std::vector<std::string> gmpe;  // the report's ground-motion models
 };
 
 // From --sites FILE for a scenario to be written at `scenario`; throws UsageError.

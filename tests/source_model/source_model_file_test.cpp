@@ -146,6 +146,24 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_NE(dir.read("m.toml"), text);
 
+  // The models of [output] gmpe are written with the formats and the report, and read
+  // back by the run.
+  {
+    SitesPart part = sites_part(dir.path("m-sites.csv").string(), "--sites",
+                                dir.path("w.toml").string());
+    part.copy_output = true;
+    part.report = false;
+    part.gmpe = {"bssa14", "zhao2006"};
+    dir.write("w.toml", scenario_text(model_of({"--from", dir.path("m.toml").string(), "-o",
+                                                dir.path("w.toml").string()}),
+                                      part));
+    std::vector<ScenarioProblem> problems;
+    const Scenario w = read_scenario(dir.path("w.toml").string(), problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(w.output.gmpe, part.gmpe);
+    EXPECT_FALSE(w.output.report);
+  }
+
   c = velmo(dir, "run m.toml --out run");
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_TRUE(dir.exists("run/records.dat"));
