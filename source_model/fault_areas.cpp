@@ -271,9 +271,10 @@ std::vector<FaultArea> fault_areas(const FaultPlane& fault,
   for (FaultArea& a : areas) {
     const Rectangle& r = a.rectangle;
     a.rupture_velocity = rupture_velocity;
-    a.rise_time = sampling.rise_time ? *sampling.rise_time
-                                     : rise_time(from_thousandths(a.asperity ? r.width : fault.width),
-                                                 rupture_velocity);
+    a.rise_time = sampling.recipe_rise_time
+                      ? rise_time(from_thousandths(a.asperity ? r.width : fault.width),
+                                  rupture_velocity)
+                      : scaling_rise_time(a.moment);
     const std::int64_t px = std::clamp(hx, r.x, r.x + r.length);
     const std::int64_t py = std::clamp(hy, r.y, r.y + r.width);
     const StartPoint placed =

@@ -76,13 +76,13 @@ double fault_level_made(const std::vector<FaultArea>& areas, double shear_veloci
 
 // How the summation is to sample the areas: the levels each is to make (one per
 // asperity, and the whole background's), the element size asked for (thousandths of
-// km) and the rise time (nullopt: the recipe's 0.5·W/Vr per area).
+// km) and the rise time (of each area's moment by the scaling, or the recipe's 0.5·W/Vr).
 struct AreaSampling {
   double shear_velocity = 0;            // β, km/s
   std::vector<double> asperity_levels;  // N·m/s²
   double background_level = 0;          // N·m/s²
   std::int64_t element_size = 0;
-  std::optional<double> rise_time;  // s
+  bool recipe_rise_time = false;
 };
 
 struct AreaMoments {
@@ -94,8 +94,9 @@ struct AreaMoments {
 // the background moment, Sb the rectangles' sum), element counts and NSUP chosen so
 // that each asperity makes its level and the background as a whole its level within
 // about 1 % (elements as near the size asked for and as square as that allows; the
-// background's rectangles share one element size and one NSUP), rise times (the one
-// given, or τ = 0.5·W/Vr: the asperity's own width, the fault's for the background),
+// background's rectangles share one element size and one NSUP), rise times (of the
+// area's own moment, 2.03e-9·(M0 in dyne·cm)^(1/3) s, or the recipe's τ = 0.5·W/Vr: the
+// asperity's own width, the fault's for the background),
 // and start points and times of rupture spreading at Vr from the
 // hypocentre (hx, hy), thousandths of km: the start point of an area is its point
 // nearest the hypocentre, placed through the run's fault frame (move_start_point), and

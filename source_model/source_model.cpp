@@ -258,7 +258,7 @@ SourceModel build_source_model(const SourceModelOptions& options) {
   sampling.asperity_levels = m.levels.asperities;
   sampling.background_level = m.levels.background;
   sampling.element_size = to_thousandths(o.element_size);
-  if (o.rise_time == "scaling") sampling.rise_time = scaling_rise_time(m.values.moment);
+  sampling.recipe_rise_time = o.rise_time == "recipe";
   m.areas = fault_areas(
       m.fault, asperities,
       {asperity_moments(m.values.asperity_moment, m.asperity_areas), m.values.background_moment},

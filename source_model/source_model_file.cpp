@@ -207,7 +207,7 @@ namespace {
 
 std::string rise_relation(const SourceModel& m, bool asperity) {
   if (m.options.rise_time == "scaling") {
-    return "2.03e-9 (M0·1e7)^(1/3) of the event (Somerville et al. 1999)";
+    return "2.03e-9 (M0·1e7)^(1/3), M0 the area's (Somerville et al. 1999)";
   }
   return asperity ? "0.5 Wa/Vr, Wa its width (Day 1982)" : "0.5 W/Vr (Day 1982)";
 }

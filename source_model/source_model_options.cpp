@@ -274,7 +274,7 @@ const OptionHelp kOptionHelp[] = {
             "(default: unspecified)"},
     {"scaling|recipe",
      "the rise time TAU of the summation: scaling (default) 2.03e-9 (M0 in dyne·cm)^(1/3) s "
-     "of the event for every area; recipe 0.5 W/Vr of each area"},
+     "of each area's own moment; recipe 0.5 W/Vr of each area"},
     {"FILE",
      "a station table (CSV), or a scenario (*.toml) whose station table and [output] formats "
      "and report are copied (required); a SCENARIO.toml in another folder gets a copy of the "

@@ -20,7 +20,7 @@
 //   Sb, M0b, Db          S − Sa, M0 − M0a, M0b/(μ Sb)
 //   Vr                   0.72 β                                      Geller 1976
 //   τ (recipe)           0.5 W/Vr                                    Day 1982
-//   τ (scaling, default) 2.03e-9 (M0·1e7)^(1/3) of the event            Somerville et al. 1999
+//   τ (scaling, default) 2.03e-9 (M0·1e7)^(1/3), M0 the area's           Somerville et al. 1999
 //   Aa_i                 4πβ² r_i Δσa, r_i = √(Sa_i/π)                the recipe's asperity level
 //   σb                   (Db/W)(√π/Da) r Σγi³ Δσa, γi = r_i/r         the recipe's background stress
 //   Ab                   4πβ² √(Sb/π) σb

@@ -57,8 +57,8 @@ SourceParameters characterize(double moment, double area, double density, double
 // The rise time τ = 0.5·W/Vr of an area of width W (Day 1982).
 double rise_time(double width, double rupture_velocity);
 
-// The rise time of the scaling of the event's moment (N·m), 2.03e-9·(M0 in dyne·cm)^(1/3) s
-// (Somerville et al. 1999): the summation's default.
+// The rise time of the scaling of a moment (N·m), 2.03e-9·(M0 in dyne·cm)^(1/3) s
+// (Somerville et al. 1999): of each area's own moment, the summation's default.
 double scaling_rise_time(double moment);
 
 // The short-period levels (N·m/s²) each area is to make: the recipe's asperity levels

@@ -132,8 +132,8 @@ TEST(SourceModel, StartPointsAndTimesFollowRuptureFromTheHypocentre) {
         EXPECT_EQ(a.start_time, 0.0);
       }
       EXPECT_NEAR(a.start_time * vr, std::hypot(nx - hx, ny - hy), 0.15);
-      // The rise time of the event's moment, 2.03e-9 (M0 in dyne·cm)^(1/3) s.
-      EXPECT_NEAR(a.rise_time, 2.03e-9 * std::cbrt(m.values.moment * 1e7), 1e-15);
+      // The rise time of the area's own moment, 2.03e-9 (M0 in dyne·cm)^(1/3) s.
+      EXPECT_NEAR(a.rise_time, 2.03e-9 * std::cbrt(a.moment * 1e7), 1e-15);
     }
     // Between two areas, start times differ by their placed points' distance over Vr
     // at most (the rupture front is a circle about the hypocentre).
