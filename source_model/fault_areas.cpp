@@ -264,10 +264,9 @@ std::vector<FaultArea> fault_areas(const FaultPlane& fault,
   for (FaultArea& a : areas) {
     if (!a.asperity) a.level /= std::sqrt(static_cast<double>(background_elements));
   }
-  const AreaPlacement placement = fault_placement(fault);
-  const double W = from_thousandths(fault.width);
-  const StartPoint hypocentre =
-      move_start_point(placement, from_thousandths(hx), W - from_thousandths(hy));
+  const StartPoint hypocentre = move_start_point(
+      fault_placement(fault), from_thousandths(hx),
+      from_thousandths(fault.width) - from_thousandths(hy));
   for (FaultArea& a : areas) {
     const Rectangle& r = a.rectangle;
     a.rupture_velocity = rupture_velocity;
@@ -275,20 +274,27 @@ std::vector<FaultArea> fault_areas(const FaultPlane& fault,
                       ? rise_time(from_thousandths(a.asperity ? r.width : fault.width),
                                   rupture_velocity)
                       : scaling_rise_time(a.moment);
-    const std::int64_t px = std::clamp(hx, r.x, r.x + r.length);
-    const std::int64_t py = std::clamp(hy, r.y, r.y + r.width);
-    const StartPoint placed =
-        move_start_point(placement, from_thousandths(px), W - from_thousandths(py));
-    a.start_x = from_thousandths(placed.along_strike);
-    a.start_y = W - from_thousandths(placed.up_dip);
+    const StartPoint placed = start_area_at(fault, a, std::clamp(hx, r.x, r.x + r.length),
+                                            std::clamp(hy, r.y, r.y + r.width));
     a.start_time = std::hypot(from_thousandths(placed.along_strike - hypocentre.along_strike),
                               from_thousandths(placed.up_dip - hypocentre.up_dip)) /
                    rupture_velocity;
-    a.start = placed;
-    a.start.along_strike = placed.along_strike - r.x;
-    a.start.up_dip = placed.up_dip - (fault.width - (r.y + r.width));
   }
   return areas;
+}
+
+StartPoint start_area_at(const FaultPlane& fault, FaultArea& a, std::int64_t px,
+                         std::int64_t py) {
+  const Rectangle& r = a.rectangle;
+  const double W = from_thousandths(fault.width);
+  const StartPoint placed =
+      move_start_point(fault_placement(fault), from_thousandths(px), W - from_thousandths(py));
+  a.start_x = from_thousandths(placed.along_strike);
+  a.start_y = W - from_thousandths(placed.up_dip);
+  a.start = placed;
+  a.start.along_strike = placed.along_strike - r.x;
+  a.start.up_dip = placed.up_dip - (fault.width - (r.y + r.width));
+  return placed;
 }
 
 }  // namespace velmo

@@ -108,6 +108,12 @@ std::vector<FaultArea> fault_areas(const FaultPlane& fault,
                                    const AreaSampling& sampling, std::int64_t hx,
                                    std::int64_t hy);
 
+// Starts area `a` at (px, py) on the fault (thousandths): the point placed through the
+// run's fault frame (move_start_point), its HX and HY measured back from the area's
+// edges, start_x and start_y set. Returns the placed point (in the fault's frame).
+StartPoint start_area_at(const FaultPlane& fault, FaultArea& a, std::int64_t px,
+                         std::int64_t py);
+
 // The fault's origin as the placement of a start point: the corner at HX = 0 and
 // HY = W from the deepest edge.
 AreaPlacement fault_placement(const FaultPlane& fault);

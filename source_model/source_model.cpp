@@ -1,11 +1,13 @@
 #include "source_model/source_model.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <numeric>
 
 #include "scenario/fixed_columns.h"
 #include "source/thousandths.h"
+#include "source_model/rupture_jitter.h"
 
 namespace velmo {
 
@@ -150,6 +152,17 @@ void lay_out_asperities(const Checker& c, SourceModel& m, AsperityLayout& layout
   }
 }
 
+// The summation's terms per site: for each area, NL·NW·16384 for the fault and
+// (NSUP − 1)·100·16384 for the superposition in time.
+double summation_terms(const std::vector<FaultArea>& areas) {
+  double terms = 0.0;
+  for (const FaultArea& a : areas) {
+    terms += 16384.0 * (static_cast<double>(a.elements_along_strike * a.elements_along_dip) +
+                        100.0 * static_cast<double>(a.superposition - 1));
+  }
+  return terms;
+}
+
 // The fault's area against the magnitude's S(M0): a warning outside 0.7–1.4, a refusal
 // outside 0.5–2 unless --keep-size, each naming the length S(M0) gives at this width.
 void check_size(const Checker& c, SourceModel& m) {
@@ -263,6 +276,19 @@ SourceModel build_source_model(const SourceModelOptions& options) {
       m.fault, asperities,
       {asperity_moments(m.values.asperity_moment, m.asperity_areas), m.values.background_moment},
       m.values.rupture_velocity, sampling, hx, hy);
+  if (o.rupture_jitter) {
+    const std::size_t before = m.areas.size();
+    const double cost_before = summation_terms(m.areas);
+    m.areas = jittered_areas(m.fault, m.areas, static_cast<std::uint64_t>(*o.rupture_jitter));
+    const double cost_after = summation_terms(m.areas);
+    char note[256];
+    std::snprintf(note, sizeof note,
+                  "rupture jitter (seed %lld): %zu areas of one element in place of %zu; the "
+                  "run's work per site %.3g million terms in place of %.3g (%.1f times)",
+                  static_cast<long long>(*o.rupture_jitter), m.areas.size(), before,
+                  cost_after / 1e6, cost_before / 1e6, cost_after / cost_before);
+    m.jitter_note = note;
+  }
   m.level_made = fault_level_made(m.areas, o.shear_velocity);
   return m;
 }

@@ -26,6 +26,7 @@ struct SourceModel {
   AreaLevels levels;                   // the levels the areas are to make, N·m/s²
   std::vector<FaultArea> areas;        // the asperities, then the background
   double level_made = 0;               // the areas' levels made, summed incoherently
+  std::string jitter_note;             // with --rupture-jitter: its seed and cost
   std::vector<std::string> warnings;   // also notes of the table
 };
 

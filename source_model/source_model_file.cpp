@@ -109,6 +109,7 @@ std::string inputs_text(const SourceModel& m) {
   if (o.rake) t += line("rake", real(*o.rake), "deg");
   t += line("rise_time", toml_string(o.rise_time), "scaling or recipe");
   if (o.keep_size) t += "keep_size = true\n";
+  if (o.rupture_jitter) t += line("rupture_jitter", std::to_string(*o.rupture_jitter), "seed");
   return t;
 }
 
@@ -360,6 +361,7 @@ std::string derived_table(const SourceModel& m, const std::vector<DerivedValue>&
   t << padded("the fault", 14) << padded("", 71) << padded(short_real(m.values.short_period_level), 14)
     << short_real(m.level_made) << "  (A; made " << short_real(m.level_made / m.values.short_period_level)
     << " A)\n";
+  if (!m.jitter_note.empty()) t << m.jitter_note << "\n";
   return t.str();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -41,6 +42,7 @@ const std::vector<std::string> kValueOptions = {"origin",
                                                 "element-size",
                                                 "rake",
                                                 "rise-time",
+                                                "rupture-jitter",
                                                 "sites"};
 
 std::string key_of(std::string option) {
@@ -192,6 +194,14 @@ void take_values(const GivenValues& given, SourceModelOptions& o) {
     }
   }
   if (given.count("keep-size")) o.keep_size = true;
+  if (auto it = given.find("rupture-jitter"); it != given.end()) {
+    try {
+      o.rupture_jitter = parse_integer(it->second.texts.back(), it->second.where, 0,
+                                       std::numeric_limits<std::int32_t>::max());
+    } catch (const ToolError& e) {
+      throw UsageError("", e.what(), it->second.command_line);
+    }
+  }
   if (auto it = given.find("asperities"); it != given.end()) {
     try {
       o.asperities = static_cast<int>(parse_integer(it->second.texts.back(), it->second.where, 1, 4));
@@ -275,6 +285,11 @@ const OptionHelp kOptionHelp[] = {
     {"scaling|recipe",
      "the rise time TAU of the summation: scaling (default) 2.03e-9 (M0 in dyne·cm)^(1/3) s "
      "of each area's own moment; recipe 0.5 W/Vr of each area"},
+    {"SEED",
+     "every element an area of its own, starting when the rupture front reaches it perturbed "
+     "by U(-1/2, 1/2) of its crossing time (side/Vr), drawn from SEED (a whole number; off by "
+     "default); the run then sums NL*NW areas in place of each area, at the cost the table "
+     "states"},
     {"FILE",
      "a station table (CSV), or a scenario (*.toml) whose station table and [output] formats "
      "and report are copied (required); a SCENARIO.toml in another folder gets a copy of the "

@@ -45,6 +45,7 @@ struct SourceModelOptions {
   std::optional<double> rake;         // deg, written into the scenario for the models
   std::string rise_time = "scaling";  // or "recipe": 0.5 W/Vr per area
   bool keep_size = false;             // a fault far from S(M0) is built all the same
+  std::optional<std::int64_t> rupture_jitter;  // the seed: every element an area of its own
   std::string from;
   // Where each given value came from, by option name without dashes ("width"):
   // "--width" or "SOURCE.toml:3: width", for the messages of later checks.
