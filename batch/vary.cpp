@@ -55,29 +55,6 @@ std::int64_t grid_value(const ValueRange& r, int i) {
   return r.lo + (2 * span * i + (r.count - 1)) / (2 * static_cast<std::int64_t>(r.count - 1));
 }
 
-// Keys whose string values are file names, in any table of the scenario.
-bool names_a_file(std::string_view key) {
-  for (std::string_view k : {"record", "amplification", "file", "inventory", "h1", "h2"})
-    if (key == k) return true;
-  return false;
-}
-
-void rewrite_paths(ScenarioText& text, const toml::node& node, const fs::path& from,
-                   const fs::path& to) {
-  if (const toml::table* t = node.as_table()) {
-    for (auto&& [key, value] : *t) {
-      if (const auto* s = value.as_string(); s && names_a_file(key.str())) {
-        const std::string moved = moved_path(s->get(), from, to);
-        if (moved != s->get()) text.replace_value(value, toml_string(moved));
-      } else {
-        rewrite_paths(text, value, from, to);
-      }
-    }
-  } else if (const toml::array* a = node.as_array()) {
-    for (const toml::node& v : *a) rewrite_paths(text, v, from, to);
-  }
-}
-
 void set_value(ScenarioText& text, const AreaNodes& area, const char* key, std::int64_t k,
                int variation) {
   if (!fits_f8_3(k))
@@ -179,7 +156,7 @@ struct VariationFrame {
 };
 
 void finish_text(ScenarioText& text, const VariationFrame& f, int k) {
-  rewrite_paths(text, f.base->table(), f.base_dir, f.out_dir);
+  rewrite_file_paths(text, f.base->table(), f.base_dir, f.out_dir);
   if (f.sites && f.sites->is_string()) text.replace_value(*f.sites, toml_string(f.table_name));
   if (const toml::table* output = f.base->table()["output"].as_table())
     for (auto&& [key, value] : *output)

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tool/tool_error.h"
+#include "batch/scenario_text.h"
 #include "batch/station_table.h"
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
@@ -113,6 +114,38 @@ std::string inputs_text(const SourceModel& m) {
   return t;
 }
 
+// The [[site]] tables of a scenario as written (their comments and layout kept), with
+// their file names moved from the folder `from` to `to`: each from its [[site]] line to
+// the next table that is not one of its own.
+std::string site_tables(const std::string& file, const fs::path& from, const fs::path& to) {
+  std::string text;
+  try {
+    ScenarioText scenario(file);
+    rewrite_file_paths(scenario, scenario.table(), from, to);
+    text = scenario.text();
+  } catch (const ToolError& e) {
+    throw UsageError("", e.what(), false);
+  }
+  std::istringstream lines(text);
+  std::string out, l;
+  bool in_site = false, blank = false;
+  while (std::getline(lines, l)) {
+    if (!l.empty() && l[0] == '[') {
+      in_site = l.rfind("[[site]]", 0) == 0 || l.rfind("[site.", 0) == 0 ||
+                l.rfind("[[site.", 0) == 0;
+    }
+    if (!in_site) continue;
+    if (l.find_first_not_of(" \t") == std::string::npos) {
+      blank = true;  // blank lines: one between tables, none at the end
+      continue;
+    }
+    if (blank && !out.empty()) out += "\n";
+    blank = false;
+    out += l + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 SitesPart sites_part(const std::string& sites, const std::string& where,
@@ -132,15 +165,15 @@ SitesPart sites_part(const std::string& sites, const std::string& where,
     std::vector<ScenarioProblem> problems;
     const Scenario s = read_scenario(sites, problems);
     if (!problems.empty()) throw UsageError(where, problems.front().text(), command_line);
-    if (s.sites_file.empty()) {
-      throw UsageError(where, sites + " gives its sites as [[site]] tables; give a station table",
-                       command_line);
-    }
-    table = s.sites_file;
     part.copy_output = true;
     part.formats = s.output.formats;
     part.report = s.output.report;
     part.gmpe = s.output.gmpe;
+    if (s.sites_file.empty()) {
+      part.site_tables = site_tables(sites, base_dir, fs::absolute(scenario).lexically_normal().parent_path());
+      return part;
+    }
+    table = s.sites_file;
   }
   const fs::path out_dir = fs::absolute(scenario).lexically_normal().parent_path();
   if (base_dir == out_dir) {
@@ -177,7 +210,7 @@ std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
        toml_string("Source model: Mw " + std::string(mw) + ", " + km(m.fault.length) + " km by " +
                    km(m.fault.width) + " km") +
        "\n\n";
-  t += "sites = " + toml_string(sites.station_table) + "\n";
+  if (sites.site_tables.empty()) t += "sites = " + toml_string(sites.station_table) + "\n";
   if (m.options.rake) t += line("rake", real(*m.options.rake), "deg, for the ground-motion models");
   t += "\n[medium]\n";
   t += line("density", real(m.options.density), "RHO, g/cm³");
@@ -186,6 +219,7 @@ std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
   t += line("q_exponent", real(m.options.q_exponent), "QN, Q(f) = Q0·f^QN");
   for (std::size_t i = 0; i < m.areas.size(); ++i)
     t += "\n" + area_text(m.areas[i], m.fault, i == 0);
+  if (!sites.site_tables.empty()) t += "\n" + sites.site_tables;
   if (sites.copy_output) {
     t += "\n[output]\n";
     if (!sites.formats.empty()) {

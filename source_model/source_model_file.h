@@ -15,7 +15,9 @@
 
 namespace velmo {
 
-// The sites of the scenario: its station table (relative to the scenario's folder)
+// The sites of the scenario: its station table (relative to the scenario's folder), or
+// the [[site]] tables of a scenario given to --sites (one- or two-component sites,
+// copied as written with their file names moved to the new scenario's folder),
 // and the [output] formats, report and gmpe copied from a scenario given to --sites. The
 // file names in a station table are relative to the scenario that uses it (for a
 // table given alone: to the table's own folder); a scenario written elsewhere gets a
@@ -28,6 +30,7 @@ struct SitesPart {
   std::vector<std::string> formats;
   bool report = true;
   std::vector<std::string> gmpe;  // the report's ground-motion models
+  std::string site_tables;        // a scenario's [[site]] tables, their file names moved
 };
 
 // From --sites FILE for a scenario to be written at `scenario`; throws UsageError.

@@ -291,9 +291,10 @@ const OptionHelp kOptionHelp[] = {
      "default); the run then sums NL*NW areas in place of each area, at the cost the table "
      "states"},
     {"FILE",
-     "a station table (CSV), or a scenario (*.toml) whose station table and [output] formats "
-     "and report are copied (required); a SCENARIO.toml in another folder gets a copy of the "
-     "table, STEM-sites.csv, beside it"},
+     "a station table (CSV), or a scenario (*.toml) whose station table or [[site]] tables "
+     "and [output] formats, report and gmpe models are copied (required); a SCENARIO.toml in "
+     "another folder gets a copy of the table, STEM-sites.csv, beside it (of [[site]] "
+     "tables, their file names moved)"},
 };
 
 struct Declared {

@@ -193,6 +193,23 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
   EXPECT_FALSE(dir.exists("n.toml"));
   EXPECT_EQ(dir.read("m.source-model.csv"), csv);
   EXPECT_FALSE(dir.exists("n.source-model.csv"));
+  // The [[site]] tables of a scenario (two components a site), copied with their file
+  // names moved into another folder: the scenario passes the run's check (the records
+  // read), with no station table.
+  fs::create_directories(dir.work() / "two");
+  const fs::path two = fs::path(VELMO_SOURCE_DIR) / "examples" / "scenario-2c.toml";
+  c = velmo(dir, "source-model --origin 135,35 --strike 40 --dip 80 --width 12 --top-depth 3 "
+                 "--mw 6.5 --sites '" + two.string() + "' -o two/t.toml");
+  ASSERT_EQ(c.status, 0) << c.err;
+  const std::string t = dir.read("two/t.toml");
+  std::size_t tables = 0;
+  for (std::size_t at = t.find("\n[[site]]"); at != std::string::npos; at = t.find("\n[[site]]", at + 1))
+    ++tables;
+  EXPECT_EQ(tables, 8u);
+  EXPECT_EQ(t.find("\nsites = "), std::string::npos);
+  EXPECT_NE(t.find("records.h2 = { file = \""), std::string::npos);
+  EXPECT_FALSE(dir.exists("two/t-sites.csv"));
+
   // A fault far from its magnitude's area: a warning within 0.5–2 S(M0), a refusal
   // outside unless --keep-size; a missing folder refused.
   const std::string small =
