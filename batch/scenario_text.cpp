@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "batch/station_table.h"
+#include "tool/toml_text.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -76,6 +78,32 @@ std::string ScenarioText::text() const {
   }
   out.append(source_, at, std::string::npos);
   return out;
+}
+
+namespace {
+
+bool names_a_file(std::string_view key) {
+  for (std::string_view k : {"record", "amplification", "file", "inventory", "h1", "h2"})
+    if (key == k) return true;
+  return false;
+}
+
+}  // namespace
+
+void rewrite_file_paths(ScenarioText& text, const toml::node& node,
+                        const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (const toml::table* t = node.as_table()) {
+    for (auto&& [key, value] : *t) {
+      if (const auto* s = value.as_string(); s && names_a_file(key.str())) {
+        const std::string moved = moved_path(s->get(), from, to);
+        if (moved != s->get()) text.replace_value(value, toml_string(moved));
+      } else {
+        rewrite_file_paths(text, value, from, to);
+      }
+    }
+  } else if (const toml::array* a = node.as_array()) {
+    for (const toml::node& v : *a) rewrite_file_paths(text, v, from, to);
+  }
 }
 
 }  // namespace velmo

@@ -8,6 +8,7 @@
 
 #include <toml++/toml.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,11 @@ class ScenarioText {
   std::vector<Edit> edits_;
   std::string prefix_;
 };
+
+// Rewrites every file name of `node` (the string values of the keys record,
+// amplification, file, inventory, h1 and h2, in any table or array below it), relative
+// to the folder `from`, as seen from the folder `to` (moved_path, station_table.h).
+void rewrite_file_paths(ScenarioText& text, const toml::node& node,
+                        const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace velmo

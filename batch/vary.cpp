@@ -12,6 +12,7 @@
 #include "tool/toml_text.h"
 #include "tool/interruption.h"
 #include "tool/marked_directory.h"
+#include "batch/hypocentre_grid.h"
 #include "batch/scenario_text.h"
 #include "batch/station_table.h"
 #include "batch/uniform_draw.h"
@@ -54,29 +55,6 @@ std::int64_t grid_value(const ValueRange& r, int i) {
   return r.lo + (2 * span * i + (r.count - 1)) / (2 * static_cast<std::int64_t>(r.count - 1));
 }
 
-// Keys whose string values are file names, in any table of the scenario.
-bool names_a_file(std::string_view key) {
-  for (std::string_view k : {"record", "amplification", "file", "inventory", "h1", "h2"})
-    if (key == k) return true;
-  return false;
-}
-
-void rewrite_paths(ScenarioText& text, const toml::node& node, const fs::path& from,
-                   const fs::path& to) {
-  if (const toml::table* t = node.as_table()) {
-    for (auto&& [key, value] : *t) {
-      if (const auto* s = value.as_string(); s && names_a_file(key.str())) {
-        const std::string moved = moved_path(s->get(), from, to);
-        if (moved != s->get()) text.replace_value(value, toml_string(moved));
-      } else {
-        rewrite_paths(text, value, from, to);
-      }
-    }
-  } else if (const toml::array* a = node.as_array()) {
-    for (const toml::node& v : *a) rewrite_paths(text, v, from, to);
-  }
-}
-
 void set_value(ScenarioText& text, const AreaNodes& area, const char* key, std::int64_t k,
                int variation) {
   if (!fits_f8_3(k))
@@ -91,9 +69,15 @@ void set_value(ScenarioText& text, const AreaNodes& area, const char* key, std::
 namespace {
 
 void check_vary_options(const VaryOptions& o, bool grid, bool random_values) {
-  if (!grid && !o.start_random && !o.rupture_velocity && !o.rise_time)
+  if (!grid && !o.start_random && !o.rupture_velocity && !o.rise_time &&
+      o.hypocentre_along_strike == 0)
     throw ToolError(
-        "nothing to vary: give --start-grid, --start-random, --rupture-velocity or --rise-time");
+        "nothing to vary: give --start-grid, --start-random, --hypocentre-grid, "
+        "--rupture-velocity or --rise-time");
+  if (o.hypocentre_along_strike > 0 && (grid || o.start_random || !o.areas.empty()))
+    throw ToolError(
+        "--hypocentre-grid moves every area's start point: not with --start-grid, "
+        "--start-random or --areas");
   if (random_values && o.draws < 1)
     throw ToolError("--draws: the number of random draws is needed (at least 1)");
 }
@@ -172,7 +156,7 @@ struct VariationFrame {
 };
 
 void finish_text(ScenarioText& text, const VariationFrame& f, int k) {
-  rewrite_paths(text, f.base->table(), f.base_dir, f.out_dir);
+  rewrite_file_paths(text, f.base->table(), f.base_dir, f.out_dir);
   if (f.sites && f.sites->is_string()) text.replace_value(*f.sites, toml_string(f.table_name));
   if (const toml::table* output = f.base->table()["output"].as_table())
     for (auto&& [key, value] : *output)
@@ -195,8 +179,13 @@ VaryResult make_variations(const VaryOptions& o) {
   check_vary_options(o, grid, random_values);
   const ScenarioText base(o.scenario);
   const std::vector<AreaNodes> areas = chosen_areas(base, o, grid || o.start_random);
+  const bool hypocentres = o.hypocentre_along_strike > 0;
+  SourceModelFault fault;
+  if (hypocentres) fault = source_model_fault(base);
 
-  const int points = grid ? o.grid_along_strike * o.grid_up_dip : 1;
+  const int points = grid         ? o.grid_along_strike * o.grid_up_dip
+                     : hypocentres ? o.hypocentre_along_strike * o.hypocentre_down_dip
+                                   : 1;
   const int vr_count =
       o.rupture_velocity && o.rupture_velocity->count > 0 ? o.rupture_velocity->count : 1;
   const int tau_count = o.rise_time && o.rise_time->count > 0 ? o.rise_time->count : 1;
@@ -215,6 +204,13 @@ VaryResult make_variations(const VaryOptions& o) {
   const int width = std::max<int>(3, static_cast<int>(std::to_string(frame.total).size()));
 
   VaryResult result;
+  if ((grid || o.start_random) && base.table().get("source_model")) {
+    result.warnings.push_back(
+        o.scenario + " is a source model: " + (grid ? "--start-grid" : "--start-random") +
+        " moves each area's start point on its own, so that its areas no longer start as one "
+        "rupture from one hypocentre; --hypocentre-grid NX,NY moves the hypocentre and every "
+        "area's start point and start time with it");
+  }
   if (frame.sites && frame.sites->is_string()) {
     const fs::path table = frame.base_dir / frame.sites->value<std::string>().value();
     result.files.emplace_back(frame.table_name,
@@ -233,6 +229,13 @@ VaryResult make_variations(const VaryOptions& o) {
           v.name = stem + "-" + std::string(static_cast<std::size_t>(width) - number.size(), '0') +
                    number;
           if (grid || o.start_random) place_start_points(text, v, areas, o, point, draw, k);
+          if (hypocentres) {
+            const auto [hx, hy] = hypocentre_of_cell(fault, o.hypocentre_along_strike,
+                                                     o.hypocentre_down_dip, point);
+            v.values.emplace_back("hypocentre_x", thousandths_text(hx));
+            v.values.emplace_back("hypocentre_y", thousandths_text(hy));
+            move_hypocentre(base, text, fault, hx, hy, v.values);
+          }
           auto ranged = [&](const std::optional<ValueRange>& r, int index, const char* key) {
             if (!r) return;
             const std::int64_t value =
@@ -287,7 +290,7 @@ ValueRange parse_range(const std::string& option, const std::string& text) {
 
 // The option texts as given; "" where not given.
 struct VaryTexts {
-  std::string start_grid, rupture_velocity, rise_time, draws, areas, seed = "1";
+  std::string start_grid, hypocentre_grid, rupture_velocity, rise_time, draws, areas, seed = "1";
   long start_random = 0;
 };
 
@@ -297,6 +300,10 @@ void declare_vary_options(CommandLine& cli, VaryOptions& o, VaryTexts& t) {
   cli.text("--start-grid", t.start_grid, "NX,NY",
            "the rupture start point of each chosen area at the centres of an NX x NY grid of "
            "cells over the area");
+  cli.text("--hypocentre-grid", t.hypocentre_grid, "NX,NY",
+           "a scenario of velmo source-model: its hypocentre at the centres of an NX x NY grid "
+           "of cells over its fault ([source_model]), every area's start point and start time "
+           "recomputed from it");
   cli.integer("--start-random", t.start_random, 0, 1000000,
               "the start point drawn uniformly over each chosen area, N draws (0: off)");
   cli.text("--rupture-velocity", t.rupture_velocity, "LO:HI[:N]",
@@ -316,6 +323,13 @@ VaryOptions vary_options_of(VaryOptions o, const VaryTexts& t) {
     if (p.size() != 2) throw ToolError("--start-grid: " + t.start_grid + ": NX,NY was expected");
     o.grid_along_strike = parse_count("--start-grid", p[0], 1);
     o.grid_up_dip = parse_count("--start-grid", p[1], 1);
+  }
+  if (!t.hypocentre_grid.empty()) {
+    const std::vector<std::string> p = split(t.hypocentre_grid, ',');
+    if (p.size() != 2)
+      throw ToolError("--hypocentre-grid: " + t.hypocentre_grid + ": NX,NY was expected");
+    o.hypocentre_along_strike = parse_count("--hypocentre-grid", p[0], 1);
+    o.hypocentre_down_dip = parse_count("--hypocentre-grid", p[1], 1);
   }
   o.start_random = t.start_random > 0;
   if (!t.rupture_velocity.empty()) o.rupture_velocity = parse_range("--rupture-velocity", t.rupture_velocity);
@@ -360,6 +374,7 @@ int vary_main(const std::vector<std::string>& args) {
     if (!options) return 0;
     const VaryOptions& o = *options;
     const VaryResult result = make_variations(o);
+    for (const std::string& w : result.warnings) std::cerr << "velmo vary: warning: " << w << '\n';
     const std::vector<Variation>& variations = result.variations;
     MarkedDirectory dir(output_target(o.out), ".velmo-vary", "velmo vary output directory",
                         "velmo vary");

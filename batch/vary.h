@@ -9,7 +9,9 @@
 // directory is commented out, so that every variation runs where it lies.
 //
 // The variations are the combinations, in this order (the last varies fastest),
-// of: the start grid's points (rows up dip, the points of a row along strike),
+// of: the start grid's points (rows up dip, the points of a row along strike) or the
+// hypocentre grid's (a scenario of velmo source-model: rows down dip over its fault,
+// every area's start point and start time following, batch/hypocentre_grid.h),
 // the rupture velocity's grid values, the rise time's grid values, and the random
 // draws. Random values are drawn from one UniformDraw seeded with `seed`, file by
 // file, in this order within a file: for each chosen area its start point's
@@ -34,6 +36,7 @@ struct VaryOptions {
   std::string scenario;
   std::string out;
   int grid_along_strike = 0, grid_up_dip = 0;  // --start-grid NX,NY (0: off)
+  int hypocentre_along_strike = 0, hypocentre_down_dip = 0;  // --hypocentre-grid NX,NY
   bool start_random = false;                   // --start-random N
   std::optional<ValueRange> rupture_velocity, rise_time;
   int draws = 0;  // random draws per grid combination
@@ -52,6 +55,7 @@ struct VaryResult {
   // Other files for the output directory: the station table, when the base has
   // one, as "STEM-sites.csv" with its file names moved (station_table.h).
   std::vector<std::pair<std::string, std::string>> files;  // name, text
+  std::vector<std::string> warnings;                       // for standard error
 };
 
 // Reads the base scenario and builds every variation; throws ToolError.

@@ -1,7 +1,10 @@
 #include "scenario/run_metrics.h"
 
+#include <toml++/toml.h>
+
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "source/coord.h"
@@ -57,6 +60,37 @@ RunArea run_area(const AreaValues& v, const FaultArea& a, const RunMapPoint& sta
   return r;
 }
 
+// The fault rectangle of a scenario written by velmo source-model (its [source_model]
+// table: origin, the upper edge's first corner, at top_depth; strike, dip, length and
+// width), as an area starting at that corner; nullopt for any other scenario or a table
+// lacking one of them.
+std::optional<FaultArea> source_model_fault(const std::string& file) {
+  toml::table root;
+  try {
+    root = toml::parse_file(file);
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+  const toml::table* t = root["source_model"].as_table();
+  if (!t) return std::nullopt;
+  const auto number = [&](const char* key) { return (*t)[key].value<double>(); };
+  const auto lon = (*t)["origin"][0].value<double>(), lat = (*t)["origin"][1].value<double>();
+  const auto strike = number("strike"), dip = number("dip"), length = number("length"),
+             width = number("width"), top = number("top_depth");
+  if (!lon || !lat || !strike || !dip || !length || !width || !top) return std::nullopt;
+  FaultArea f;
+  f.longitude = *lon;
+  f.latitude = *lat;
+  f.depth = *top;
+  f.length = *length;
+  f.width = *width;
+  f.along_strike = 0.0;
+  f.up_dip = *width;
+  f.strike = *strike;
+  f.dip = *dip;
+  return f;
+}
+
 }  // namespace
 
 void add_run_metrics(const Scenario& s, RunJson& run) {
@@ -68,7 +102,10 @@ void add_run_metrics(const Scenario& s, RunJson& run) {
   source.hypocentre_longitude = h.longitude;
   source.hypocentre_latitude = h.latitude;
   source.hypocentre_depth_km = h.depth;
-  source.ztor_km = top_of_rupture_depth(areas);
+  // A source model's Rx, Ry0 and Ztor are those of its whole fault, not of its first
+  // area (an asperity): Ztor its top depth, exactly.
+  const std::optional<FaultArea> fault = source_model_fault(s.file);
+  source.ztor_km = fault ? fault->depth : top_of_rupture_depth(areas);
   source.rake = s.areas[h.area].rake ? s.areas[h.area].rake : s.rake;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const RunMapPoint start =
@@ -83,6 +120,11 @@ void add_run_metrics(const Scenario& s, RunJson& run) {
     r.rjb_km = d.rjb;
     r.rx_km = d.rx;
     r.ry0_km = d.ry0;
+    if (fault) {
+      const SiteDistances whole = site_distances({&*fault, 1}, site.longitude, site.latitude);
+      r.rx_km = whole.rx;
+      r.ry0_km = whole.ry0;
+    }
     r.rhypo_km = d.rhypo;
     r.repi_km = d.repi;
     r.vs30 = site.vs30;

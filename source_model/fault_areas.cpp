@@ -27,6 +27,83 @@ std::int64_t elements(std::int64_t extent, std::int64_t element_size) {
   return (extent + element_size - 1) / element_size;
 }
 
+// The summation's corner-frequency constant, a single-precision 0.66 widened.
+constexpr double kCornerConstant = static_cast<double>(0.66f);
+constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
+
+// √(NL·NW)/NSUP that makes `level` of an area of moment M0 and area S (km²): the level
+// made is M0·(2π·0.66β)²·√(NL·NW)/(NSUP·S).
+double sampling_ratio(double level, double moment, double area, double beta) {
+  const double c = kTwoPi * kCornerConstant * beta;
+  return level * area / (moment * c * c);
+}
+
+// Within this relative error of the level the element size asked for decides.
+constexpr double kLevelTolerance = 0.01;
+
+struct Counts {
+  std::int64_t nl = 1, nw = 1, nsup = 1;
+};
+
+// NL, NW, NSUP of one rectangle whose √(NL·NW)/NSUP is `ratio` within the tolerance,
+// its elements as near `size` and as square as that allows; the nearest ratio when none
+// is within it.
+Counts asperity_counts(const Rectangle& r, double ratio, std::int64_t size) {
+  const double L = from_thousandths(r.length), W = from_thousandths(r.width);
+  const double e = from_thousandths(size);
+  Counts best;
+  double best_err = 1e300, best_shape = 1e300;
+  const std::int64_t most_nw = std::max<std::int64_t>(1, std::llround(2.0 * W / e) + 1);
+  for (std::int64_t nsup = 1; nsup <= 200; ++nsup) {
+    const double n = ratio * ratio * static_cast<double>(nsup * nsup);
+    for (std::int64_t nw = 1; nw <= most_nw; ++nw) {
+      const std::int64_t mid = std::llround(n / static_cast<double>(nw));
+      for (std::int64_t nl = std::max<std::int64_t>(1, mid - 1); nl <= mid + 1; ++nl) {
+        const double made = std::sqrt(static_cast<double>(nl * nw)) / static_cast<double>(nsup);
+        const double err = std::fabs(std::log(made / ratio));
+        const double l = L / static_cast<double>(nl), w = W / static_cast<double>(nw);
+        const double shape = std::fabs(std::log(std::sqrt(l * w) / e)) +
+                             0.5 * std::fabs(std::log(l / w));
+        const bool within = err <= kLevelTolerance, best_within = best_err <= kLevelTolerance;
+        const bool better = within ? (!best_within || shape < best_shape) : err < best_err;
+        if (better) {
+          best = {nl, nw, nsup};
+          best_err = err;
+          best_shape = shape;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// The element size (thousandths) and NSUP the background's rectangles share: √(Σ NL·NW)
+// /NSUP is `ratio` within the tolerance, the size as near `size` as that allows.
+std::pair<std::int64_t, std::int64_t> background_counts(const std::vector<Rectangle>& rects,
+                                                        double ratio, std::int64_t size) {
+  std::int64_t best_size = size, best_nsup = 1;
+  double best_err = 1e300, best_shape = 1e300;
+  for (std::int64_t e = std::max<std::int64_t>(1, size / 2); e <= 2 * size; ++e) {
+    std::int64_t n = 0;
+    for (const Rectangle& r : rects) n += elements(r.length, e) * elements(r.width, e);
+    const double root = std::sqrt(static_cast<double>(n));
+    const std::int64_t mid = std::max<std::int64_t>(1, std::llround(root / ratio));
+    for (std::int64_t nsup = std::max<std::int64_t>(1, mid - 1); nsup <= mid + 1; ++nsup) {
+      const double err = std::fabs(std::log(root / static_cast<double>(nsup) / ratio));
+      const double shape = std::fabs(std::log(static_cast<double>(e) / static_cast<double>(size)));
+      const bool within = err <= kLevelTolerance, best_within = best_err <= kLevelTolerance;
+      const bool better = within ? (!best_within || shape < best_shape) : err < best_err;
+      if (better) {
+        best_size = e;
+        best_nsup = nsup;
+        best_err = err;
+        best_shape = shape;
+      }
+    }
+  }
+  return {best_size, best_nsup};
+}
+
 }  // namespace
 
 std::vector<Rectangle> asperity_rectangles(const FaultPlane& fault, const AsperityLayout& layout) {
@@ -101,6 +178,26 @@ std::vector<Rectangle> background_rectangles(const FaultPlane& fault,
   return out;
 }
 
+double level_made(const FaultArea& a, double shear_velocity) {
+  const double nl = static_cast<double>(a.elements_along_strike);
+  const double nw = static_cast<double>(a.elements_along_dip);
+  const double em0 = ((a.moment / nl) / nw) / static_cast<double>(a.superposition);
+  const double element_area =
+      ((from_thousandths(a.rectangle.length) * from_thousandths(a.rectangle.width)) / nl) / nw;
+  const double fc = (shear_velocity * kCornerConstant) / std::sqrt(element_area);
+  const double w = kTwoPi * fc;
+  return em0 * (w * w) * std::sqrt(nl * nw);
+}
+
+double fault_level_made(const std::vector<FaultArea>& areas, double shear_velocity) {
+  double sum = 0.0;
+  for (const FaultArea& a : areas) {
+    const double l = level_made(a, shear_velocity);
+    sum += l * l;
+  }
+  return std::sqrt(sum);
+}
+
 AreaPlacement fault_placement(const FaultPlane& fault) {
   AreaPlacement p;
   p.longitude = fault.longitude;
@@ -116,7 +213,8 @@ AreaPlacement fault_placement(const FaultPlane& fault) {
 std::vector<FaultArea> fault_areas(const FaultPlane& fault,
                                    const std::vector<Rectangle>& asperities,
                                    const AreaMoments& moments, double rupture_velocity,
-                                   std::int64_t element_size, std::int64_t hx, std::int64_t hy) {
+                                   const AreaSampling& sampling, std::int64_t hx,
+                                   std::int64_t hy) {
   const std::vector<Rectangle> background = background_rectangles(fault, asperities);
   std::int64_t background_area = 0;
   for (const Rectangle& r : background) background_area += r.area();
@@ -129,41 +227,74 @@ std::vector<FaultArea> fault_areas(const FaultPlane& fault,
     a.moment = moment;
     areas.push_back(a);
   };
+  const double beta = sampling.shear_velocity;
   for (std::size_t i = 0; i < asperities.size(); ++i) {
     add("asperity " + std::to_string(i + 1), true, asperities[i], moments.asperities[i]);
+    FaultArea& a = areas.back();
+    a.level = sampling.asperity_levels[i];
+    const Counts n = asperity_counts(
+        a.rectangle,
+        sampling_ratio(a.level, a.moment, static_cast<double>(a.rectangle.area()) / 1.0e6, beta),
+        sampling.element_size);
+    a.elements_along_strike = n.nl;
+    a.elements_along_dip = n.nw;
+    a.superposition = n.nsup;
   }
+  const auto [size, nsup] = background_counts(
+      background,
+      sampling_ratio(sampling.background_level, moments.background,
+                     static_cast<double>(background_area) / 1.0e6, beta),
+      sampling.element_size);
   for (std::size_t i = 0; i < background.size(); ++i) {
     const double share =
         static_cast<double>(background[i].area()) / static_cast<double>(background_area);
     add("background " + std::to_string(i + 1), false, background[i], moments.background * share);
+    FaultArea& a = areas.back();
+    a.elements_along_strike = elements(a.rectangle.length, size);
+    a.elements_along_dip = elements(a.rectangle.width, size);
+    a.superposition = nsup;
+    // Its share of the background's level: the rectangles add up incoherently.
+    a.level = sampling.background_level *
+              std::sqrt(static_cast<double>(a.elements_along_strike * a.elements_along_dip));
   }
-  const AreaPlacement placement = fault_placement(fault);
-  const double W = from_thousandths(fault.width);
-  const StartPoint hypocentre =
-      move_start_point(placement, from_thousandths(hx), W - from_thousandths(hy));
+  std::int64_t background_elements = 0;
+  for (const FaultArea& a : areas) {
+    if (!a.asperity) background_elements += a.elements_along_strike * a.elements_along_dip;
+  }
+  for (FaultArea& a : areas) {
+    if (!a.asperity) a.level /= std::sqrt(static_cast<double>(background_elements));
+  }
+  const StartPoint hypocentre = move_start_point(
+      fault_placement(fault), from_thousandths(hx),
+      from_thousandths(fault.width) - from_thousandths(hy));
   for (FaultArea& a : areas) {
     const Rectangle& r = a.rectangle;
     a.rupture_velocity = rupture_velocity;
-    a.rise_time = rise_time(from_thousandths(a.asperity ? r.width : fault.width), rupture_velocity);
-    a.elements_along_strike = elements(r.length, element_size);
-    a.elements_along_dip = elements(r.width, element_size);
-    a.superposition = std::max<std::int64_t>(
-        1, std::llround(
-               std::sqrt(static_cast<double>(a.elements_along_strike * a.elements_along_dip))));
-    const std::int64_t px = std::clamp(hx, r.x, r.x + r.length);
-    const std::int64_t py = std::clamp(hy, r.y, r.y + r.width);
-    const StartPoint placed =
-        move_start_point(placement, from_thousandths(px), W - from_thousandths(py));
-    a.start_x = from_thousandths(placed.along_strike);
-    a.start_y = W - from_thousandths(placed.up_dip);
+    a.rise_time = sampling.recipe_rise_time
+                      ? rise_time(from_thousandths(a.asperity ? r.width : fault.width),
+                                  rupture_velocity)
+                      : scaling_rise_time(a.moment);
+    const StartPoint placed = start_area_at(fault, a, std::clamp(hx, r.x, r.x + r.length),
+                                            std::clamp(hy, r.y, r.y + r.width));
     a.start_time = std::hypot(from_thousandths(placed.along_strike - hypocentre.along_strike),
                               from_thousandths(placed.up_dip - hypocentre.up_dip)) /
                    rupture_velocity;
-    a.start = placed;
-    a.start.along_strike = placed.along_strike - r.x;
-    a.start.up_dip = placed.up_dip - (fault.width - (r.y + r.width));
   }
   return areas;
+}
+
+StartPoint start_area_at(const FaultPlane& fault, FaultArea& a, std::int64_t px,
+                         std::int64_t py) {
+  const Rectangle& r = a.rectangle;
+  const double W = from_thousandths(fault.width);
+  const StartPoint placed =
+      move_start_point(fault_placement(fault), from_thousandths(px), W - from_thousandths(py));
+  a.start_x = from_thousandths(placed.along_strike);
+  a.start_y = W - from_thousandths(placed.up_dip);
+  a.start = placed;
+  a.start.along_strike = placed.along_strike - r.x;
+  a.start.up_dip = placed.up_dip - (fault.width - (r.y + r.width));
+  return placed;
 }
 
 }  // namespace velmo

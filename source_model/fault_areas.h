@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,26 @@ struct FaultArea {
   StartPoint start;  // thousandths; HX, HY from the area's own edges
   std::int64_t elements_along_strike = 0, elements_along_dip = 0, superposition = 0;
   double start_x = 0, start_y = 0;  // the start point on the fault (x, y), km
+  double level = 0;                 // the short-period level it is to make, N·m/s²
+};
+
+// The short-period level (N·m/s²) the summation makes of an area at high frequency:
+// EM0·(2π FC)²·√(NL·NW), EM0 = M0/(NL·NW·NSUP), FC = 0.66 β/√(element area), computed as
+// the summation computes EM0 and FC (β in km/s).
+double level_made(const FaultArea& area, double shear_velocity);
+
+// The incoherent sum of the areas' levels made: √(Σ level²).
+double fault_level_made(const std::vector<FaultArea>& areas, double shear_velocity);
+
+// How the summation is to sample the areas: the levels each is to make (one per
+// asperity, and the whole background's), the element size asked for (thousandths of
+// km) and the rise time (of each area's moment by the scaling, or the recipe's 0.5·W/Vr).
+struct AreaSampling {
+  double shear_velocity = 0;            // β, km/s
+  std::vector<double> asperity_levels;  // N·m/s²
+  double background_level = 0;          // N·m/s²
+  std::int64_t element_size = 0;
+  bool recipe_rise_time = false;
 };
 
 struct AreaMoments {
@@ -70,9 +91,13 @@ struct AreaMoments {
 };
 
 // The areas with their moments (a background rectangle of area S_r gets M0b·S_r/Sb of
-// the background moment, Sb the rectangles' sum), element counts for `element_size`
-// (thousandths of km), rise times τ = 0.5·W/Vr (the asperity's own width; the fault's
-// for the background), and start points and times of rupture spreading at Vr from the
+// the background moment, Sb the rectangles' sum), element counts and NSUP chosen so
+// that each asperity makes its level and the background as a whole its level within
+// about 1 % (elements as near the size asked for and as square as that allows; the
+// background's rectangles share one element size and one NSUP), rise times (of the
+// area's own moment, 2.03e-9·(M0 in dyne·cm)^(1/3) s, or the recipe's τ = 0.5·W/Vr: the
+// asperity's own width, the fault's for the background),
+// and start points and times of rupture spreading at Vr from the
 // hypocentre (hx, hy), thousandths of km: the start point of an area is its point
 // nearest the hypocentre, placed through the run's fault frame (move_start_point), and
 // its start time the distance in the plane from the hypocentre's placed point to it
@@ -80,7 +105,14 @@ struct AreaMoments {
 std::vector<FaultArea> fault_areas(const FaultPlane& fault,
                                    const std::vector<Rectangle>& asperities,
                                    const AreaMoments& moments, double rupture_velocity,
-                                   std::int64_t element_size, std::int64_t hx, std::int64_t hy);
+                                   const AreaSampling& sampling, std::int64_t hx,
+                                   std::int64_t hy);
+
+// Starts area `a` at (px, py) on the fault (thousandths): the point placed through the
+// run's fault frame (move_start_point), its HX and HY measured back from the area's
+// edges, start_x and start_y set. Returns the placed point (in the fault's frame).
+StartPoint start_area_at(const FaultPlane& fault, FaultArea& a, std::int64_t px,
+                         std::int64_t py);
 
 // The fault's origin as the placement of a start point: the corner at HX = 0 and
 // HY = W from the deepest edge.

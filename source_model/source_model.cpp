@@ -1,11 +1,13 @@
 #include "source_model/source_model.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <numeric>
 
 #include "scenario/fixed_columns.h"
 #include "source/thousandths.h"
+#include "source_model/rupture_jitter.h"
 
 namespace velmo {
 
@@ -28,6 +30,12 @@ std::string text(double v) {
   return shortest_real(v);
 }
 
+std::string short_ratio(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
 std::string mw_text(double mw) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", mw);
@@ -42,8 +50,10 @@ void check_plain_values(const Checker& c) {
   if (!(o.dip > 0.0 && o.dip <= 90.0)) {
     c.refuse("dip", "must be above 0 and at most 90 degrees (got " + text(o.dip) + ")");
   }
-  c.positive("length", o.length);
-  if (to_thousandths(o.length) < 1) c.refuse("length", "must be at least 0.001 km");
+  if (o.length) {
+    c.positive("length", *o.length);
+    if (to_thousandths(*o.length) < 1) c.refuse("length", "must be at least 0.001 km");
+  }
   if (o.width) c.positive("width", *o.width);
   c.positive("density", o.density);
   c.positive("shear_velocity", o.shear_velocity);
@@ -95,7 +105,7 @@ void place_fault(const Checker& c, SourceModel& m, std::optional<double> moment)
     m.fault.width = to_thousandths(*o.width);
   } else if (o.seismogenic_depth) {
     double w = m.layer_width;
-    if (moment) w = std::min(w, scaling_area(*moment) / o.length);
+    if (moment && o.length) w = std::min(w, scaling_area(*moment) / *o.length);
     m.fault.width = static_cast<std::int64_t>(std::floor(w * 1000.0 + 1e-6));
   } else {
     c.refuse("width", "missing: the fault's width (or --seismogenic-depth)");
@@ -131,7 +141,7 @@ void lay_out_asperities(const Checker& c, SourceModel& m, AsperityLayout& layout
                                 std::to_string(n) + " asperities");
   }
   for (const Pair& at : o.asperity_at) {
-    if (!(at[0] >= 0.0 && at[0] <= o.length && at[1] >= 0.0 &&
+    if (!(at[0] >= 0.0 && at[0] <= from_thousandths(m.fault.length) && at[1] >= 0.0 &&
           at[1] <= from_thousandths(m.fault.width))) {
       c.refuse("asperity_at", text(at[0]) + "," + text(at[1]) + " km is not on the fault (" +
                                   thousandths_text(m.fault.length) + " by " +
@@ -142,12 +152,44 @@ void lay_out_asperities(const Checker& c, SourceModel& m, AsperityLayout& layout
   }
 }
 
+// The summation's terms per site: for each area, NL·NW·16384 for the fault and
+// (NSUP − 1)·100·16384 for the superposition in time.
+double summation_terms(const std::vector<FaultArea>& areas) {
+  double terms = 0.0;
+  for (const FaultArea& a : areas) {
+    terms += 16384.0 * (static_cast<double>(a.elements_along_strike * a.elements_along_dip) +
+                        100.0 * static_cast<double>(a.superposition - 1));
+  }
+  return terms;
+}
+
+// The fault's area against the magnitude's S(M0): a warning outside 0.7–1.4, a refusal
+// outside 0.5–2 unless --keep-size, each naming the length S(M0) gives at this width.
+void check_size(const Checker& c, SourceModel& m) {
+  const SourceParameters& v = m.values;
+  const double ratio = v.area / v.scaling_area;
+  if (ratio >= 0.7 && ratio <= 1.4) return;
+  const double width = from_thousandths(m.fault.width);
+  const std::string what =
+      "the fault's area " + thousandths_text(to_thousandths(v.area)) + " km² is " +
+      short_ratio(ratio) + " times S(M0) = " + thousandths_text(to_thousandths(v.scaling_area)) +
+      " km² of Mw " + mw_text(v.mw) + " (at the width " + thousandths_text(m.fault.width) +
+      " km, S(M0) gives a length of " + thousandths_text(to_thousandths(v.scaling_area / width)) +
+      " km)";
+  if ((ratio < 0.5 || ratio > 2.0) && !c.o.keep_size) {
+    c.refuse(c.o.length ? "length" : "width",
+             what + "; give that length, leave --length out, or give --keep-size");
+  }
+  m.warnings.push_back(what);
+}
+
 }  // namespace
 
 SourceModel build_source_model(const SourceModelOptions& options) {
   SourceModel m;
   m.options = options;
   m.width_given = options.width.has_value();
+  m.length_given = options.length.has_value();
   const Checker c{m.options};
   check_plain_values(c);
   const SourceModelOptions& o = m.options;
@@ -156,8 +198,11 @@ SourceModel build_source_model(const SourceModelOptions& options) {
   m.fault.latitude = o.origin[1];
   m.fault.strike = o.strike;
   m.fault.dip = o.dip;
-  m.fault.length = to_thousandths(o.length);
   place_fault(c, m, moment);
+  m.fault.length = o.length ? to_thousandths(*o.length)
+                            : std::max<std::int64_t>(
+                                  1, to_thousandths(scaling_area(*moment) /
+                                                    from_thousandths(m.fault.width)));
   const double area = from_thousandths(m.fault.length) * from_thousandths(m.fault.width);
   if (!moment) {
     m.moment_from_area = true;
@@ -170,10 +215,13 @@ SourceModel build_source_model(const SourceModelOptions& options) {
     }
   }
   m.values = characterize(*moment, area, o.density, o.shear_velocity);
+  if (!m.moment_from_area) check_size(c, m);
   if (m.values.asperity_area_fallback) {
     m.warnings.push_back("Sa from the short-period level (" +
                          thousandths_text(to_thousandths(m.values.asperity_area_from_level)) +
-                         " km²) is outside 0.1–0.4 S; Sa = 0.22 S is used");
+                         " km²) is outside 0.1–0.4 S; Sa = " +
+                         thousandths_text(to_thousandths(m.values.asperity_area)) +
+                         " km², the nearer bound, is used");
   }
   if (m.values.asperity_moment_clipped) {
     m.warnings.push_back("the asperities' moment μ·Da·Sa is above 0.8 M0; 0.8 M0 is used");
@@ -216,10 +264,32 @@ SourceModel build_source_model(const SourceModelOptions& options) {
   m.options.length = from_thousandths(m.fault.length);
   m.options.top_depth = m.fault.top_depth;
   m.options.element_size = from_thousandths(to_thousandths(o.element_size));
+  m.levels = recipe_levels(m.values, m.asperity_areas, from_thousandths(m.fault.width),
+                           o.shear_velocity);
+  AreaSampling sampling;
+  sampling.shear_velocity = o.shear_velocity;
+  sampling.asperity_levels = m.levels.asperities;
+  sampling.background_level = m.levels.background;
+  sampling.element_size = to_thousandths(o.element_size);
+  sampling.recipe_rise_time = o.rise_time == "recipe";
   m.areas = fault_areas(
       m.fault, asperities,
       {asperity_moments(m.values.asperity_moment, m.asperity_areas), m.values.background_moment},
-      m.values.rupture_velocity, to_thousandths(o.element_size), hx, hy);
+      m.values.rupture_velocity, sampling, hx, hy);
+  if (o.rupture_jitter) {
+    const std::size_t before = m.areas.size();
+    const double cost_before = summation_terms(m.areas);
+    m.areas = jittered_areas(m.fault, m.areas, static_cast<std::uint64_t>(*o.rupture_jitter));
+    const double cost_after = summation_terms(m.areas);
+    char note[256];
+    std::snprintf(note, sizeof note,
+                  "rupture jitter (seed %lld): %zu areas of one element in place of %zu; the "
+                  "run's work per site %.3g million terms in place of %.3g (%.1f times)",
+                  static_cast<long long>(*o.rupture_jitter), m.areas.size(), before,
+                  cost_after / 1e6, cost_before / 1e6, cost_after / cost_before);
+    m.jitter_note = note;
+  }
+  m.level_made = fault_level_made(m.areas, o.shear_velocity);
   return m;
 }
 

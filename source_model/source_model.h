@@ -19,10 +19,14 @@ struct SourceModel {
   FaultPlane fault;
   bool moment_from_area = false;  // no magnitude given: M0 from S = L·W
   bool width_given = false;       // --width, not from the seismogenic layer
+  bool length_given = false;      // --length, not S(M0)/W
   double layer_width = 0;         // (BOTTOM − top)/sin δ, km; 0 without a layer
   SourceParameters values;
   std::vector<double> asperity_areas;  // Sa_i of the relation, km²
+  AreaLevels levels;                   // the levels the areas are to make, N·m/s²
   std::vector<FaultArea> areas;        // the asperities, then the background
+  double level_made = 0;               // the areas' levels made, summed incoherently
+  std::string jitter_note;             // with --rupture-jitter: its seed and cost
   std::vector<std::string> warnings;   // also notes of the table
 };
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tool/tool_error.h"
+#include "batch/scenario_text.h"
 #include "batch/station_table.h"
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
@@ -106,7 +107,43 @@ std::string inputs_text(const SourceModel& m) {
   t += line("asperity_at", "[" + at + "]", "centres X, Y, km along strike and down dip");
   t += line("hypocentre", pair_text(*o.hypocentre), "X, Y, km along strike and down dip");
   t += line("element_size", real(o.element_size), "km");
+  if (o.rake) t += line("rake", real(*o.rake), "deg");
+  t += line("rise_time", toml_string(o.rise_time), "scaling or recipe");
+  if (o.keep_size) t += "keep_size = true\n";
+  if (o.rupture_jitter) t += line("rupture_jitter", std::to_string(*o.rupture_jitter), "seed");
   return t;
+}
+
+// The [[site]] tables of a scenario as written (their comments and layout kept), with
+// their file names moved from the folder `from` to `to`: each from its [[site]] line to
+// the next table that is not one of its own.
+std::string site_tables(const std::string& file, const fs::path& from, const fs::path& to) {
+  std::string text;
+  try {
+    ScenarioText scenario(file);
+    rewrite_file_paths(scenario, scenario.table(), from, to);
+    text = scenario.text();
+  } catch (const ToolError& e) {
+    throw UsageError("", e.what(), false);
+  }
+  std::istringstream lines(text);
+  std::string out, l;
+  bool in_site = false, blank = false;
+  while (std::getline(lines, l)) {
+    if (!l.empty() && l[0] == '[') {
+      in_site = l.rfind("[[site]]", 0) == 0 || l.rfind("[site.", 0) == 0 ||
+                l.rfind("[[site.", 0) == 0;
+    }
+    if (!in_site) continue;
+    if (l.find_first_not_of(" \t") == std::string::npos) {
+      blank = true;  // blank lines: one between tables, none at the end
+      continue;
+    }
+    if (blank && !out.empty()) out += "\n";
+    blank = false;
+    out += l + "\n";
+  }
+  return out;
 }
 
 }  // namespace
@@ -128,14 +165,15 @@ SitesPart sites_part(const std::string& sites, const std::string& where,
     std::vector<ScenarioProblem> problems;
     const Scenario s = read_scenario(sites, problems);
     if (!problems.empty()) throw UsageError(where, problems.front().text(), command_line);
-    if (s.sites_file.empty()) {
-      throw UsageError(where, sites + " gives its sites as [[site]] tables; give a station table",
-                       command_line);
-    }
-    table = s.sites_file;
     part.copy_output = true;
     part.formats = s.output.formats;
     part.report = s.output.report;
+    part.gmpe = s.output.gmpe;
+    if (s.sites_file.empty()) {
+      part.site_tables = site_tables(sites, base_dir, fs::absolute(scenario).lexically_normal().parent_path());
+      return part;
+    }
+    table = s.sites_file;
   }
   const fs::path out_dir = fs::absolute(scenario).lexically_normal().parent_path();
   if (base_dir == out_dir) {
@@ -151,6 +189,11 @@ SitesPart sites_part(const std::string& sites, const std::string& where,
   return part;
 }
 
+std::string derived_csv_path(const std::string& scenario) {
+  const fs::path p(scenario);
+  return (p.parent_path() / (p.stem().string() + ".source-model.csv")).string();
+}
+
 std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
   const SourceParameters& v = m.values;
   std::size_t asperities = 0;
@@ -162,18 +205,21 @@ std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
       " km by " + km(m.fault.width) + " km: " + std::to_string(asperities) + " asperit" +
       (asperities == 1 ? "y" : "ies") + " and " + std::to_string(m.areas.size() - asperities) +
       " background areas.\n# Written by velmo source-model; its derived values are "
-      "in source-model.csv.\n";
+      "in " + fs::path(derived_csv_path(m.options.output)).filename().string() + ".\n";
   t += "title = " +
        toml_string("Source model: Mw " + std::string(mw) + ", " + km(m.fault.length) + " km by " +
                    km(m.fault.width) + " km") +
        "\n\n";
-  t += "sites = " + toml_string(sites.station_table) + "\n\n[medium]\n";
+  if (sites.site_tables.empty()) t += "sites = " + toml_string(sites.station_table) + "\n";
+  if (m.options.rake) t += line("rake", real(*m.options.rake), "deg, for the ground-motion models");
+  t += "\n[medium]\n";
   t += line("density", real(m.options.density), "RHO, g/cm³");
   t += line("shear_velocity", real(m.options.shear_velocity), "BETA, km/s");
   t += line("q0", real(m.options.q0), "Q0, quality factor at 1 Hz");
   t += line("q_exponent", real(m.options.q_exponent), "QN, Q(f) = Q0·f^QN");
   for (std::size_t i = 0; i < m.areas.size(); ++i)
     t += "\n" + area_text(m.areas[i], m.fault, i == 0);
+  if (!sites.site_tables.empty()) t += "\n" + sites.site_tables;
   if (sites.copy_output) {
     t += "\n[output]\n";
     if (!sites.formats.empty()) {
@@ -183,13 +229,25 @@ std::string scenario_text(const SourceModel& m, const SitesPart& sites) {
       t += "formats = [" + f + "]\n";
     }
     t += std::string("report = ") + (sites.report ? "true" : "false") + "\n";
+    if (!sites.gmpe.empty()) {
+      std::string g;
+      for (const std::string& name : sites.gmpe) g += (g.empty() ? "" : ", ") + toml_string(name);
+      t += "gmpe = [" + g + "]\n";
+    }
   }
   return t + inputs_text(m);
 }
 
 namespace {
 
-// Each area's rows: its area, moment, rise time and start time.
+std::string rise_relation(const SourceModel& m, bool asperity) {
+  if (m.options.rise_time == "scaling") {
+    return "2.03e-9 (M0·1e7)^(1/3), M0 the area's (Somerville et al. 1999)";
+  }
+  return asperity ? "0.5 Wa/Vr, Wa its width (Day 1982)" : "0.5 W/Vr (Day 1982)";
+}
+
+// Each area's rows: its area, moment, rise time, start time and short-period levels.
 void area_values(const SourceModel& m, std::vector<DerivedValue>& d) {
   std::size_t i = 0;
   for (const FaultArea& a : m.areas) {
@@ -203,15 +261,19 @@ void area_values(const SourceModel& m, std::vector<DerivedValue>& d) {
       d.push_back(
           {a.name + " moment", "M0a" + n, a.moment, "N·m", "M0a Sa" + n + "^(3/2) / Σ Saj^(3/2)"});
       d.push_back(
-          {a.name + " rise time", "τ", a.rise_time, "s", "0.5 Wa/Vr, Wa its width (Day 1982)"});
+          {a.name + " rise time", "τ", a.rise_time, "s", rise_relation(m, true)});
       ++i;
     } else {
       d.push_back({a.name + " area", "", drawn, "km²", "a rectangle of the background"});
       d.push_back({a.name + " moment", "", a.moment, "N·m", "M0b · its area / the background's"});
-      d.push_back({a.name + " rise time", "τ", a.rise_time, "s", "0.5 W/Vr (Day 1982)"});
+      d.push_back({a.name + " rise time", "τ", a.rise_time, "s", rise_relation(m, false)});
     }
     d.push_back({a.name + " start time", "", a.start_time, "s",
                  "distance from the hypocentre to its start point / Vr"});
+    d.push_back({a.name + " short-period level", "", a.level, "N·m/s²",
+                 a.asperity ? "4πβ² r" + n + " Δσa, scaled to A" : "its share of Ab"});
+    d.push_back({a.name + " short-period level made", "", level_made(a, m.options.shear_velocity),
+                 "N·m/s²", "EM0 (2π FC)² √(NL·NW) of its elements"});
   }
 }
 
@@ -226,7 +288,8 @@ std::vector<DerivedValue> derived_values(const SourceModel& m) {
       : v.stage == ScalingStage::SecondStage ? "4.24e-11 (M0·1e7)^(1/2) (the recipe's second stage)"
                                              : "1.0e-17 M0 (Murotani et al. 2015)";
   std::vector<DerivedValue> d = {
-      {"fault length", "L", from_thousandths(m.fault.length), "km", "given"},
+      {"fault length", "L", from_thousandths(m.fault.length), "km",
+       m.length_given ? "given" : "S(M0)/W on the 0.001 km grid"},
       {"fault width", "W", from_thousandths(m.fault.width), "km",
        m.width_given        ? "given"
        : m.moment_from_area ? "(BOTTOM − top)/sin δ, rounded down to 0.001 km"
@@ -265,6 +328,14 @@ std::vector<DerivedValue> derived_values(const SourceModel& m) {
   d.push_back({"background moment", "M0b", v.background_moment, "N·m", "M0 − M0a"});
   d.push_back({"background slip", "Db", v.background_slip, "m", "M0b/(μ Sb)"});
   d.push_back({"rupture velocity", "Vr", v.rupture_velocity, "km/s", "0.72 β (Geller 1976)"});
+  d.push_back({"background stress drop", "σb", m.levels.background_stress_drop, "MPa",
+               "(Db/W)(√π/Da) r Σγi³ Δσa"});
+  d.push_back({"recipe's levels summed", "", m.levels.recipe_total, "N·m/s²",
+               "√(Σ (4πβ² ri Δσa)² + (4πβ² √(Sb/π) σb)²), scaled to A for the areas"});
+  d.push_back({"short-period level made", "", m.level_made, "N·m/s²",
+               "√(Σ over the areas of (EM0 (2π FC)² √(NL·NW))²)"});
+  d.push_back({"level made / A", "", m.level_made / v.short_period_level, "—",
+               "the level made over A"});
   area_values(m, d);
   return d;
 }
@@ -300,24 +371,31 @@ std::string short_real(double v) {
 
 std::string derived_table(const SourceModel& m, const std::vector<DerivedValue>& values) {
   std::ostringstream t;
-  t << padded("quantity", 28) << padded("symbol", 8) << padded("value", 12) << padded("unit", 8)
+  t << padded("quantity", 38) << padded("symbol", 8) << padded("value", 12) << padded("unit", 8)
     << "relation\n";
   for (const DerivedValue& d : values) {
-    t << padded(d.quantity, 28) << padded(d.symbol, 8) << padded(short_real(d.value), 12)
+    t << padded(d.quantity, 38) << padded(d.symbol, 8) << padded(short_real(d.value), 12)
       << padded(d.unit, 8) << d.relation << "\n";
   }
   t << "\n"
     << padded("area", 14) << padded("x km", 8) << padded("y km", 8) << padded("L km", 8)
     << padded("W km", 8) << padded("M0 N·m", 11) << padded("τ s", 7) << padded("t0 s", 7)
-    << padded("NL", 4) << padded("NW", 4) << "NSUP\n";
+    << padded("NL", 4) << padded("NW", 4) << padded("NSUP", 6) << padded("level N·m/s²", 14)
+    << "made N·m/s²\n";
   for (const FaultArea& a : m.areas) {
     const Rectangle& r = a.rectangle;
     t << padded(a.name, 14) << padded(km(r.x), 8) << padded(km(r.y), 8) << padded(km(r.length), 8)
       << padded(km(r.width), 8) << padded(short_real(a.moment), 11)
       << padded(short_real(a.rise_time), 7) << padded(short_real(a.start_time), 7)
       << padded(std::to_string(a.elements_along_strike), 4)
-      << padded(std::to_string(a.elements_along_dip), 4) << a.superposition << "\n";
+      << padded(std::to_string(a.elements_along_dip), 4)
+      << padded(std::to_string(a.superposition), 6) << padded(short_real(a.level), 14)
+      << short_real(level_made(a, m.options.shear_velocity)) << "\n";
   }
+  t << padded("the fault", 14) << padded("", 71) << padded(short_real(m.values.short_period_level), 14)
+    << short_real(m.level_made) << "  (A; made " << short_real(m.level_made / m.values.short_period_level)
+    << " A)\n";
+  if (!m.jitter_note.empty()) t << m.jitter_note << "\n";
   return t.str();
 }
 

@@ -15,8 +15,10 @@
 
 namespace velmo {
 
-// The sites of the scenario: its station table (relative to the scenario's folder)
-// and the [output] formats and report copied from a scenario given to --sites. The
+// The sites of the scenario: its station table (relative to the scenario's folder), or
+// the [[site]] tables of a scenario given to --sites (one- or two-component sites,
+// copied as written with their file names moved to the new scenario's folder),
+// and the [output] formats, report and gmpe copied from a scenario given to --sites. The
 // file names in a station table are relative to the scenario that uses it (for a
 // table given alone: to the table's own folder); a scenario written elsewhere gets a
 // copy of the table beside it, "STEM-sites.csv", with those names moved
@@ -27,6 +29,8 @@ struct SitesPart {
   bool copy_output = false;
   std::vector<std::string> formats;
   bool report = true;
+  std::vector<std::string> gmpe;  // the report's ground-motion models
+  std::string site_tables;        // a scenario's [[site]] tables, their file names moved
 };
 
 // From --sites FILE for a scenario to be written at `scenario`; throws UsageError.
@@ -34,6 +38,9 @@ SitesPart sites_part(const std::string& sites, const std::string& where,
                      const std::string& scenario);
 
 std::string scenario_text(const SourceModel& model, const SitesPart& sites);
+
+// The derived values' file of a scenario: STEM.source-model.csv beside it.
+std::string derived_csv_path(const std::string& scenario);
 
 // One derived value: what, its symbol, value, unit and the relation it came from.
 struct DerivedValue {

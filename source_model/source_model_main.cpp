@@ -1,4 +1,4 @@
-// velmo source-model: the options, the model, the scenario and source-model.csv
+// velmo source-model: the options, the model, the scenario and STEM.source-model.csv
 // written (each under a temporary name, synced and renamed), the table printed.
 // Exit status 1 when the command line or an input is refused (nothing written), 2
 // when a file cannot be written.
@@ -101,7 +101,10 @@ int source_model_main(const std::vector<std::string>& args) {
     model = build_source_model(*options);
     sites = sites_part(options->sites, options->where("sites"), options->output);
     const fs::path dir = fs::path(options->output).parent_path();
-    csv = (dir / "source-model.csv").string();
+    if (!dir.empty() && !fs::is_directory(dir)) {
+      throw UsageError("-o", "the folder " + dir.string() + " does not exist", true);
+    }
+    csv = derived_csv_path(options->output);
     std::vector<std::string> written = {options->output, csv};
     if (!sites.table_text.empty()) written.push_back((dir / sites.station_table).string());
     for (const std::string& f : written) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -39,6 +40,9 @@ const std::vector<std::string> kValueOptions = {"origin",
                                                 "asperity-at",
                                                 "hypocentre",
                                                 "element-size",
+                                                "rake",
+                                                "rise-time",
+                                                "rupture-jitter",
                                                 "sites"};
 
 std::string key_of(std::string option) {
@@ -121,6 +125,7 @@ void read_from_file(const std::string& file, GivenValues& given) {
   }
   std::vector<std::string> known;
   for (const std::string& o : kValueOptions) known.push_back(key_of(o));
+  known.push_back("keep_size");
   for (auto&& [k, v] : *t) {
     const std::string key(k.str());
     const std::string where = file + ":" + std::to_string(k.source().begin.line) + ": " + key;
@@ -128,6 +133,12 @@ void read_from_file(const std::string& file, GivenValues& given) {
     if (it == known.end()) {
       throw UsageError(where, "unknown key; did you mean \"" + nearest_key(key, known) + "\"?",
                        false);
+    }
+    if (key == "keep_size") {
+      const auto* flag = v.as_boolean();
+      if (!flag) throw UsageError(where, "expected true or false", false);
+      if (flag->get() && !given.count("keep-size")) given["keep-size"] = {{"true"}, where, false};
+      continue;
     }
     const std::string option = kValueOptions[static_cast<std::size_t>(it - known.begin())];
     if (given.count(option)) continue;  // the command line's value wins
@@ -172,6 +183,25 @@ void take_values(const GivenValues& given, SourceModelOptions& o) {
   real("q-exponent", "", o.q_exponent);
   real("element-size", "km", o.element_size);
   two("hypocentre", "X,Y in km along strike and down dip", o.hypocentre);
+  real("rake", "degrees", o.rake);
+  if (o.rake && !(*o.rake >= -180.0 && *o.rake <= 180.0)) {
+    refuse(given.at("rake"), "must be from -180 to 180 degrees (got " + shortest_real(*o.rake) + ")");
+  }
+  if (auto it = given.find("rise-time"); it != given.end()) {
+    o.rise_time = it->second.texts.back();
+    if (o.rise_time != "scaling" && o.rise_time != "recipe") {
+      refuse(it->second, "expected scaling or recipe, got \"" + o.rise_time + "\"");
+    }
+  }
+  if (given.count("keep-size")) o.keep_size = true;
+  if (auto it = given.find("rupture-jitter"); it != given.end()) {
+    try {
+      o.rupture_jitter = parse_integer(it->second.texts.back(), it->second.where, 0,
+                                       std::numeric_limits<std::int32_t>::max());
+    } catch (const ToolError& e) {
+      throw UsageError("", e.what(), it->second.command_line);
+    }
+  }
   if (auto it = given.find("asperities"); it != given.end()) {
     try {
       o.asperities = static_cast<int>(parse_integer(it->second.texts.back(), it->second.where, 1, 4));
@@ -223,7 +253,9 @@ const OptionHelp kOptionHelp[] = {
     {"LON,LAT", "the upper edge's first corner, deg (required)"},
     {"DEG", "strike, deg (required)"},
     {"DEG", "dip, deg, above 0 and at most 90 (required)"},
-    {"KM", "length along strike, km (required); lengths are taken on the 0.001 km grid"},
+    {"KM",
+     "length along strike, km (required without a magnitude; default S(M0)/W); lengths are "
+     "taken on the 0.001 km grid"},
     {"KM", "width down dip, km; or --seismogenic-depth"},
     {"TOP,BOTTOM",
      "km: W = min(W(M0), (BOTTOM - top depth)/sin dip), W(M0) = S(M0)/L when a magnitude is "
@@ -245,11 +277,24 @@ const OptionHelp kOptionHelp[] = {
     {"X,Y",
      "the rupture start, km along strike and down dip (default: the middle of the largest "
      "asperity's lower edge)"},
-    {"KM", "element size, km (default 2.0)"},
+    {"KM",
+     "element size asked for, km (default 2.0); each area's element counts and NSUP are chosen "
+     "near it so that the area makes its short-period level"},
+    {"DEG", "rake, deg, -180 to 180, written into the scenario for the ground-motion models "
+            "(default: unspecified)"},
+    {"scaling|recipe",
+     "the rise time TAU of the summation: scaling (default) 2.03e-9 (M0 in dyne·cm)^(1/3) s "
+     "of each area's own moment; recipe 0.5 W/Vr of each area"},
+    {"SEED",
+     "every element an area of its own, starting when the rupture front reaches it perturbed "
+     "by U(-1/2, 1/2) of its crossing time (side/Vr), drawn from SEED (a whole number; off by "
+     "default); the run then sums NL*NW areas in place of each area, at the cost the table "
+     "states"},
     {"FILE",
-     "a station table (CSV), or a scenario (*.toml) whose station table and [output] formats "
-     "and report are copied (required); a SCENARIO.toml in another folder gets a copy of the "
-     "table, STEM-sites.csv, beside it"},
+     "a station table (CSV), or a scenario (*.toml) whose station table or [[site]] tables "
+     "and [output] formats, report and gmpe models are copied (required); a SCENARIO.toml in "
+     "another folder gets a copy of the table, STEM-sites.csv, beside it (of [[site]] "
+     "tables, their file names moved)"},
 };
 
 struct Declared {
@@ -269,7 +314,11 @@ std::unique_ptr<CommandLine> source_model_command(Declared& d) {
   cli->text("-o,--out,--output", d.o.output, "SCENARIO.toml",
             "the scenario to write (required); an existing file, or an existing "
             "source-model.csv or STEM-sites.csv beside it, is refused");
-  cli->flag("--force", d.o.force, "replace an existing SCENARIO.toml, source-model.csv and STEM-sites.csv");
+  cli->flag("--force", d.o.force,
+            "replace an existing SCENARIO.toml, STEM.source-model.csv and STEM-sites.csv");
+  cli->flag("--keep-size", d.o.keep_size,
+            "build a fault whose area L*W is outside 0.5-2 times S(M0) of its magnitude "
+            "(refused otherwise; outside 0.7-1.4 a warning)");
   cli->text("--from", d.o.from, "SOURCE.toml",
             "take the options from a TOML file (names with '_' for '-', e.g. shear_velocity = "
             "3.4; or the [source_model] table of a scenario written by this command, whose sites "
@@ -305,10 +354,13 @@ std::optional<SourceModelOptions> parse_source_model_options(const std::vector<s
     if (!texts[name].empty()) given[name] = {texts[name], "--" + name, true};
   }
   if (!o.from.empty()) read_from_file(o.from, given);
-  for (const char* required : {"origin", "strike", "dip", "length"}) {
+  for (const char* required : {"origin", "strike", "dip"}) {
     if (!given.count(required)) {
       throw UsageError("--" + std::string(required), "missing", true);
     }
+  }
+  if (!given.count("length") && !given.count("mw") && !given.count("moment")) {
+    throw UsageError("--length", "missing (it may be left out with --mw or --moment)", true);
   }
   take_values(given, o);
   if (o.output.empty()) throw UsageError("-o", "missing: the scenario file to write", true);

@@ -31,7 +31,8 @@ struct SourceModelOptions {
   bool force = false;
   std::string sites;  // --sites: a station table, or a scenario (*.toml)
   Pair origin{};      // LON, LAT
-  double strike = 0, dip = 0, length = 0;
+  double strike = 0, dip = 0;
+  std::optional<double> length;  // absent with a magnitude: S(M0)/W
   std::optional<double> width, top_depth;
   std::optional<Pair> seismogenic_depth;  // TOP, BOTTOM
   std::optional<double> mw, moment;
@@ -41,6 +42,10 @@ struct SourceModelOptions {
   std::vector<Pair> asperity_at;       // empty: the default places
   std::optional<Pair> hypocentre;
   double element_size = 2.0;
+  std::optional<double> rake;         // deg, written into the scenario for the models
+  std::string rise_time = "scaling";  // or "recipe": 0.5 W/Vr per area
+  bool keep_size = false;             // a fault far from S(M0) is built all the same
+  std::optional<std::int64_t> rupture_jitter;  // the seed: every element an area of its own
   std::string from;
   // Where each given value came from, by option name without dashes ("width"):
   // "--width" or "SOURCE.toml:3: width", for the messages of later checks.

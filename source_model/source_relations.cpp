@@ -11,7 +11,7 @@
 //   Δσ, M0 ≥ 1.8e20      3.1 MPa                                     Fujii & Matsu'ura 2000
 //   A                    2.46e10 (M0·1e7)^(1/3)                      Dan et al. 2001
 //   r, M0 < 1.8e20       (7π/4) (M0/(A R)) β²                        Boatwright 1988
-//   Sa, M0 < 1.8e20      πr²; 0.22 S where πr² is outside 0.1–0.4 S  Somerville et al. 1999
+//   Sa, M0 < 1.8e20      πr², kept within 0.1–0.4 S (clamped)
 //   Sa, M0 ≥ 1.8e20      0.22 S                                      Somerville et al. 1999
 //   Δσa                  (S/Sa) Δσ                                   Madariaga 1979
 //   Da                   2D                                          Somerville et al. 1999
@@ -19,7 +19,12 @@
 //   M0a_i                M0a Sa_i^(3/2) / Σ Sa_j^(3/2)
 //   Sb, M0b, Db          S − Sa, M0 − M0a, M0b/(μ Sb)
 //   Vr                   0.72 β                                      Geller 1976
-//   τ                    0.5 W/Vr                                    Day 1982
+//   τ (recipe)           0.5 W/Vr                                    Day 1982
+//   τ (scaling, default) 2.03e-9 (M0·1e7)^(1/3), M0 the area's           Somerville et al. 1999
+//   Aa_i                 4πβ² r_i Δσa, r_i = √(Sa_i/π)                the recipe's asperity level
+//   σb                   (Db/W)(√π/Da) r Σγi³ Δσa, γi = r_i/r         the recipe's background stress
+//   Ab                   4πβ² √(Sb/π) σb
+//   levels made          Aa_i, Ab scaled by A/√(ΣAa_i² + Ab²): they add up to A
 // clang-format on
 #include "source_model/source_relations.h"
 
@@ -39,6 +44,7 @@ constexpr double kKm = 1.0e3;   // m in a km
 // μ·Da·Sa may be at most this share of M0.
 constexpr double kAsperityMomentLimit = 0.8;
 constexpr double kAsperityShare = 0.22;
+constexpr double kLeastAsperityShare = 0.1, kMostAsperityShare = 0.4;
 
 }  // namespace
 
@@ -95,8 +101,13 @@ SourceParameters characterize(double moment, double area, double density, double
     p.asperity_radius = r_m / kKm;
     p.asperity_area_from_level = kPi * p.asperity_radius * p.asperity_radius;
     p.asperity_area = p.asperity_area_from_level;
-    if (p.asperity_area > 0.4 * area || p.asperity_area < 0.1 * area) {
-      p.asperity_area = kAsperityShare * area;
+    // Clamped rather than reset to 0.22 S, so that Sa/S and Δσa do not jump where πr²
+    // crosses a bound.
+    if (p.asperity_area > kMostAsperityShare * area) {
+      p.asperity_area = kMostAsperityShare * area;
+      p.asperity_area_fallback = true;
+    } else if (p.asperity_area < kLeastAsperityShare * area) {
+      p.asperity_area = kLeastAsperityShare * area;
       p.asperity_area_fallback = true;
     }
   }
@@ -116,6 +127,34 @@ SourceParameters characterize(double moment, double area, double density, double
 
 double rise_time(double width, double rupture_velocity) {
   return 0.5 * width / rupture_velocity;
+}
+
+double scaling_rise_time(double moment) { return 2.03e-9 * std::cbrt(moment * 1.0e7); }
+
+AreaLevels recipe_levels(const SourceParameters& p, const std::vector<double>& asperity_areas,
+                         double width, double shear_velocity) {
+  const double beta = shear_velocity * kKm;
+  const double brune = 4.0 * kPi * beta * beta;  // A = 4πβ² r Δσ, r in m, Δσ in Pa
+  const double r = std::sqrt(p.asperity_area / kPi) * kKm;
+  double cubes = 0.0;
+  AreaLevels l;
+  for (double a : asperity_areas) {
+    const double ri = std::sqrt(a / kPi) * kKm;
+    cubes += std::pow(ri / r, 3.0);
+    l.asperities.push_back(brune * ri * p.asperity_stress_drop * 1.0e6);
+  }
+  const double background_stress =
+      (p.background_slip / (width * kKm)) * (std::sqrt(kPi) / p.asperity_slip) * r * cubes *
+      p.asperity_stress_drop;
+  l.background_stress_drop = background_stress;
+  l.background = brune * std::sqrt(p.background_area / kPi) * kKm * background_stress * 1.0e6;
+  double sum = l.background * l.background;
+  for (double a : l.asperities) sum += a * a;
+  l.recipe_total = std::sqrt(sum);
+  const double scale = p.short_period_level / l.recipe_total;
+  for (double& a : l.asperities) a *= scale;
+  l.background *= scale;
+  return l;
 }
 
 std::vector<double> asperity_moments(double asperity_moment, const std::vector<double>& areas) {

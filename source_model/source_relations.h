@@ -41,7 +41,7 @@ struct SourceParameters {
   double asperity_radius = 0;            // r from A, km (0 above the second stage)
   double asperity_area_from_level = 0;   // πr², km² (0 above the second stage)
   double asperity_area = 0;              // Sa, km²
-  bool asperity_area_fallback = false;   // Sa from A outside 0.1–0.4 S: 0.22 S instead
+  bool asperity_area_fallback = false;   // πr² outside 0.1–0.4 S: Sa clamped to the bound
   double asperity_stress_drop = 0;       // Δσa, MPa
   double asperity_slip = 0;              // Da, m
   double asperity_moment = 0;            // M0a, N·m
@@ -56,6 +56,22 @@ SourceParameters characterize(double moment, double area, double density, double
 
 // The rise time τ = 0.5·W/Vr of an area of width W (Day 1982).
 double rise_time(double width, double rupture_velocity);
+
+// The rise time of the scaling of a moment (N·m), 2.03e-9·(M0 in dyne·cm)^(1/3) s
+// (Somerville et al. 1999): of each area's own moment, the summation's default.
+double scaling_rise_time(double moment);
+
+// The short-period levels (N·m/s²) each area is to make: the recipe's asperity levels
+// 4πβ²·r_i·Δσa and background level 4πβ²·√(Sb/π)·σb, scaled together so that their
+// incoherent sum √(Σ Aa_i² + Ab²) is the fault's A. `width` is the fault's (km).
+struct AreaLevels {
+  std::vector<double> asperities;     // one per asperity, in the order of the areas
+  double background = 0;              // of the whole background
+  double background_stress_drop = 0;  // σb, MPa
+  double recipe_total = 0;            // √(Σ Aa_i² + Ab²) before the scaling
+};
+AreaLevels recipe_levels(const SourceParameters& p, const std::vector<double>& asperity_areas,
+                         double width, double shear_velocity);
 
 // The moment of asperity i of areas `areas`: M0a · Sa_i^{3/2} / Σ Sa_j^{3/2}.
 std::vector<double> asperity_moments(double asperity_moment, const std::vector<double>& areas);

@@ -32,8 +32,8 @@ SourceModel model_of(const std::vector<std::string>& args) {
 std::vector<std::string> fault_args(const std::string& mw, const std::string& out,
                                     std::vector<std::string> more = {}) {
   std::vector<std::string> a = {
-      "--origin", "135.0,35.0",          "--strike", "40",   "--dip", "70", "--length",
-      "40",       "--seismogenic-depth", "2,18",     "--mw", mw,      "-o", out};
+      "--origin", "135.0,35.0", "--strike", "40", "--dip", "70", "--seismogenic-depth",
+      "2,18",     "--mw",       mw,         "-o",       out};
   a.insert(a.end(), more.begin(), more.end());
   return a;
 }
@@ -47,8 +47,10 @@ TEST(SourceModelFile, ScenarioPassesTheRunsCheckAndRebuildsFromItsInputs) {
     for (const char* n : {"1", "3"}) {
       SCOPED_TRACE(testing::Message() << "Mw " << mw << ", " << n << " asperities");
       const std::string out = dir.path("m.toml").string();
-      const std::string length = std::string(mw) == "8.0" ? "300" : "40";
-      std::vector<std::string> args = fault_args(mw, out, {"--asperities", n, "--length", length});
+      // The length of S(M0) at the layer's width, left out; Mw 5.5 on a shorter fault
+      // (its width then S(M0)/L).
+      std::vector<std::string> args = fault_args(mw, out, {"--asperities", n});
+      if (std::string(mw) == "5.5") args.insert(args.end(), {"--length", "8"});
       const SourceModel m = model_of(args);
       const SitesPart sites = sites_part(dir.path("stations.csv").string(), "--sites", out);
       EXPECT_EQ(sites.station_table, "stations.csv");
@@ -80,7 +82,7 @@ TEST(SourceModelFile, ScenarioPassesTheRunsCheckAndRebuildsFromItsInputs) {
 }
 
 TEST(SourceModelFile, DerivedValuesCarryUnitAndRelation) {
-  const SourceModel m = model_of(fault_args("6.5", "m.toml"));
+  const SourceModel m = model_of(fault_args("6.5", "m.toml", {"--length", "24"}));
   const std::vector<DerivedValue> values = derived_values(m);
   const std::string csv = derived_csv(values);
   EXPECT_EQ(csv.substr(0, csv.find('\n')), "quantity,symbol,value,unit,relation");
@@ -122,15 +124,16 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
   const fs::path example = fs::path(VELMO_SOURCE_DIR) / "examples" / "scenario.toml";
   ScratchDir dir;
   const std::string args =
-      "source-model --origin 135.0,35.0 --strike 40 --dip 80 --length 16 --width 10 "
-      "--top-depth 3 --mw 6.5 --element-size 4 --sites '" +
+      "source-model --origin 135.0,35.0 --strike 40 --dip 80 --length 32 --width 12 "
+      "--top-depth 3 --mw 6.5 --element-size 4 --rake 90 --sites '" +
       example.string() + "' -o m.toml";
   Command c = velmo(dir, args);
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.out.find("asperity stress drop"), std::string::npos);
-  EXPECT_TRUE(dir.exists("source-model.csv"));
+  EXPECT_TRUE(dir.exists("m.source-model.csv"));
   EXPECT_TRUE(dir.exists("m-sites.csv"));
   const std::string text = dir.read("m.toml");
+  EXPECT_NE(text.find("\nrake = 90 "), std::string::npos);
   EXPECT_NE(text.find("sites = \"m-sites.csv\""), std::string::npos);
   EXPECT_NE(text.find("formats = [\"velmo\", \"sac\", \"mseed\", \"at2\", \"csv\"]"),
             std::string::npos);
@@ -143,10 +146,31 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_NE(dir.read("m.toml"), text);
 
+  // The models of [output] gmpe are written with the formats and the report, and read
+  // back by the run.
+  {
+    SitesPart part = sites_part(dir.path("m-sites.csv").string(), "--sites",
+                                dir.path("w.toml").string());
+    part.copy_output = true;
+    part.report = false;
+    part.gmpe = {"bssa14", "zhao2006"};
+    dir.write("w.toml", scenario_text(model_of({"--from", dir.path("m.toml").string(), "-o",
+                                                dir.path("w.toml").string()}),
+                                      part));
+    std::vector<ScenarioProblem> problems;
+    const Scenario w = read_scenario(dir.path("w.toml").string(), problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(w.output.gmpe, part.gmpe);
+    EXPECT_FALSE(w.output.report);
+  }
+
   c = velmo(dir, "run m.toml --out run");
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_TRUE(dir.exists("run/records.dat"));
-  EXPECT_NE(dir.read("run/run.json").find("\"status\": \"finished\""), std::string::npos);
+  const std::string run_json = dir.read("run/run.json");
+  EXPECT_NE(run_json.find("\"status\": \"finished\""), std::string::npos);
+  EXPECT_NE(run_json.find("\"rake\": 90.0,"), std::string::npos);
+  EXPECT_NE(run_json.find("\"ztor_km\": 3.0,"), std::string::npos) << "the top depth given";
 
   c = velmo(dir,
             "source-model --origin 135,35 --strike 40 --dip 80 --length 16 --width 10 "
@@ -158,7 +182,7 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
   EXPECT_FALSE(dir.exists("n.toml"));
   // A station table whose record cannot be read: refused by the run's check, nothing
   // written (source-model.csv, --force or not, as it was).
-  const std::string csv = dir.read("source-model.csv");
+  const std::string csv = dir.read("m.source-model.csv");
   dir.write("bad.csv", "name,longitude,latitude,record,amplification\nS1,135,35,no.mseed,1.0\n");
   c = velmo(dir,
             "source-model --origin 135,35 --strike 40 --dip 80 --length 16 --width 10 "
@@ -167,7 +191,46 @@ TEST(SourceModelFile, CommandWritesAScenarioThatRuns) {
   EXPECT_NE(c.err.find("bad.csv:2: record: cannot be imported: no.mseed"), std::string::npos)
       << c.err;
   EXPECT_FALSE(dir.exists("n.toml"));
-  EXPECT_EQ(dir.read("source-model.csv"), csv);
+  EXPECT_EQ(dir.read("m.source-model.csv"), csv);
+  EXPECT_FALSE(dir.exists("n.source-model.csv"));
+  // The [[site]] tables of a scenario (two components a site), copied with their file
+  // names moved into another folder: the scenario passes the run's check (the records
+  // read), with no station table.
+  fs::create_directories(dir.work() / "two");
+  const fs::path two = fs::path(VELMO_SOURCE_DIR) / "examples" / "scenario-2c.toml";
+  c = velmo(dir, "source-model --origin 135,35 --strike 40 --dip 80 --width 12 --top-depth 3 "
+                 "--mw 6.5 --sites '" + two.string() + "' -o two/t.toml");
+  ASSERT_EQ(c.status, 0) << c.err;
+  const std::string t = dir.read("two/t.toml");
+  std::size_t tables = 0;
+  for (std::size_t at = t.find("\n[[site]]"); at != std::string::npos; at = t.find("\n[[site]]", at + 1))
+    ++tables;
+  EXPECT_EQ(tables, 8u);
+  EXPECT_EQ(t.find("\nsites = "), std::string::npos);
+  EXPECT_NE(t.find("records.h2 = { file = \""), std::string::npos);
+  EXPECT_FALSE(dir.exists("two/t-sites.csv"));
+
+  // A fault far from its magnitude's area: a warning within 0.5–2 S(M0), a refusal
+  // outside unless --keep-size; a missing folder refused.
+  const std::string small =
+      "source-model --origin 135,35 --strike 40 --dip 80 --width 10 --top-depth 3 --mw 6.5 "
+      "--sites m-sites.csv --length ";
+  c = velmo(dir, small + "16 -o n.toml");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("0.42 times S(M0) = 381.626 km² of Mw 6.50 (at the width 10.0 km, "
+                       "S(M0) gives a length of 38.163 km)"),
+            std::string::npos)
+      << c.err;
+  EXPECT_FALSE(dir.exists("n.toml"));
+  c = velmo(dir, small + "16 --keep-size -o n.toml");
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_NE(c.err.find("warning: the fault's area 160.0 km² is 0.42 times"), std::string::npos);
+  c = velmo(dir, small + "25 -o p.toml");
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_NE(c.err.find("warning: the fault's area 250.0 km² is 0.66 times"), std::string::npos);
+  c = velmo(dir, small + "38 -o no/such/q.toml");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("the folder no/such does not exist"), std::string::npos) << c.err;
   c = velmo(dir, "source-model --strike 40 --dip 80 --length 16 -o n.toml");
   EXPECT_EQ(c.status, 1);
   EXPECT_EQ(c.err, "velmo source-model: --origin: missing; see 'velmo source-model --help'\n");

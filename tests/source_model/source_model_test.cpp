@@ -132,11 +132,8 @@ TEST(SourceModel, StartPointsAndTimesFollowRuptureFromTheHypocentre) {
         EXPECT_EQ(a.start_time, 0.0);
       }
       EXPECT_NEAR(a.start_time * vr, std::hypot(nx - hx, ny - hy), 0.15);
-      EXPECT_DOUBLE_EQ(a.rise_time, 0.5 * (a.asperity ? from_thousandths(r.width) : W) / vr);
-      const std::int64_t nl = (r.length + 1999) / 2000, nw = (r.width + 1999) / 2000;
-      EXPECT_EQ(a.elements_along_strike, nl);
-      EXPECT_EQ(a.elements_along_dip, nw);
-      EXPECT_EQ(a.superposition, std::max<std::int64_t>(1, std::llround(std::sqrt(nl * nw))));
+      // The rise time of the area's own moment, 2.03e-9 (M0 in dyne·cm)^(1/3) s.
+      EXPECT_NEAR(a.rise_time, 2.03e-9 * std::cbrt(a.moment * 1e7), 1e-15);
     }
     // Between two areas, start times differ by their placed points' distance over Vr
     // at most (the rupture front is a circle about the hypocentre).
@@ -146,6 +143,86 @@ TEST(SourceModel, StartPointsAndTimesFollowRuptureFromTheHypocentre) {
                   std::hypot(a.start_x - b.start_x, a.start_y - b.start_y) + 1e-9);
       }
     }
+  }
+}
+
+// The recipe's rise time, 0.5·W/Vr of the asperity's width and of the fault's.
+TEST(SourceModel, RecipeRiseTimeOnRequest) {
+  SourceModelOptions o = fault(6.5, 24.0, 16.0, 2);
+  o.rise_time = "recipe";
+  const SourceModel m = build_source_model(o);
+  for (const FaultArea& a : m.areas) {
+    const double w = from_thousandths(a.asperity ? a.rectangle.width : m.fault.width);
+    EXPECT_DOUBLE_EQ(a.rise_time, 0.5 * w / (0.72 * 3.5)) << a.name;
+  }
+}
+
+// The level each area makes, written out: EM0 (2π FC)² √(NL·NW) with EM0 = M0/(NL NW NSUP)
+// and FC = 0.66 β/√(element area).
+double level_of(const FaultArea& a, double beta) {
+  const double nl = static_cast<double>(a.elements_along_strike);
+  const double nw = static_cast<double>(a.elements_along_dip);
+  const double element = from_thousandths(a.rectangle.length) *
+                         from_thousandths(a.rectangle.width) / (nl * nw);
+  const double fc = 0.66 * beta / std::sqrt(element);
+  return a.moment / (nl * nw * static_cast<double>(a.superposition)) *
+         std::pow(2.0 * std::numbers::pi * fc, 2) * std::sqrt(nl * nw);
+}
+
+// One to four asperities, Mw 5.5 to 8.0: each asperity makes its level 4πβ² r_i Δσa
+// (scaled with the background's to A), the background as one whole its level, within
+// 2 %, and the fault A within 5 %; the background's rectangles share one NSUP and one
+// element size.
+TEST(SourceModel, AreasMakeTheLevelsTheRecipeAssigns) {
+  const Case cases[] = {{5.5, 8.0, 5.0, 1},   {6.0, 14.0, 9.0, 2},   {6.5, 24.0, 16.0, 1},
+                        {6.5, 24.0, 16.0, 4}, {7.0, 47.0, 18.0, 2},  {7.25, 56.0, 20.0, 3},
+                        {7.5, 80.0, 28.0, 2}, {7.5, 80.0, 28.0, 4},  {8.0, 420.0, 30.0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Mw " << c.mw << ", " << c.asperities << " asperities");
+    const SourceModel m = build_source_model(fault(c.mw, c.length, c.width, c.asperities));
+    const SourceParameters& v = m.values;
+    double asperities = 0.0, background = 0.0, total = 0.0, recipe = 0.0;
+    std::int64_t nsup = 0, elements = 0;
+    std::int64_t least_size = 0, most_size = 1 << 30;  // the background's element size
+    for (std::size_t i = 0; i < m.areas.size(); ++i) {
+      const FaultArea& a = m.areas[i];
+      const double made = level_of(a, 3.5);
+      EXPECT_NEAR(made, level_made(a, 3.5), 1e-6 * made) << a.name;
+      total += made * made;
+      if (a.asperity) {
+        // The recipe's own level of the asperity, before the scaling to A.
+        const double r = std::sqrt(m.asperity_areas[i] / std::numbers::pi) * 1e3;
+        const double own = 4.0 * std::numbers::pi * 3500.0 * 3500.0 * r * v.asperity_stress_drop * 1e6;
+        recipe += own * own;
+        EXPECT_NEAR(made / a.level, 1.0, 0.02) << a.name;
+        EXPECT_NEAR(a.level / own, m.levels.asperities[0] /
+                                       (4.0 * std::numbers::pi * 3500.0 * 3500.0 *
+                                        std::sqrt(m.asperity_areas[0] / std::numbers::pi) * 1e3 *
+                                        v.asperity_stress_drop * 1e6),
+                    1e-9)
+            << "one scale for every asperity";
+        asperities += made * made;
+        continue;
+      }
+      background += made * made;
+      if (nsup == 0) nsup = a.superposition;
+      EXPECT_EQ(a.superposition, nsup) << a.name;
+      elements += a.elements_along_strike * a.elements_along_dip;
+      // An element size e gives these counts when ⌈side/e⌉ is them for both sides.
+      for (auto [side, n] : {std::pair{a.rectangle.length, a.elements_along_strike},
+                             std::pair{a.rectangle.width, a.elements_along_dip}}) {
+        least_size = std::max(least_size, (side + n - 1) / n);
+        if (n > 1) most_size = std::min<std::int64_t>(most_size, (side - 1) / (n - 1));
+      }
+    }
+    EXPECT_LE(least_size, most_size) << "one element size for the background";
+    EXPECT_NEAR(std::sqrt(background) / m.levels.background, 1.0, 0.02);
+    EXPECT_NEAR(std::sqrt(asperities + background) / v.short_period_level, 1.0, 0.05);
+    EXPECT_NEAR(std::sqrt(total), m.level_made, 1e-6 * m.level_made);
+    // The asperities and the background in the recipe's proportion.
+    const double scale = v.short_period_level / m.levels.recipe_total;
+    EXPECT_NEAR(std::sqrt(recipe) * scale, std::sqrt(asperities), 0.02 * std::sqrt(asperities));
+    EXPECT_GT(elements, 0);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -36,7 +38,7 @@ Expected expected(double M0, double S, double rho, double beta) {
     e.r = 7.0 * kPi / 4.0 * M0 / (e.A * R_m) * std::pow(beta * 1e3, 2) / 1e3;
     e.Sa = kPi * e.r * e.r;
     e.fallback = e.Sa > 0.4 * S || e.Sa < 0.1 * S;
-    if (e.fallback) e.Sa = 0.22 * S;
+    e.Sa = std::clamp(e.Sa, 0.1 * S, 0.4 * S);
   } else {
     e.dsigma = 3.1;
     e.Sa = 0.22 * S;
@@ -96,15 +98,52 @@ TEST(SourceRelations, Mw65OnItsScalingAreaGivesTheWorkedValues) {
   EXPECT_FALSE(p.asperity_area_fallback);
 }
 
-// An asperity area from A outside 0.1–0.4 S falls back to 0.22 S (a small stress drop
-// on a large fault, and the reverse).
-TEST(SourceRelations, AsperityAreaOutsideItsRangeFallsBack) {
+// An asperity area from A outside 0.1–0.4 S is held at the nearer bound (a small
+// fault for its moment, and a large one).
+TEST(SourceRelations, AsperityAreaOutsideItsRangeIsClamped) {
   const double M0 = moment_from_mw(6.0);
-  for (double S : {20.0, 2000.0}) {
+  for (auto [S, share] : {std::pair{20.0, 0.4}, std::pair{2000.0, 0.1}}) {
     const SourceParameters p = characterize(M0, S, 2.7, 3.5);
     EXPECT_TRUE(p.asperity_area_fallback) << S;
-    EXPECT_DOUBLE_EQ(p.asperity_area, 0.22 * S);
+    EXPECT_DOUBLE_EQ(p.asperity_area, share * S);
   }
+}
+
+// Mw 5.0 to 8.5 in steps of 0.05 on faults of S(M0): Δσa, Sa/S and the recipe's levels
+// over A (the areas' levels are scaled to A itself) move by less than 6 % a step except where the relations themselves
+// switch: S(M0) at 7.5e18 N·m (the second stage's area is 7 % smaller) and Sa = 0.22 S
+// with Δσ = 3.1 MPa from 1.8e20 N·m (Sa/S from 0.4 to 0.22).
+TEST(SourceRelations, TheBranchesJoinWithoutJumpsOfTheirOwn) {
+  auto values = [](double mw) {
+    const double M0 = moment_from_mw(mw);
+    const SourceParameters p = characterize(M0, scaling_area(M0), 2.7, 3.5);
+    const AreaLevels l = recipe_levels(p, {p.asperity_area}, std::sqrt(p.area / 2.0), 3.5);
+    return std::array<double, 3>{p.asperity_stress_drop, p.asperity_area / p.area,
+                                 l.recipe_total / p.short_period_level};
+  };
+  const char* names[] = {"Δσa", "Sa/S", "recipe level / A"};
+  int own_jumps = 0;
+  for (int i = 0; i < 70; ++i) {
+    const double mw = 5.0 + 0.05 * i, next = mw + 0.05;
+    const bool switches = (moment_from_mw(mw) < kFirstStageEnd) !=
+                              (moment_from_mw(next) < kFirstStageEnd) ||
+                          (moment_from_mw(mw) < kSecondStageEnd) !=
+                              (moment_from_mw(next) < kSecondStageEnd);
+    const auto a = values(mw), b = values(next);
+    for (int k = 0; k < 3; ++k) {
+      const double step = std::fabs(std::log(b[k] / a[k]));
+      if (switches) {
+        own_jumps += step > 0.06 ? 1 : 0;
+      } else {
+        EXPECT_LT(step, 0.06) << names[k] << " from Mw " << mw;
+      }
+    }
+  }
+  // The second stage's smaller area, and Sa/S from 0.4 to 0.22 where Δσ = 3.1 MPa.
+  EXPECT_GE(own_jumps, 1);
+  const double below = values(mw_from_moment(kSecondStageEnd) - 0.01)[0];
+  const double above = values(mw_from_moment(kSecondStageEnd) + 0.01)[0];
+  EXPECT_NEAR(above / below, 1.0, 0.06) << "Δσa across the large-event stress drop";
 }
 
 // S(M0) and its inverse agree in each stage; at 1.8e20 N·m the second and third stage
