@@ -97,7 +97,9 @@ const std::string kInject = VELMO_FAULT_INJECT;
 Outcome run_in(const fs::path& dir, const std::string& command, const std::string& fault_env) {
   const fs::path err = dir.parent_path() / "stderr.txt";
   std::string line = command;
-  const std::string env = "env VELMO_THREADS=1 LD_PRELOAD=" + kInject + " " + fault_env + " " + kBinary;
+  // A fixed SOURCE_DATE_EPOCH: the exports' creation time is then the same in every run,
+  // so that a complete output compares equal to the good one.
+  const std::string env = "env VELMO_THREADS=1 SOURCE_DATE_EPOCH=1767225600 LD_PRELOAD=" + kInject + " " + fault_env + " " + kBinary;
   for (std::size_t at = 0; (at = line.find("velmo ", at)) != std::string::npos; at += env.size())
     line.replace(at, 5, env);
   const std::string shell = "cd '" + dir.string() + "' && { " + line + "; } >/dev/null 2>'" + err.string() + "'";
