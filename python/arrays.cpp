@@ -33,7 +33,13 @@ Series1 series_of(py::handle obj, const char* name) {
   py::array_t<double, py::array::c_style> c = py::array_t<double, py::array::c_style>::ensure(a);
   if (!c) throw py::type_error(std::string(name) + ": expected a float64 array");
   const auto* data = c.data();
-  return {c, {data, static_cast<std::size_t>(c.size())}};
+  const std::size_t n = static_cast<std::size_t>(c.size());
+  for (std::size_t k = 0; k < n; ++k)
+    if (!std::isfinite(data[k]))
+      throw py::value_error(std::string(name) + ": sample " + std::to_string(k) + " is " +
+                            py::repr(py::float_(data[k])).cast<std::string>() +
+                            " (expected finite values)");
+  return {c, {data, n}};
 }
 
 double positive_of(double value, const char* name) {

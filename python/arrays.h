@@ -3,8 +3,8 @@
 // Conventions. An input series is a 1-D float64 array (or a list of numbers), viewed
 // without a copy when it is C-contiguous; anything else is refused before any C++
 // routine sees it: a non-float array with TypeError, a shape other than 1-D, an empty
-// series or a non-finite or non-positive interval with ValueError, each message naming
-// the argument. Output arrays take over the C++ vector they are made from (no copy).
+// series, a NaN or infinite sample or a non-finite or non-positive interval with
+// ValueError, each message naming the argument. Output arrays take over the C++ vector they are made from (no copy).
 #pragma once
 
 #include <pybind11/numpy.h>

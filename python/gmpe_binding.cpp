@@ -2,6 +2,7 @@
 // arrays, broadcast against each other as NumPy broadcasts.
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -48,10 +49,16 @@ Inputs broadcast_inputs(const std::vector<std::pair<const char*, py::object>>& g
   try {
     broadcast = py::module_::import("numpy").attr("broadcast_arrays")(*arrays);
   } catch (const py::error_already_set& e) {
-    throw py::value_error(std::string("the inputs' shapes do not broadcast: ") + e.what());
+    throw py::value_error("the inputs' shapes do not broadcast: " +
+                          py::str(e.value()).cast<std::string>());
   }
   for (py::handle b : broadcast) {
     in.arrays.push_back(py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(b));
+    const py::array_t<double>& a = in.arrays.back();
+    for (py::ssize_t k = 0; k < a.size(); ++k)
+      if (!std::isfinite(a.data()[k]))
+        throw py::value_error(in.names[in.arrays.size() - 1] + ": expected finite values, got " +
+                              py::repr(py::float_(a.data()[k])).cast<std::string>());
   }
   if (!in.arrays.empty()) {
     const py::array& first = in.arrays.front();

@@ -78,6 +78,9 @@ py::tuple fourier_amplitude_of(py::handle acc, double dt, py::object smoothing) 
       const py::sequence s = smoothing;
       ok = s.size() == 2 && py::isinstance<py::str>(s[0]) &&
            s[0].cast<std::string>() == "konno-ohmachi";
+      if (ok && (py::isinstance<py::bool_>(s[1]) ||
+                 !py::isinstance(s[1], py::module_::import("numbers").attr("Real"))))
+        throw py::type_error("smoothing: expected a number for the bandwidth b");
       if (ok) b = positive_of(s[1].cast<double>(), "smoothing bandwidth");
     }
     if (!ok) throw py::value_error("smoothing: expected None or (\"konno-ohmachi\", b)");

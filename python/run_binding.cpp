@@ -5,7 +5,8 @@
 // for Python's signals meanwhile (PyErr_CheckSignals) and, on KeyboardInterrupt, asks
 // the run to stop at its next stop point (tool/interruption.h) as a signal would: the
 // run's temporary files go, an earlier output directory stays as it was, and the
-// KeyboardInterrupt is raised once the run has ended.
+// KeyboardInterrupt is raised once the run has ended. SIGTERM and SIGHUP, where Python
+// leaves them to end the process, stop the run likewise and then end the process.
 #include <pybind11/stl.h>
 
 #include <stdlib.h>
@@ -35,6 +36,7 @@
 #include "tool/constants.h"
 #include "tool/interruption.h"
 #include "tool/keep_mode.h"
+#include "tool/marked_directory.h"
 #include "tool/tool_error.h"
 
 namespace velmo::python {
@@ -65,6 +67,48 @@ class WorkFolder {
  private:
   fs::path path_;
 };
+
+// SIGTERM and SIGHUP while a run is under way, where Python leaves them to end the process:
+// the run stops at its next stop point as velmo run does, its temporary files and folders
+// go, then the signal ends the process as it would have (EndedBy, below).
+extern "C" void on_ending_signal(int signal) { request_interruption(signal); }
+
+class EndingSignals {
+ public:
+  EndingSignals() {
+    for (int i = 0; i < 2; ++i) {
+      struct sigaction old {};
+      if (sigaction(kSignals[i], nullptr, &old) != 0) continue;
+      if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = on_ending_signal;
+      sigemptyset(&action.sa_mask);
+      installed_[i] = sigaction(kSignals[i], &action, &old_[i]) == 0;
+    }
+  }
+  ~EndingSignals() {
+    for (int i = 0; i < 2; ++i)
+      if (installed_[i]) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+  static bool ending(int signal) { return signal == kSignals[0] || signal == kSignals[1]; }
+
+ private:
+  static constexpr int kSignals[2] = {SIGTERM, SIGHUP};
+  bool installed_[2] = {false, false};
+  struct sigaction old_[2];
+};
+
+// A run ended by SIGTERM or SIGHUP, once everything it made is gone.
+struct EndedBy {
+  int signal;
+};
+
+// Throws EndedBy when an ending signal came.
+void end_if_signalled() {
+  if (const int signal = interruption_signal(); EndingSignals::ending(signal)) throw EndedBy{signal};
+}
 
 // `body` in a thread of its own, without the GIL, while this thread looks for signals.
 int interruptible(const std::function<int()>& body) {
@@ -203,7 +247,7 @@ void read_kept_measures(const fs::path& dir, const std::vector<std::string>& lab
   result.measures = measures_dict(table.rows, table.periods, labels);
 }
 
-py::object run_of(py::object scenario, py::object out, int threads, const std::string& keep) {
+py::object checked_run(py::object scenario, py::object out, int threads, const std::string& keep) {
   RunOptions options;
   if (threads < 0) throw py::value_error("threads: expected 0 (the default) or more");
   options.threads = threads;
@@ -229,6 +273,7 @@ py::object run_of(py::object scenario, py::object out, int threads, const std::s
     py::gil_scoped_release release;
     run = check_scenario_run(options);
   }
+  end_if_signalled();
   const std::string shown = from_dict ? kDictName : options.scenario;
   for (const std::string& w : run.scenario.warnings) warn(w);
   if (!run.problems.empty()) {
@@ -251,6 +296,7 @@ py::object run_of(py::object scenario, py::object out, int threads, const std::s
     status = interruptible(
         [&] { return run_checked_scenario(options, run, out_text, err_text, false); });
   } catch (const ToolError& e) {
+    end_if_signalled();
     if (e.status() >= kExitSignalBase) {  // a signal came to a handler of the program's own
       clear_interruption();
       PyErr_SetNone(PyExc_KeyboardInterrupt);
@@ -258,6 +304,7 @@ py::object run_of(py::object scenario, py::object out, int threads, const std::s
     }
     raise_error(e.what());
   }
+  end_if_signalled();  // after the last stop point: the run is complete, and ends the process
   if (status == kExitRefused) raise_error(trimmed(err_text.str()));  // stopped by a check
   if (status == kExitFailed) warn(trimmed(err_text.str()));  // an export or the report failed
 
@@ -267,7 +314,7 @@ py::object run_of(py::object scenario, py::object out, int threads, const std::s
                          .components[static_cast<std::size_t>(r.component)]
                          .label);
   RunResult result;
-  const fs::path dir = options.out;
+  const fs::path dir = output_target(options.out);  // where the run's directory went
   if (options.keep == "measures") {
     read_kept_measures(dir, labels, result);
   } else {
@@ -279,8 +326,26 @@ py::object run_of(py::object scenario, py::object out, int threads, const std::s
     distances.push_back(nearest_area_distance(run.scenario.areas, site.longitude, site.latitude));
   }
   result.distances = array_of(std::move(distances));
-  if (!out.is_none()) result.directory = py::str(fs::absolute(dir).lexically_normal().string());
+  if (!out.is_none()) result.directory = py::str(dir.string());
   return py::cast(std::move(result));
+}
+
+py::object run_of(py::object scenario, py::object out, int threads, const std::string& keep) {
+  int ended = 0;
+  py::object result;
+  {
+    EndingSignals signals;
+    try {
+      result = checked_run(std::move(scenario), std::move(out), threads, keep);
+    } catch (const EndedBy& e) {
+      ended = e.signal;
+    }
+  }
+  if (ended != 0) {  // the signal's own disposition is back: it ends the process
+    clear_interruption();
+    std::raise(ended);
+  }
+  return result;
 }
 
 }  // namespace

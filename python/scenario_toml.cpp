@@ -15,7 +15,8 @@ std::unique_ptr<toml::table> table_of(py::handle value, const std::string& key) 
   auto table = std::make_unique<toml::table>();
   for (auto [k, v] : py::reinterpret_borrow<py::dict>(value)) {
     if (!py::isinstance<py::str>(k))
-      throw py::type_error("scenario: " + key + ": expected string keys, got " +
+      throw py::type_error("scenario" + (key.empty() ? std::string() : ": " + key) +
+                           ": expected string keys, got " +
                            py::repr(k).cast<std::string>());
     const std::string name = k.cast<std::string>();
     const std::string path = key.empty() ? name : key + "." + name;

@@ -14,6 +14,7 @@
 #include "source_model/source_model.h"
 #include "source_model/source_model_file.h"
 #include "source_model/source_model_options.h"
+#include "tool/tool_error.h"
 
 namespace velmo::python {
 
@@ -113,7 +114,12 @@ py::dict source_model_of(const py::kwargs& options) {
   args.push_back("-o");
   args.push_back(out);
   std::string help;
-  const std::optional<SourceModelOptions> parsed = parse_source_model_options(args, help);
+  std::optional<SourceModelOptions> parsed;
+  try {
+    parsed = parse_source_model_options(args, help);
+  } catch (const ToolError& e) {  // the command line's own: an option it does not know
+    throw py::type_error(std::string("source_model: ") + e.what());
+  }
   if (!parsed) throw py::value_error("source_model: give its options as keyword arguments");
   const SourceModel model = build_source_model(*parsed);
   if (write) {

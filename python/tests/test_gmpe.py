@@ -79,6 +79,7 @@ def test_scalars_give_0_d_arrays_and_the_models_periods_by_default():
     (dict(model="bssa14", vs30=-5), ValueError, "vs30 -5"),
     (dict(model="bssa14", rjb=[1, 2, 3], mw=[6, 7]), ValueError, "broadcast"),
     (dict(model="bssa14", rjb="far"), TypeError, "rjb"),
+    (dict(model="bssa14", rjb=[10, float("nan")]), ValueError, "rjb: expected finite values"),
     (dict(model="bssa14", periods=[20.0]), ValueError, "period"),
     (dict(model="sm99", rrup=10, depth=10, periods=[1.0]), ValueError, "no PSA"),
 ])

@@ -68,3 +68,26 @@ def test_keyboard_interrupt_leaves_nothing(tmp_path, monkeypatch, example):
     assert list(work.iterdir()) == []
     # and the module runs again after it
     assert velmo.run(example, keep="measures").records is None
+
+
+def test_sigterm_stops_the_run_cleans_up_and_then_ends_the_process(tmp_path):
+    import subprocess
+    import sys
+    inputs = tmp_path / "inputs"
+    inputs.mkdir()
+    scenario = long_scenario(inputs)
+    work = tmp_path / "tmp"
+    work.mkdir()
+    out = tmp_path / "run"
+    child = subprocess.Popen(
+        [sys.executable, "-c", "import sys, velmo; print('started', flush=True); "
+         "velmo.run(sys.argv[1], out=sys.argv[2], threads=1); print('finished')",
+         str(scenario), str(out)],
+        env=dict(os.environ, TMPDIR=str(work)), stdout=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "started\n"
+    time.sleep(1.5)
+    child.send_signal(signal.SIGTERM)
+    rest, _ = child.communicate(timeout=60)
+    assert child.returncode == -signal.SIGTERM and rest == ""
+    assert list(work.iterdir()) == []
+    assert sorted(os.listdir(tmp_path)) == ["inputs", "tmp"]  # no run, no temporary beside it

@@ -80,6 +80,7 @@ def test_oscillator_and_fourier_on_a_sine():
     (lambda a: velmo.response_spectrum(a, 0.01, [0.0]), ValueError, "periods"),
     (lambda a: velmo.response_spectrum(a, 0.01, [1.0], damping=1.0), ValueError, "damping"),
     (lambda a: velmo.response_spectrum(a[:0], 0.01, [1.0]), ValueError, "empty"),
+    (lambda a: velmo.response_spectrum(np.append(a, np.nan), 0.01, [1.0]), ValueError, "sample 100 is nan"),
     (lambda a: velmo.response_spectrum("abc", 0.01, [1.0]), TypeError, "acc"),
     (lambda a: velmo.rotd(a, a[:-1], 0.01, [1.0]), ValueError, "as many samples"),
     (lambda a: velmo.rotd(a, a, 0.01, [1.0], percentiles=(84,)), ValueError, "RotD84"),

@@ -64,6 +64,10 @@ def test_out_is_written_as_velmo_run_writes_it(example, command_run, tmp_path):
     # An earlier run's directory is replaced as velmo run replaces it; a user's file is not.
     velmo.run(example, out=out, keep="measures")
     assert (out / "measures.csv").exists() and not (out / "records.dat").exists()
+    # a name read as velmo run reads it: "{}/.." is no folder, "$(x)" no command
+    odd = velmo.run(example, out=tmp_path / "a{}" / ".." / "$(x)", keep="measures")
+    assert odd.directory == str(tmp_path / "$(x)")
+    assert (tmp_path / "$(x)" / "measures.csv").exists() and not (tmp_path / "a{}").exists()
     mine = tmp_path / "mine"
     mine.mkdir()
     (mine / "notes.txt").write_text("mine")

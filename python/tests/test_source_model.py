@@ -41,6 +41,8 @@ def test_values_and_areas_and_the_files_of_the_command(tmp_path):
 def test_bad_source_model_options():
     with pytest.raises(ValueError, match="--dip"):
         velmo.source_model(**dict(OPTIONS, dip=120))
+    with pytest.raises(TypeError, match="--nonsense"):
+        velmo.source_model(**dict(OPTIONS, nonsense=3))
     with pytest.raises(TypeError, match="--origin"):
         velmo.source_model(**dict(OPTIONS, origin=(135.0, None)))
     with pytest.raises(ValueError, match='--strike: "north" is not a number'):
