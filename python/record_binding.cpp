@@ -20,8 +20,6 @@ namespace velmo::python {
 
 namespace {
 
-constexpr double kGridInterval = 0.01;  // s, the synthesis's grid
-
 // A record as read_record returns it.
 struct Record {
   std::string file;
@@ -188,7 +186,6 @@ void register_records(py::module_& m) {
                r.channel + " " + r.format + ", " + std::to_string(r.data.size()) +
                " samples, delta " + py::repr(py::float_(r.delta)).cast<std::string>() + " s>";
       });
-  m.attr("GRID_INTERVAL") = kGridInterval;
   m.def("read_record", &read_record, py::arg("path"), py::arg("format") = "auto",
         py::arg("channel") = py::none(), py::arg("units") = py::none(), py::arg("start") = 0.0,
         py::arg("inventory") = py::none(), py::arg("dt") = py::none(),
