@@ -2,8 +2,9 @@
 #   cmake --install build/release --prefix P
 # puts bin/velmo and bin/velmo-report, share/man/man1/velmo*.1 (made with pandoc from
 # docs/commands/*.md), share/bash-completion/completions/velmo, and share/doc/velmo/
-# (README, docs/, examples/). `cpack -G DEB` in the build folder makes a .deb whose
-# dependencies dpkg-shlibdeps reads off the libraries the programs link.
+# (README, docs/, examples/), and the Python module velmo when it is built (below).
+# `cpack -G DEB` in the build folder makes a .deb whose dependencies dpkg-shlibdeps reads
+# off the libraries the programs link.
 include(GNUInstallDirs)
 
 install(TARGETS velmo velmo-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -52,6 +53,13 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         PATTERN "scenario" EXCLUDE)
 
+# The Python module (python/, when built): into the interpreter's dist-packages under the
+# prefix, /usr/lib/python3.N/dist-packages in the package, /usr/local/lib/... for the
+# default prefix; both are on Debian's python3 path.
+if(VELMO_PYTHON_BUILT)  # VELMO_PYTHON_DIR: cmake/python.cmake
+  install(TARGETS velmo_python LIBRARY DESTINATION ${VELMO_PYTHON_DIR})
+endif()
+
 set(CPACK_PACKAGE_NAME velmo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -62,6 +70,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "parallel")
+if(VELMO_PYTHON_BUILT)  # the module's interpreter and NumPy
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "parallel, python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3-numpy")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "slurm-client")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -202,21 +202,27 @@ void fill_header(const RawRecord& r, double applied, ImportedRecord& out) {
 
 }  // namespace
 
-ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
-  std::string format;
-  RawRecord r = read_source(file, o, format);
-  const std::optional<ChannelResponse> response = inventory_response(file, format, o, r);
-  const double factor = unit_factor_of(file, format, o, r, response);
+SourceRecord read_source_record(const std::string& file, const ImportOptions& o) {
+  SourceRecord source;
+  RawRecord& r = source.raw;
+  r = read_source(file, o, source.format);
+  const std::optional<ChannelResponse> response = inventory_response(file, source.format, o, r);
+  const double factor = unit_factor_of(file, source.format, o, r, response);
   if (factor != 1.0)
     for (double& v : r.samples) v *= factor;
-  const double applied = r.scale != 0.0 ? r.scale * factor : (factor != 1.0 ? factor : 0.0);
-  const std::size_t skipped = skip_start(file, o, r);
+  source.applied = r.scale != 0.0 ? r.scale * factor : (factor != 1.0 ? factor : 0.0);
+  source.skipped = skip_start(file, o, r);
+  return source;
+}
 
+ImportedRecord import_source_record(const std::string& file, const ImportOptions& o,
+                                    SourceRecord source) {
+  RawRecord& r = source.raw;
   ImportedRecord out;
   out.warnings = r.notes;  // what the reader had to say about the file
   onto_grid(file, r, out);
-  out.title = record_title(file, format, o, r);
-  if (r.carried && skipped == 0 && std::fabs(r.dt - kGridDt) <= 1e-9 * kGridDt) {
+  out.title = record_title(file, source.format, o, r);
+  if (r.carried && source.skipped == 0 && std::fabs(r.dt - kGridDt) <= 1e-9 * kGridDt) {
     // A waveform record taken as it is keeps its header blocks.
     out.IHD2 = r.carried->IHD2;
     out.IHD4 = r.carried->IHD4;
@@ -225,8 +231,12 @@ ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
     out.header_carried = true;
     return out;
   }
-  fill_header(r, applied, out);
+  fill_header(r, source.applied, out);
   return out;
+}
+
+ImportedRecord import_record(const std::string& file, const ImportOptions& o) {
+  return import_source_record(file, o, read_source_record(file, o));
 }
 
 RecordDescription record_description(const std::string& file, const ImportOptions& o) {

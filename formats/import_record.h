@@ -17,6 +17,7 @@
 //                0.0 when they were taken as they are (already in cm/s²)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 
 #include "tool/tool_error.h"
 
+#include "formats/raw_record.h"
 #include "records/title.h"
 
 namespace velmo {
@@ -58,6 +60,19 @@ struct FormatError : ToolError {
 };
 
 ImportedRecord import_record(const std::string& file, const ImportOptions& options);
+
+// The two steps of import_record. First the record as its file holds it, its samples
+// multiplied to cm/s² on the file's own sampling (`raw.dt`), the first `start` seconds
+// dropped; then that record brought onto the grid with its title and header.
+struct SourceRecord {
+  RawRecord raw;          // samples in cm/s²; raw.unit is the file's (or --units) unit
+  std::string format;     // the format read ("auto" resolved)
+  double applied = 0.0;   // RHEAD(5): the factor applied, 0.0 for none
+  std::size_t skipped = 0;  // source samples dropped by `start`
+};
+SourceRecord read_source_record(const std::string& file, const ImportOptions& options);
+ImportedRecord import_source_record(const std::string& file, const ImportOptions& options,
+                                    SourceRecord source);
 
 // The orientation of a record's component as its file (or its miniSEED record's
 // inventory) gives it: the azimuth the reader finds (SAC CMPAZ, COSMOS orientation,

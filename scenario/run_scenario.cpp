@@ -552,29 +552,40 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
 
 }  // namespace
 
+CheckedRun check_scenario_run(const RunOptions& options) {
+  CheckedRun run;
+  std::vector<ScenarioProblem> problems;
+  Scenario& s = run.scenario;
+  s = read_scenario(options.scenario, problems, options.base);
+  place_sites_from_records(s, problems);
+  if (problems.empty()) {
+    for (const ScenarioProblem& w : value_warnings(s)) {  // --strict: refusals
+      if (options.strict) problems.push_back(w);
+      else s.warnings.push_back(w.text());
+    }
+  }
+  run.inputs = read_inputs(s, problems, options.import_cache);
+  run.target = options.out.empty() ? s.output.directory : options.out;
+  run.problems = check_run(options, s, run.inputs, run.target, std::move(problems));
+  return run;
+}
+
+int run_checked_scenario(const RunOptions& options, const CheckedRun& run, std::ostream& out,
+                         std::ostream& err, bool terminal) {
+  return run_checked(options, run.scenario, run.inputs, run.target, out, err, terminal);
+}
+
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal) {
   return command_main("velmo run", err, [&] {
-    std::vector<ScenarioProblem> problems;
-    Scenario s = read_scenario(options.scenario, problems);
-    place_sites_from_records(s, problems);
-    if (problems.empty()) {
-      for (const ScenarioProblem& w : value_warnings(s)) {  // --strict: refusals
-        if (options.strict) problems.push_back(w);
-        else s.warnings.push_back(w.text());
-      }
-    }
-    ScenarioInputs inputs = read_inputs(s, problems, options.import_cache);
-    const std::string target = options.out.empty() ? s.output.directory : options.out;
-    const std::vector<ScenarioProblem> all =
-        check_run(options, s, inputs, target, std::move(problems));
-    for (const std::string& w : s.warnings) err << "velmo run: warning: " << w << '\n';
-    if (!all.empty()) return refuse_run(options, all, err);
-    for (const std::string& w : inputs.warnings) {
-      if (std::find(inputs.cached_warnings.begin(), inputs.cached_warnings.end(), w) ==
-          inputs.cached_warnings.end())
+    const CheckedRun run = check_scenario_run(options);
+    for (const std::string& w : run.scenario.warnings) err << "velmo run: warning: " << w << '\n';
+    if (!run.problems.empty()) return refuse_run(options, run.problems, err);
+    for (const std::string& w : run.inputs.warnings) {
+      if (std::find(run.inputs.cached_warnings.begin(), run.inputs.cached_warnings.end(), w) ==
+          run.inputs.cached_warnings.end())
         err << "velmo run: warning: " << w << '\n';
     }
-    return run_checked(options, s, inputs, target, out, err, terminal);
+    return run_checked_scenario(options, run, out, err, terminal);
   });
 }
 

@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "scenario/scenario.h"
+#include "scenario/scenario_inputs.h"
+
 namespace velmo {
 
 struct RunOptions {
@@ -40,7 +43,24 @@ struct RunOptions {
   bool strict = false;  // the value warnings (value_warnings.h) are refusals
   std::string keep;  // "records" or "measures"; "" = the scenario's [output] keep
   std::string import_cache;  // the record importer's cache directory (import_cache.h); "" none
+  std::string base;  // the folder the scenario's relative paths are resolved against; "" its own
 };
+
+// What velmo run does before it computes anything: the scenario and its inputs read,
+// what run.json will hold and the output directory checked.
+struct CheckedRun {
+  Scenario scenario;  // its warnings, then the inputs' warnings, are the run's
+  ScenarioInputs inputs;
+  std::string target;  // the run's directory
+  std::vector<ScenarioProblem> problems;  // in file order; the run goes on only when none
+};
+CheckedRun check_scenario_run(const RunOptions& options);
+
+// The synthesis and the outputs of a run whose check found no problem; the exit status
+// as below. Errors are thrown (ToolError; an interruption's status is 128 + N) for the
+// caller's command_main.
+int run_checked_scenario(const RunOptions& options, const CheckedRun& run, std::ostream& out,
+                         std::ostream& err, bool terminal);
 
 // `terminal`: whether `err` is a terminal (the progress bar); `out` gets the paths
 // of the results at the end.

@@ -135,8 +135,10 @@ extern const std::vector<std::string> kOutputFormats;
 
 // Reads and checks a scenario file. Every problem found is appended to `problems`;
 // the scenario is complete only when none was found. Files named by the scenario
-// are not opened here (see scenario_inputs.h), except the station table.
-Scenario read_scenario(const std::string& file, std::vector<ScenarioProblem>& problems);
+// are not opened here (see scenario_inputs.h), except the station table. `base`: the
+// folder its relative paths are resolved against; "" for the file's own folder.
+Scenario read_scenario(const std::string& file, std::vector<ScenarioProblem>& problems,
+                       const std::string& base = "");
 
 // The nearest of `known` to `name` (edit distance), for "did you mean" hints.
 std::string nearest_key(const std::string& name, const std::vector<std::string>& known);

@@ -494,8 +494,9 @@ Scenario Reader::read() {
 
 }  // namespace scenario_detail
 
-Scenario read_scenario(const std::string& file, std::vector<ScenarioProblem>& problems) {
-  scenario_detail::Reader reader(file, problems);
+Scenario read_scenario(const std::string& file, std::vector<ScenarioProblem>& problems,
+                       const std::string& base) {
+  scenario_detail::Reader reader(file, problems, base);
   return reader.read();
 }
 

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 class Reader {
  public:
-  Reader(std::string file, std::vector<ScenarioProblem>& problems)
+  Reader(std::string file, std::vector<ScenarioProblem>& problems, const std::string& base = "")
       : file_(std::move(file)), problems_(problems) {
-    base_ = fs::path(file_).parent_path();
+    base_ = base.empty() ? fs::path(file_).parent_path() : fs::path(base);
   }
 
   Scenario read();

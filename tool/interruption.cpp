@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -10,7 +12,8 @@ namespace {
 
 constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile std::sig_atomic_t received = 0;
+// Lock-free, so the handler may set it and any thread read it.
+std::atomic<int> received{0};
 volatile std::sig_atomic_t installed = 0;
 
 extern "C" void on_signal(int signal) {
@@ -38,6 +41,8 @@ Interruption::~Interruption() {
 }
 
 int interruption_signal() { return received; }
+
+void request_interruption(int signal) { received = signal; }
 
 void clear_interruption() { received = 0; }
 

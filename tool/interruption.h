@@ -36,7 +36,11 @@ void stop_if_interrupted(const std::string& kept = "nothing written");
 // "SIGINT", "SIGTERM", "SIGHUP" or "signal N".
 std::string signal_name(int signal);
 
-// For tests: forgets a signal received.
+// A stop asked for from inside the process (the Python module, on KeyboardInterrupt): seen
+// at the next stop point as if `signal` had come. Safe from any thread.
+void request_interruption(int signal);
+
+// Forgets a signal received or asked for (tests; the Python module after a stop).
 void clear_interruption();
 
 }  // namespace velmo

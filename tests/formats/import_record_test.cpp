@@ -86,6 +86,32 @@ std::vector<UnitCase> unit_cases() {
 INSTANTIATE_TEST_SUITE_P(Table, Units, ::testing::ValuesIn(unit_cases()),
                          [](const auto& info) { return info.param.name; });
 
+// The first step alone: the samples in cm/s² on the file's own sampling (0.005 s, not
+// the grid's 0.01 s), --start dropped; the second brings them onto the grid as
+// import_record does.
+TEST(ImportRecord, SourceRecordOnItsOwnSampling) {
+  TempDir dir;
+  std::vector<double> g;
+  for (int k = 0; k < 400; ++k) g.push_back(0.001 * std::sin(0.05 * k));
+  const std::string file = dir.write("a.at2", at2(g, 0.005));
+  ImportOptions o;
+  o.start = 0.5;  // 100 samples
+  const SourceRecord source = read_source_record(file, o);
+  EXPECT_EQ(source.format, "at2");
+  EXPECT_EQ(source.skipped, 100u);
+  EXPECT_DOUBLE_EQ(source.raw.dt, 0.005);
+  EXPECT_DOUBLE_EQ(source.applied, 980.665);
+  ASSERT_EQ(source.raw.samples.size(), 300u);
+  for (std::size_t k = 0; k < 300; ++k)
+    EXPECT_NEAR(source.raw.samples[k], g[k + 100] * 980.665, 1e-6) << k;  // as the text holds g
+  const ImportedRecord on_grid = import_source_record(file, o, source);
+  const ImportedRecord imported = import_record(file, o);
+  EXPECT_EQ(on_grid.samples, imported.samples);
+  EXPECT_EQ(on_grid.samples.size(), 150u);
+  EXPECT_EQ(on_grid.title, imported.title);
+  EXPECT_EQ(on_grid.RHEAD, imported.RHEAD);
+}
+
 // K-NET counts: scaled by the file's factor, the mean removed.
 TEST(ImportRecord, KnetScaleAndMean) {
   TempDir dir;

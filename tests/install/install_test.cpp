@@ -37,6 +37,21 @@ std::string read_text(const fs::path& p) {
   return s.str();
 }
 
+#ifdef VELMO_PYTHON_DIR
+// Whether Python imports the module from `dir` and gives the project's version.
+testing::AssertionResult imports_velmo(const fs::path& dir, const fs::path& log) {
+  const int status = shell("cd / && PYTHONPATH='" + dir.string() + "' " VELMO_PYTHON
+                           " -c 'import velmo; print(velmo.__file__); print(velmo.__version__)'",
+                           log);
+  const std::string text = read_text(log);
+  const std::string version = "\n" VELMO_PROJECT_VERSION "\n";
+  if (status == 0 && text.rfind(dir.string() + "/velmo.", 0) == 0 &&
+      text.size() > version.size() && text.substr(text.size() - version.size()) == version)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "exit " << status << ": " << text;
+}
+#endif
+
 const fs::path kBuild = VELMO_BUILD_DIR;
 const fs::path kSource = VELMO_SOURCE_DIR;
 
@@ -84,6 +99,19 @@ TEST(Install, DebianPackageHoldsTheProgramAndNamesItsLibraries) {
   ASSERT_EQ(shell("'" + (root / "usr/bin/velmo").string() + "' --version", log), 0) << read_text(log);
   EXPECT_EQ(read_text(log).rfind("velmo ", 0), 0u) << read_text(log);
   EXPECT_TRUE(fs::exists(root / "usr/share/man/man1/velmo-run.1"));
+#ifdef VELMO_PYTHON_DIR
+  EXPECT_TRUE(imports_velmo(root / "usr" / VELMO_PYTHON_DIR, s.path / "python.log"));
+#endif
 }
+
+#ifdef VELMO_PYTHON_DIR
+TEST(Install, PutsThePythonModuleIntoThePrefixsDistPackages) {
+  Scratch s;
+  const fs::path prefix = s.path / "prefix", log = s.path / "install.log";
+  ASSERT_EQ(shell("cmake --install '" + kBuild.string() + "' --prefix '" + prefix.string() + "'", log), 0)
+      << read_text(log);
+  EXPECT_TRUE(imports_velmo(prefix / VELMO_PYTHON_DIR, s.path / "python.log"));
+}
+#endif
 
 }  // namespace

@@ -407,6 +407,24 @@ TEST(ScenarioCheck, RecordTheImporterRefusesIsAProblemOfItsKey) {
   EXPECT_FALSE(dir.exists("s"));
 }
 
+// Relative paths from the scenario file's folder, or from the folder given (a scenario
+// written elsewhere for the user, as the Python module writes a dict's).
+TEST(ScenarioCheck, RelativePathsFromTheFilesFolderOrTheOneGiven) {
+  ScratchDir dir;
+  dir.write("a/s.toml", kBase);
+  for (const std::string& base : {std::string(), dir.path("b").string()}) {
+    SCOPED_TRACE(base);
+    std::vector<ScenarioProblem> problems;
+    const Scenario s = read_scenario(dir.path("a/s.toml").string(), problems, base);
+    EXPECT_TRUE(problems.empty());
+    const std::filesystem::path from = base.empty() ? dir.path("a") : dir.path("b");
+    ASSERT_EQ(s.sites.size(), 1u);
+    EXPECT_EQ(s.sites[0].components[0].record.file, (from / "obs/fort.2").string());
+    EXPECT_EQ(s.sites[0].components[0].amplification.file, (from / "obs/fort.1").string());
+    EXPECT_EQ(s.output.directory, (from / "s").string());
+  }
+}
+
 TEST(NearestKey, SuggestsTheKnownKeyOfSmallestEditDistance) {
   const std::vector<std::string> known = {"density", "shear_velocity", "q0", "q_exponent"};
   EXPECT_EQ(nearest_key("densty", known), "density");

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -28,6 +30,15 @@ TEST(Interruption, ASignalStopsAtTheNextStopPointWithItsStatus) {
     }
     clear_interruption();
   }
+}
+
+// Asked for from inside the process, from any thread, without a handler installed.
+TEST(Interruption, AStopAskedForIsSeenAsItsSignal) {
+  std::thread([] { request_interruption(SIGINT); }).join();
+  EXPECT_EQ(interruption_signal(), SIGINT);
+  EXPECT_THROW(stop_if_interrupted(), ToolError);
+  clear_interruption();
+  EXPECT_NO_THROW(stop_if_interrupted());
 }
 
 TEST(Interruption, ASecondSignalEndsTheProcessAtOnce) {
