@@ -73,7 +73,7 @@ def test_out_is_written_as_velmo_run_writes_it(example, command_run, tmp_path):
     (mine / "notes.txt").write_text("mine")
     with pytest.raises(velmo.ScenarioError) as refused:
         velmo.run(example, out=mine)
-    assert "output.directory" in refused.value.problems[0]
+    assert "is not an output of velmo run" in refused.value.problems[0]
     assert (mine / "notes.txt").read_text() == "mine"
 
 

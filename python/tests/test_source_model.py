@@ -30,7 +30,7 @@ def test_values_and_areas_and_the_files_of_the_command(tmp_path):
     (tmp_path / "cli").mkdir()
     done = velmo_command(*args)
     assert done.returncode == 0, done.stderr
-    for name in ("m.toml", "source-model.csv", "m-sites.csv"):
+    for name in ("m.toml", "m.source-model.csv", "m-sites.csv"):
         assert (tmp_path / "py" / name).read_text() == (tmp_path / "cli" / name).read_text()
     # an existing file is refused as the command refuses it
     with pytest.raises(velmo.Error, match="exists; give --force"):
