@@ -89,6 +89,8 @@ const char* state_name(RunState s) {
       return "finished";
     case RunState::Stopped:
       return "stopped";
+    case RunState::Interrupted:
+      return "interrupted";
     case RunState::Failed:
       return "failed";
     case RunState::Missing:
@@ -97,12 +99,17 @@ const char* state_name(RunState s) {
   return "";
 }
 
+std::string status_text(const RunStatus& s) {
+  if (s.state == RunState::Interrupted) return s.detail;
+  return state_name(s.state) + (s.detail.empty() ? std::string() : ": " + s.detail);
+}
+
 RunStatus run_status(const fs::path& dir) {
   std::error_code ec;
   RunStatus r;
   if (std::ifstream err(dir / "error.txt"); err) {
-    r.state = RunState::Failed;
     std::getline(err, r.detail);
+    r.state = r.detail.starts_with(kInterruptedLine) ? RunState::Interrupted : RunState::Failed;
     return r;
   }
   if (!fs::is_regular_file(dir / "run.json", ec)) {

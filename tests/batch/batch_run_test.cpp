@@ -22,35 +22,24 @@ TEST(BatchRun, ArraySpecCompressesRuns) {
   EXPECT_EQ(array_option({7}, 0), "7");
 }
 
-TEST(BatchRun, ParallelCommandIsAnArgumentVector) {
-  BatchRunOptions o = parse_batch_run_options({"dir", "--engine", "parallel", "--out", "/o u't",
-                                               "--jobs", "3", "--hosts", "h.txt", "--resume"})
+// parallel's command holds only words of ours: it expands {…} strings wherever they
+// are in it, --quote or not. The user's paths come in the environment.
+TEST(BatchRun, ParallelCommandHoldsNoPathOfTheUsers) {
+  BatchRunOptions o = parse_batch_run_options({"dir", "--engine", "parallel", "--out", "/o{}u't",
+                                               "--jobs", "3", "--hosts", "h{1}.txt", "--resume",
+                                               "--keep", "measures"})
                           .value();
-  const std::vector<std::string> expected = {"parallel",
-                                             "--joblog",
-                                             "/o u't/.batch/joblog",
-                                             "--resume-failed",
-                                             "--jobs",
-                                             "3",
-                                             "--halt",
-                                             "never",
-                                             "--termseq",
-                                             "TERM,60000,KILL,25",
-                                             "--sshloginfile",
-                                             "h.txt",
-                                             "--quote",
-                                             "/bin/velmo",
-                                             "batch",
-                                             "task",
-                                             "--out",
-                                             "/o u't",
-                                             "--threads",
-                                             "5",
-                                             "--",
-                                             "{}",
-                                             "::::",
-                                             "/o u't/.batch/scenarios.txt"};
-  EXPECT_EQ(parallel_command(o, "/bin/velmo", 5), expected);
+  const std::vector<std::string> expected = {
+      "parallel", "--joblog", "joblog", "--jobs", "3", "--halt", "never", "--termseq",
+      "TERM,60000,KILL,25", "--sshloginfile", "hosts", "--env", "VELMO_BATCH_PROGRAM", "--env",
+      "VELMO_BATCH_OUT", "--quote", "sh", "-c",
+      "exec \"$VELMO_BATCH_PROGRAM\" batch task --out \"$VELMO_BATCH_OUT\" --list "
+      "\"$VELMO_BATCH_OUT/.batch/scenarios.txt\" \"$@\"",
+      "velmo-batch-task", "--threads", "5", "--keep", "measures", "--index", "{}", "::::",
+      "todo.txt"};
+  EXPECT_EQ(parallel_command(o, 5), expected);
+  EXPECT_EQ(parallel_environment(o, "/b{=1=}/velmo"),
+            (std::vector<std::string>{"VELMO_BATCH_PROGRAM=/b{=1=}/velmo", "VELMO_BATCH_OUT=/o{}u't"}));
 }
 
 // The job script run by sh with the array's variables set, the program replaced
