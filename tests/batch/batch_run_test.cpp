@@ -162,3 +162,48 @@ TEST(Summarize, PercentilesInterpolateBetweenRanks) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// A run that did not finish is told by its error, whatever velmo run printed after it
+// (the results' lines, the legacy files' note) or before it (progress, warnings).
+TEST(BatchRun, AFailedRunIsToldByItsError) {
+  const struct {
+    const char* printed;
+    int status;
+    std::string line;  // error.txt's first line after "velmo run exited with status N: "
+  } cases[] = {
+      {"velmo run: site 1/2 S1 done (elapsed 0:01)\n"
+       "velmo run: /o/a: cannot write (No space left on device)\n"
+       "legacy files: not written (area[1].moment = 3.98e+26 (M0, F8.3) does not fit)\n",
+       2, "/o/a: cannot write (No space left on device)"},
+      {"velmo run: warning: a far record\nrecords: /o/a/records.dat\n"
+       "velmo run: exports: /o/a/exports: cannot write (Disk quota exceeded)\n"
+       "legacy files: not written (x does not fit)\nvelmo run: site 2/2 S2 done (elapsed 0:02)\n",
+       2, "exports: /o/a/exports: cannot write (Disk quota exceeded)"},
+      {"/s/a.toml:3: area[1].length: expected a number\n/s/a.toml:9: medium: missing\n"
+       "velmo run: 2 problems in /s/a.toml; nothing written\n",
+       1, "/s/a.toml:3: area[1].length: expected a number"},
+      {"something else\nits last line\n", 3, "its last line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    TempDir tmp;
+    const std::string program = tmp / "fake-velmo";
+    write_file(program, "#!/bin/sh\nprintf '%s' '" + std::string(c.printed) + "'\nexit " +
+                            std::to_string(c.status) + "\n");
+    chmod(program.c_str(), 0755);
+    const test_support::CommandResult r = test_support::run_quietly([&] {
+      return batch_task_main({"--out", tmp / "out", "--velmo", program, "--", tmp / "a.toml"});
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string error = read_file(tmp.path() / "out" / "a" / "error.txt");
+    EXPECT_EQ(error.substr(0, error.find('\n')),
+              "velmo run exited with status " + std::to_string(c.status) + ": " + c.line);
+    EXPECT_EQ(run_status(tmp.path() / "out" / "a").state, RunState::Failed);
+  }
+}
+
+}  // namespace
+}  // namespace velmo
