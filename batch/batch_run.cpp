@@ -373,11 +373,13 @@ fs::path job_file(const fs::path& batch) { return batch / "job"; }
 void refuse_while_job_runs(const BatchRunOptions& o, const fs::path& batch) {
   const fs::path file = job_file(batch);
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(file, ec))) return;
+  const fs::file_status st = fs::symlink_status(file, ec);
+  if (!fs::exists(st)) return;
+  if (!fs::is_regular_file(st)) throw ToolError(file.string() + ": not a regular file");
   std::string job = read_text(file);
   job = job.substr(0, job.find_first_of("\r\n"));
-  if (job.empty() || job.find_first_not_of("0123456789") != std::string::npos)
-    throw ToolError(file.string() + ": " + quoted_value(job) + ": a Slurm job number was expected");
+  if (job.empty() || job.size() > 20 || job.find_first_not_of("0123456789") != std::string::npos)
+    throw ToolError(file.string() + ": a Slurm job number was expected on its first line");
   ProcessOptions po;
   po.capture = po.capture_error = true;
   ProcessResult r;
@@ -403,12 +405,7 @@ void refuse_while_job_runs(const BatchRunOptions& o, const fs::path& batch) {
 }
 
 int run_on_parallel(BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
-                    const fs::path& batch, const std::string& velmo) {
-  const std::vector<int> todo = runs_to_do(o, scenarios);
-  if (todo.empty()) {
-    std::cout << "velmo batch: every run has finished; nothing to run\n";
-    return 0;
-  }
+                    const std::vector<int>& todo, const fs::path& batch, const std::string& velmo) {
   std::string todo_text;
   std::vector<std::string> names;
   for (int i : todo) {
@@ -461,12 +458,7 @@ std::string job_number(const std::string& output) {
 }
 
 int run_on_slurm(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
-                 const fs::path& batch, const std::string& velmo) {
-  const std::vector<int> indices = runs_to_do(o, scenarios);
-  if (indices.empty()) {
-    std::cout << "velmo batch: every run has finished; nothing to submit\n";
-    return 0;
-  }
+                 const std::vector<int>& indices, const fs::path& batch, const std::string& velmo) {
   std::error_code ec;
   fs::create_directories(batch / "slurm", ec);
   if (ec) throw system_failure((batch / "slurm").string(), "create the directory", ec.value());
@@ -550,8 +542,15 @@ int batch_run_main(const std::vector<std::string>& args) {
     if (ec) throw system_failure(batch.string(), "create the directory", ec.value());
     write_file_atomically(list_file.string(), scenario_list_text(scenarios));
     const std::string velmo = o.velmo.empty() ? self_executable() : o.velmo;
-    return o.engine == "parallel" ? run_on_parallel(o, scenarios, batch, velmo)
-                                  : run_on_slurm(o, scenarios, batch, velmo);
+    const bool parallel = o.engine == "parallel";
+    const std::vector<int> todo = runs_to_do(o, scenarios);
+    if (todo.empty()) {
+      std::cout << "velmo batch: every run has finished; nothing to "
+                << (parallel ? "run" : "submit") << "\n";
+      return 0;
+    }
+    return parallel ? run_on_parallel(o, scenarios, todo, batch, velmo)
+                    : run_on_slurm(o, scenarios, todo, batch, velmo);
   });
 }
 

@@ -72,6 +72,21 @@ inline ProcessResult velmo_command(std::vector<std::string> args) {
   return run_process(args, o);
 }
 
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Whether GNU parallel can be started (the tests of its engine skip without it).
+inline bool have_parallel() {
+  try {
+    ProcessOptions o;
+    o.capture = o.capture_error = true;
+    return run_process({"parallel", "--version"}, o).status == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Expects f() to throw a ToolError whose message holds `message`.
 template <class F>
 void expect_batch_error(F&& f, const std::string& message) {

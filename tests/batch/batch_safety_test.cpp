@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "batch/process.h"
@@ -24,24 +25,12 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::have_parallel;
+using test_support::contains;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::velmo_command;
 using test_support::write_file;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-bool have_parallel() {
-  try {
-    ProcessOptions o;
-    o.capture = o.capture_error = true;
-    return run_process({"parallel", "--version"}, o).status == 0;
-  } catch (...) {
-    return false;
-  }
-}
 
 bool wait_for(const std::function<bool()>& done, int tenths = 300) {
   for (int i = 0; i < tenths && !done(); ++i) ::usleep(100000);
@@ -119,6 +108,20 @@ fs::path placeholder_scenarios(const fs::path& dir, int n) {
   return dir;
 }
 
+// A batch of `n` placeholder scenarios in DIR/sc into DIR/out, two at a time, on
+// sleeping stand-ins; null (and a failure) when its two runs did not start.
+std::unique_ptr<Background> sleeping_batch(const fs::path& dir, int n) {
+  const fs::path scenarios = placeholder_scenarios(dir / "sc", n);
+  const std::string velmo = sleeping_velmo(dir).string();
+  auto batch = std::make_unique<Background>(
+      std::vector<std::string>{"batch", "run", scenarios.string(), "--engine", "parallel", "--out",
+                               (dir / "out").string(), "--jobs", "2", "--velmo", velmo},
+      dir / "batch.txt");
+  if (wait_for([&] { return pids_in(dir / "pids").size() == 2; })) return batch;
+  ADD_FAILURE() << "the batch's runs did not start: " << batch->output();
+  return nullptr;
+}
+
 // Folder names that GNU parallel would read as its own: replacement strings, a Perl
 // expression, input separators; and a shell's quotes and command substitution. Each
 // is in every path of the batch: the scenarios' folder, OUT and the program's.
@@ -157,31 +160,26 @@ TEST(BatchSafety, HostileNamesOnParallelStayNames) {
 TEST(BatchSafety, OneBatchAtATimeInAnOut) {
   if (!have_parallel()) GTEST_SKIP() << "GNU parallel is not installed";
   TempDir tmp;
-  const fs::path dir = placeholder_scenarios(tmp.path() / "sc", 2), out = tmp.path() / "out";
-  const std::string velmo = sleeping_velmo(tmp.path()).string();
-  Background first({"batch", "run", dir.string(), "--engine", "parallel", "--out", out.string(),
-                    "--jobs", "2", "--velmo", velmo},
-                   tmp.path() / "first.txt");
-  ASSERT_TRUE(wait_for([&] { return pids_in(tmp.path() / "pids").size() == 2; }));
+  const fs::path dir = tmp.path() / "sc", out = tmp.path() / "out";
+  const auto started = sleeping_batch(tmp.path(), 2);
+  ASSERT_TRUE(started);
+  const Background& first = *started;
   const ProcessResult second = velmo_command({"batch", "run", dir.string(), "--engine", "parallel",
                                               "--out", out.string(), "--resume"});
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.output, "velmo batch run: " + out.string() + ": being written by another velmo (pid " +
                                std::to_string(first.pid()) + "); nothing written\n");
   ::kill(first.pid(), SIGTERM);
-  EXPECT_EQ(first.wait(), 128 + SIGTERM) << first.output();
+  EXPECT_EQ(started->wait(), 128 + SIGTERM) << first.output();
 }
 
 // Killed (SIGKILL), a batch takes GNU parallel and its runs with it.
 TEST(BatchSafety, ParallelAndItsRunsEndWithAKilledBatch) {
   if (!have_parallel()) GTEST_SKIP() << "GNU parallel is not installed";
   TempDir tmp;
-  const fs::path dir = placeholder_scenarios(tmp.path() / "sc", 3), out = tmp.path() / "out";
-  const std::string velmo = sleeping_velmo(tmp.path()).string();
-  Background batch({"batch", "run", dir.string(), "--engine", "parallel", "--out", out.string(),
-                    "--jobs", "2", "--velmo", velmo},
-                   tmp.path() / "batch.txt");
-  ASSERT_TRUE(wait_for([&] { return pids_in(tmp.path() / "pids").size() == 2; }));
+  const auto started_batch = sleeping_batch(tmp.path(), 3);
+  ASSERT_TRUE(started_batch);
+  Background& batch = *started_batch;
   const std::string children = read_file("/proc/" + std::to_string(batch.pid()) + "/task/" +
                                          std::to_string(batch.pid()) + "/children");
   std::vector<pid_t> started = pids_in(tmp.path() / "pids");

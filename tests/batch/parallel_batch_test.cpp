@@ -16,6 +16,7 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::have_parallel;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::velmo_command;
@@ -44,16 +45,6 @@ int joblog_rows(const fs::path& out) {
   int n = -1;
   while (std::getline(in, line)) ++n;
   return n;
-}
-
-bool have_parallel() {
-  try {
-    ProcessOptions o;
-    o.capture = o.capture_error = true;
-    return run_process({"parallel", "--version"}, o).status == 0;
-  } catch (...) {
-    return false;
-  }
 }
 
 TEST(ParallelBatch, FailureResumeAndSummary) {

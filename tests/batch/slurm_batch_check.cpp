@@ -17,14 +17,11 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::contains;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::velmo_command;
 using test_support::write_file;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(SlurmBatch, DryRunWaitFailureAndResume) {
   if (!std::getenv("SLURM_CONF")) GTEST_SKIP() << "no Slurm: run under scripts/slurm-local";
