@@ -3,10 +3,13 @@
 //
 // Each run is one `velmo batch task`, which runs `velmo run SCENARIO --out
 // OUT/NAME --threads T --import-cache OUT/.batch/import-cache` (and `--keep K` with
-// --keep; the cache of imported records shared by the study's runs), keeps what it printed in OUT/.batch/logs/NAME.log and,
-// when the run did not finish, writes OUT/NAME/error.txt (the exit status and
-// that output) and exits with 1. A task first removes the error.txt of an
-// earlier attempt, so that a rerun starts from what `velmo run` itself left.
+// --keep; the cache of imported records shared by the study's runs), keeps what it
+// printed in OUT/.batch/logs/NAME.log and, when the run did not finish, writes
+// OUT/NAME/error.txt (the exit status and velmo run's error, then that output) and
+// exits with 1; a run stopped by a signal (to the task or to the run) gets the
+// error.txt of an interrupted run (scenario_list.h) and the task exits with 128 + N.
+// A task first removes the error.txt of an earlier attempt, so that a rerun starts
+// from what `velmo run` itself left. velmo run gets SIGTERM if the task ends first.
 //
 // GNU parallel, run in OUT/.batch: `parallel --joblog joblog --jobs K --quote sh -c
 // 'exec "$VELMO_BATCH_PROGRAM" batch task --out "$VELMO_BATCH_OUT" --list

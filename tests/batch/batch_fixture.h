@@ -206,4 +206,11 @@ superposition = 2
   return s + "\n[output]\nreport = false\n";
 }
 
+// Three one-site scenarios in `dir` (tiny_scenario(1) at rupture velocities 2.6, 2.8
+// and 3.0 km/s, tiny-001 to tiny-003) by velmo vary; its result.
+inline ProcessResult tiny_study(const TempDir& tmp, const std::string& dir) {
+  write_file(tmp.path() / "tiny.toml", tiny_scenario(1));
+  return velmo_command({"vary", tmp / "tiny.toml", "-o", dir, "--rupture-velocity", "2.6:3.0:3"});
+}
+
 }  // namespace velmo::test_support

@@ -240,10 +240,8 @@ TEST(BatchSafety, AnInterruptedBatchSaysSoOnceAndItsRunsAreToBeResumed) {
 TEST(BatchSafety, ResumeDecidesFromEachRunJson) {
   if (!have_parallel()) GTEST_SKIP() << "GNU parallel is not installed";
   TempDir tmp;
-  write_file(tmp.path() / "tiny.toml", test_support::tiny_scenario(1));
   const std::string dir = tmp / "scenarios", out = tmp / "out";
-  ProcessResult r =
-      velmo_command({"vary", tmp / "tiny.toml", "-o", dir, "--rupture-velocity", "2.6:3.0:3"});
+  ProcessResult r = test_support::tiny_study(tmp, dir);
   ASSERT_EQ(r.status, 0) << r.output;
   const std::vector<std::string> run = {"batch", "run", dir, "--engine", "parallel", "--out", out, "--jobs", "3"};
   r = velmo_command(run);
