@@ -1,7 +1,10 @@
 #include "batch/batch_run.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <filesystem>
@@ -404,8 +407,33 @@ void refuse_while_job_runs(const BatchRunOptions& o, const fs::path& batch) {
   fs::remove(file, ec);
 }
 
+// OUT/.batch/running, locked by a batch for its runs: a batch on GNU parallel hands it
+// down to parallel and everything that starts (the tasks, their runs), so that after
+// the batch itself was killed its runs, while they end, keep the next batch out.
+class RunsLock {
+ public:
+  RunsLock(const fs::path& file, const std::string& out) {
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw system_failure(file.string(), "open the lock file", errno);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    const int error = errno;
+    ::close(fd_);
+    if (error != EWOULDBLOCK) throw system_failure(file.string(), "lock", error);
+    throw ToolError(out + ": runs of an earlier batch are still ending; nothing written (the " +
+                    "same command again once they have)");
+  }
+  ~RunsLock() { ::close(fd_); }
+  RunsLock(const RunsLock&) = delete;
+  RunsLock& operator=(const RunsLock&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 int run_on_parallel(BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
-                    const std::vector<int>& todo, const fs::path& batch, const std::string& velmo) {
+                    const std::vector<int>& todo, const fs::path& batch, const std::string& velmo,
+                    const RunsLock& runs_lock) {
   std::string todo_text;
   std::vector<std::string> names;
   for (int i : todo) {
@@ -429,6 +457,7 @@ int run_on_parallel(BatchRunOptions& o, const std::vector<BatchScenario>& scenar
   po.pass_signals = true;
   po.end_with_parent = true;
   po.environment = parallel_environment(o, velmo);
+  po.inherited_fds = {runs_lock.fd()};
   StudyProgress progress(std::cout, ::isatty(STDOUT_FILENO) == 1, batch / "joblog", names,
                          static_cast<int>(todo.size()));
   // After an interruption the runs end as stopped; the one line that says so is the
@@ -540,6 +569,7 @@ int batch_run_main(const std::vector<std::string>& args) {
     }
     fs::create_directories(batch / "logs", ec);
     if (ec) throw system_failure(batch.string(), "create the directory", ec.value());
+    const RunsLock runs_lock(batch / "running", o.out);
     write_file_atomically(list_file.string(), scenario_list_text(scenarios));
     const std::string velmo = o.velmo.empty() ? self_executable() : o.velmo;
     const bool parallel = o.engine == "parallel";
@@ -549,7 +579,7 @@ int batch_run_main(const std::vector<std::string>& args) {
                 << (parallel ? "run" : "submit") << "\n";
       return 0;
     }
-    return parallel ? run_on_parallel(o, scenarios, todo, batch, velmo)
+    return parallel ? run_on_parallel(o, scenarios, todo, batch, velmo, runs_lock)
                     : run_on_slurm(o, scenarios, todo, batch, velmo);
   });
 }

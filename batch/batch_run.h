@@ -23,7 +23,8 @@
 // is given. parallel ends with velmo batch run, however that ends (SIGTERM to it,
 // which stops its runs).
 //
-// A batch holds OUT's lock (output_lock.h) from its start to its end; a Slurm
+// A batch holds OUT's lock (output_lock.h) from its start to its end, and the lock
+// OUT/.batch/running, which on GNU parallel everything it starts holds too; a Slurm
 // submission leaves the job's number in OUT/.batch/job, and a batch into that OUT is
 // refused while the job is in Slurm's queue.
 //

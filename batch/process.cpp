@@ -71,6 +71,8 @@ std::vector<char*> pointers(const std::vector<std::string>& texts) {
     if (::dup2(capture_fd, 1) < 0) fail();
     if (o.capture_error && ::dup2(capture_fd, 2) < 0) fail();
   }
+  for (int fd : o.inherited_fds)
+    if (::fcntl(fd, F_SETFD, 0) != 0) fail();
   if (!o.directory.empty() && ::chdir(o.directory.c_str()) != 0) fail();
   ::execvpe(args[0], args, env);
   fail();

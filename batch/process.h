@@ -23,6 +23,8 @@ struct ProcessOptions {
   // The child gets SIGTERM when this process ends, however it ends (SIGKILL too), so
   // that nothing it started keeps running without it.
   bool end_with_parent = false;
+  // Descriptors of ours kept open in the child (and so in what it starts).
+  std::vector<int> inherited_fds;
   // "NAME=VALUE" entries added to (or replacing those of) our environment.
   std::vector<std::string> environment;
   // Called about twice a second while the child runs (not with capture), and once

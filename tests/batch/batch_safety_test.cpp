@@ -95,10 +95,12 @@ std::vector<pid_t> pids_in(const fs::path& file) {
   return pids;
 }
 
-// A stand-in for velmo that a batch starts as its task: it notes its pid and sleeps.
+// A stand-in for velmo that a batch starts as its task: it notes its pid and sleeps;
+// as a run does, it ends a while (a second) after SIGTERM.
 fs::path sleeping_velmo(const fs::path& dir) {
   const fs::path p = dir / "sleeping-velmo";
-  make_program(p, "#!/bin/sh\necho $$ >> '" + (dir / "pids").string() + "'\nexec sleep 60\n");
+  make_program(p, "#!/bin/sh\necho $$ >> '" + (dir / "pids").string() +
+                      "'\nsleep 60 & trap 'kill $!; sleep 1; exit 143' TERM\nwait\n");
   return p;
 }
 
@@ -173,7 +175,8 @@ TEST(BatchSafety, OneBatchAtATimeInAnOut) {
   EXPECT_EQ(started->wait(), 128 + SIGTERM) << first.output();
 }
 
-// Killed (SIGKILL), a batch takes GNU parallel and its runs with it.
+// Killed (SIGKILL), a batch takes GNU parallel and its runs with it; while they end,
+// the next batch into that OUT is refused.
 TEST(BatchSafety, ParallelAndItsRunsEndWithAKilledBatch) {
   if (!have_parallel()) GTEST_SKIP() << "GNU parallel is not installed";
   TempDir tmp;
@@ -188,8 +191,17 @@ TEST(BatchSafety, ParallelAndItsRunsEndWithAKilledBatch) {
   started.push_back(parallel);
   ::kill(batch.pid(), SIGKILL);
   EXPECT_EQ(batch.wait(), 128 + SIGKILL);
+  const fs::path out = tmp.path() / "out";
+  const std::vector<std::string> resume = {"batch", "run", tmp / "sc", "--engine", "parallel",
+                                           "--out", out.string(), "--resume", "--velmo", "/bin/true"};
+  ProcessResult r = velmo_command(resume);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "velmo batch run: " + out.string() + ": runs of an earlier batch are still "
+                          "ending; nothing written (the same command again once they have)\n");
   for (pid_t p : started) EXPECT_TRUE(wait_for([&] { return ended(p); }, 150)) << "pid " << p;
   EXPECT_EQ(pids_in(tmp.path() / "pids").size(), 2u);  // and no third run started
+  r = velmo_command(resume);
+  EXPECT_TRUE(contains(r.output, "velmo batch: 0 of 3 runs finished")) << r.output;
 }
 
 // Ctrl-C: the interruption's line alone; the runs it stopped are interrupted, to be
