@@ -72,8 +72,15 @@ std::vector<BatchScenario> read_scenario_list(const fs::path& file) {
   std::vector<BatchScenario> list;
   std::ifstream in(file);
   std::string line;
-  while (std::getline(in, line))
-    if (!line.empty()) list.push_back({line, scenario_name(line)});
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (line.empty()) continue;
+    BatchScenario s{line, scenario_name(line)};
+    // What batch run writes names a folder of OUT; anything else would lead out of it.
+    if (s.name.empty() || s.name[0] == '.')
+      throw ToolError(file.string() + ":" + std::to_string(n) + ": " + quoted_value(s.name) +
+                      ": not the name of a run");
+    list.push_back(std::move(s));
+  }
   return list;
 }
 

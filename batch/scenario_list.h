@@ -24,7 +24,8 @@ struct BatchScenario {
 // that OUT cannot hold (starting with "." or "summary") or a path with a line break.
 std::vector<BatchScenario> list_scenarios(const std::string& dir_or_list);
 
-// Reads OUT/.batch/scenarios.txt (empty when absent).
+// Reads OUT/.batch/scenarios.txt (empty when absent); throws ToolError naming the
+// line where a name is no run's (empty, or starting with ".").
 std::vector<BatchScenario> read_scenario_list(const std::filesystem::path& file);
 std::string scenario_list_text(const std::vector<BatchScenario>& scenarios);
 

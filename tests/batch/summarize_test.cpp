@@ -153,6 +153,13 @@ TEST(Summarize, OnlyTheRunsOfTheBatchsList) {
   EXPECT_EQ(r.out, "velmo batch summarize: 1 runs finished, 0 not; " +
                        (out / "summary" / "index.html").string() + "\n");
   EXPECT_EQ(read_file(out / "summary" / "runs.csv"), "run,status,detail\nmine,finished,\n");
+
+  // A list changed by hand to lead out of OUT.
+  write_file(out / ".batch" / "scenarios.txt", "/s/mine.toml\n/s/..\n");
+  const auto refused = run_quietly([&] { return batch_main({"summarize", out.string()}); });
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "velmo batch summarize: " + (out / ".batch" / "scenarios.txt").string() +
+                             ":2: \"..\": not the name of a run\n");
 }
 
 }  // namespace
