@@ -136,7 +136,9 @@ std::optional<BatchRunOptions> parse_batch_run_options(const std::vector<std::st
            "each run's thread count; default: the processors / K (parallel), the task's CPUs "
            "(slurm)");
   cli.text("--hosts", o.hosts, "FILE", "parallel: the hosts to run on (parallel's --sshloginfile)");
-  cli.flag("--resume", o.resume, "rerun only what did not finish");
+  cli.flag("--resume", o.resume,
+           "rerun only the scenarios whose run.json does not say finished (more may be "
+           "added at the list's end)");
   cli.text("--cpus-per-task", cpus, "C", "slurm: CPUs per task (default 1)");
   cli.texts("--sbatch-arg", o.sbatch_args, "ARG",
             "slurm: one more #SBATCH line, such as --partition=NAME; repeatable");
@@ -538,8 +540,9 @@ int run_on_slurm(const BatchRunOptions& o, const std::vector<BatchScenario>& sce
     if (c.status != 0)
       std::cout << "velmo batch: job " << job << " could not be cancelled (scancel: "
                 << one_line(failure_line(c.output)) << "); it runs on: scancel " << job << '\n';
-    stop_if_interrupted("job " + job + " cancelled; the runs that did not finish are rerun by " +
-                        "the same command with --resume once it has left the queue");
+    stop_if_interrupted("job " + job + (c.status == 0 ? " cancelled" : " not cancelled") +
+                        "; the runs that did not finish are rerun by the same command with " +
+                        "--resume once it has left the queue");
   }
   fs::remove(job_file(batch), ec);
   return report_runs(o, scenarios, indices) > 0 ? 1 : 0;
