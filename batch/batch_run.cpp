@@ -435,7 +435,7 @@ class RunsLock {
 
 int run_on_parallel(BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
                     const std::vector<int>& todo, const fs::path& batch, const std::string& velmo,
-                    const RunsLock& runs_lock) {
+                    const std::string& hosts, const RunsLock& runs_lock) {
   std::string todo_text;
   std::vector<std::string> names;
   for (int i : todo) {
@@ -443,11 +443,7 @@ int run_on_parallel(BatchRunOptions& o, const std::vector<BatchScenario>& scenar
     names.push_back(scenarios[static_cast<std::size_t>(i - 1)].name);
   }
   write_file_atomically((batch / "todo.txt").string(), todo_text);
-  if (!o.hosts.empty()) {
-    std::ifstream hosts(o.hosts, std::ios::binary);
-    if (!hosts) throw ToolError(o.hosts + ": cannot be read");
-    write_file_atomically((batch / "hosts").string(), read_text(o.hosts));
-  }
+  if (!o.hosts.empty()) write_file_atomically((batch / "hosts").string(), hosts);
   std::error_code ec;
   fs::remove(batch / "joblog", ec);  // this attempt's runs alone
 
@@ -556,11 +552,17 @@ int batch_run_main(const std::vector<std::string>& args) {
     if (!options) return 0;
     BatchRunOptions o = *options;
     const std::vector<BatchScenario> scenarios = list_scenarios(o.source);
+    std::error_code ec;
+    std::string hosts;  // --hosts FILE's text, copied for parallel
+    if (!o.hosts.empty()) {
+      if (!fs::is_regular_file(o.hosts, ec) || !std::ifstream(o.hosts))
+        throw ToolError(o.hosts + ": not a readable file; nothing written");
+      hosts = read_text(o.hosts);
+    }
     o.out = fs::absolute(o.out).lexically_normal().string();
     if (o.out.size() > 1 && o.out.back() == '/') o.out.pop_back();
     const OutputLock lock(o.out);  // one batch at a time in OUT, from here to its end
     const fs::path batch = fs::path(o.out) / ".batch";
-    std::error_code ec;
     if (fs::exists(o.out, ec) && !fs::is_directory(o.out, ec))
       throw ToolError(o.out + ": not a directory");
     if (fs::is_directory(o.out, ec) && !fs::is_empty(o.out, ec) && !fs::is_directory(batch, ec))
@@ -582,7 +584,7 @@ int batch_run_main(const std::vector<std::string>& args) {
                 << (parallel ? "run" : "submit") << "\n";
       return 0;
     }
-    return parallel ? run_on_parallel(o, scenarios, todo, batch, velmo, runs_lock)
+    return parallel ? run_on_parallel(o, scenarios, todo, batch, velmo, hosts, runs_lock)
                     : run_on_slurm(o, scenarios, todo, batch, velmo);
   });
 }
