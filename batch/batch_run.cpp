@@ -282,7 +282,8 @@ int batch_task_main(const std::vector<std::string>& args) {
 
     ProcessOptions po;
     po.output_file = log.string();
-    po.pass_signals = true;
+    // In the task's process group, velmo run gets the signals of parallel (which signals
+    // the group) and of Slurm (every process of the job) once, as the task does.
     po.end_with_parent = true;
     std::vector<std::string> run = {velmo, "run", scenario, "--out", dir.string(), "--threads", threads};
     if (!keep.empty()) run.insert(run.end(), {"--keep", keep});
