@@ -1,8 +1,12 @@
 #include "batch/batch_run.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +21,7 @@
 #include "tool/tool_error.h"
 #include "tool/atomic_file.h"
 #include "tool/marked_directory.h"
+#include "tool/output_lock.h"
 #include "batch/option_value.h"
 #include "batch/process.h"
 #include "batch/study_progress.h"
@@ -42,9 +47,20 @@ std::string read_text(const fs::path& p) {
   return s.str();
 }
 
+constexpr std::string_view kRunPrefix = "velmo run: ";
+
+// A line of velmo run's that tells how it goes, not what went wrong: a site done, a
+// warning.
+bool progress_or_warning(const std::string& line) {
+  if (line.starts_with("velmo run: warning: ")) return true;
+  return line.starts_with("velmo run: site ") && line.find(" done (elapsed ") != std::string::npos &&
+         line.find('/') != std::string::npos;
+}
+
 // The line of a failed run's output that says what went wrong: the first problem of a
 // refused scenario (the lines before "velmo run: N problems in …; nothing written"
-// that are not velmo run's own), else the last line.
+// that are not velmo run's own), else velmo run's last error line (after "velmo run: "),
+// else the last line.
 std::string failure_line(const std::string& output) {
   std::vector<std::string> lines;
   std::istringstream in(output);
@@ -55,8 +71,17 @@ std::string failure_line(const std::string& output) {
   if (lines.empty()) return "";
   if (lines.back().ends_with("; nothing written") && lines.back().find(" problem") != std::string::npos)
     for (const std::string& line : lines)
-      if (!line.starts_with("velmo run: ")) return line;
+      if (!line.starts_with(kRunPrefix)) return line;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->starts_with(kRunPrefix) && !progress_or_warning(*it)) return it->substr(kRunPrefix.size());
   return lines.back();
+}
+
+// Whether a status is that of a program ended by (or stopping at) SIGINT, SIGTERM or
+// SIGHUP.
+bool interrupted_status(int status) {
+  return status == kExitSignalBase + SIGINT || status == kExitSignalBase + SIGTERM ||
+         status == kExitSignalBase + SIGHUP;
 }
 
 }  // namespace
@@ -111,7 +136,9 @@ std::optional<BatchRunOptions> parse_batch_run_options(const std::vector<std::st
            "each run's thread count; default: the processors / K (parallel), the task's CPUs "
            "(slurm)");
   cli.text("--hosts", o.hosts, "FILE", "parallel: the hosts to run on (parallel's --sshloginfile)");
-  cli.flag("--resume", o.resume, "rerun only what did not finish");
+  cli.flag("--resume", o.resume,
+           "rerun only the scenarios whose run.json does not say finished (more may be "
+           "added at the list's end)");
   cli.text("--cpus-per-task", cpus, "C", "slurm: CPUs per task (default 1)");
   cli.texts("--sbatch-arg", o.sbatch_args, "ARG",
             "slurm: one more #SBATCH line, such as --partition=NAME; repeatable");
@@ -149,21 +176,30 @@ void check_batch_run_options(const BatchRunOptions& o) {
   if (o.engine == "slurm" && !o.hosts.empty()) throw ToolError("--hosts is for --engine parallel");
 }
 
-std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::string& velmo,
-                                          int threads) {
-  const fs::path batch = fs::path(o.out) / ".batch";
-  std::vector<std::string> cmd = {"parallel", "--joblog", (batch / "joblog").string()};
-  if (o.resume) cmd.push_back("--resume-failed");
-  cmd.insert(cmd.end(), {"--jobs", std::to_string(o.jobs), "--halt", "never"});
+std::vector<std::string> parallel_command(const BatchRunOptions& o, int threads) {
+  // Every name given to parallel is one of ours, relative to OUT/.batch where it runs;
+  // the user's paths reach the task through the environment (parallel_environment).
+  std::vector<std::string> cmd = {"parallel", "--joblog", "joblog", "--jobs",
+                                  std::to_string(o.jobs), "--halt", "never"};
   // A stopped batch gives each running velmo run one SIGTERM and time to remove its
   // temporary directory before anything harder.
   cmd.insert(cmd.end(), {"--termseq", "TERM,60000,KILL,25"});
-  if (!o.hosts.empty()) cmd.insert(cmd.end(), {"--sshloginfile", o.hosts});
-  cmd.insert(cmd.end(), {"--quote", velmo, "batch", "task", "--out", o.out, "--threads",
-                         std::to_string(threads)});
+  if (!o.hosts.empty())
+    cmd.insert(cmd.end(), {"--sshloginfile", "hosts", "--env", kBatchProgramVariable, "--env",
+                           kBatchOutVariable});
+  cmd.insert(cmd.end(), {"--quote", "sh", "-c",
+                         std::string("exec \"$") + kBatchProgramVariable +
+                             "\" batch task --out \"$" + kBatchOutVariable + "\" --list \"$" +
+                             kBatchOutVariable + "/.batch/scenarios.txt\" \"$@\"",
+                         "velmo-batch-task", "--threads", std::to_string(threads)});
   if (!o.keep.empty()) cmd.insert(cmd.end(), {"--keep", o.keep});
-  cmd.insert(cmd.end(), {"--", "{}", "::::", (batch / "scenarios.txt").string()});
+  cmd.insert(cmd.end(), {"--index", "{}", "::::", "todo.txt"});
   return cmd;
+}
+
+std::vector<std::string> parallel_environment(const BatchRunOptions& o, const std::string& velmo) {
+  return {std::string(kBatchProgramVariable) + "=" + velmo,
+          std::string(kBatchOutVariable) + "=" + o.out};
 }
 
 std::string array_option(const std::vector<int>& indices, int max_running) {
@@ -246,6 +282,9 @@ int batch_task_main(const std::vector<std::string>& args) {
 
     ProcessOptions po;
     po.output_file = log.string();
+    // In the task's process group, velmo run gets the signals of parallel (which signals
+    // the group) and of Slurm (every process of the job) once, as the task does.
+    po.end_with_parent = true;
     std::vector<std::string> run = {velmo, "run", scenario, "--out", dir.string(), "--threads", threads};
     if (!keep.empty()) run.insert(run.end(), {"--keep", keep});
     // The study's runs share one cache of imported records.
@@ -255,6 +294,17 @@ int batch_task_main(const std::vector<std::string>& args) {
     if (r.status == 0 && status.state == RunState::Finished) return 0;
 
     const std::string output = read_text(log);
+    fs::create_directories(dir, ec);
+    if (ec) throw system_failure(dir.string(), "create the directory", ec.value());
+    if (interruption_signal() != 0 || interrupted_status(r.status)) {
+      // Stopped by a signal (the batch's, or Slurm's at a time limit): not a failure of
+      // the run; the next --resume runs it again.
+      const int signal = interruption_signal() != 0 ? interruption_signal() : r.status - kExitSignalBase;
+      write_file_atomically((dir / "error.txt").string(),
+                            kInterruptedLine + signal_name(signal) +
+                                "; to be resumed (--resume runs it again)\n" + output);
+      return kExitSignalBase + signal;
+    }
     std::string error = "velmo run exited with status " + std::to_string(r.status);
     if (status.state == RunState::Stopped) {
       error += ": stopped: " + status.detail;
@@ -262,8 +312,6 @@ int batch_task_main(const std::vector<std::string>& args) {
       error += ": " + line;
     }
     error += "\n" + output;
-    fs::create_directories(dir, ec);
-    if (ec) throw system_failure(dir.string(), "create the directory", ec.value());
     write_file_atomically((dir / "error.txt").string(), error);
     return 1;
   });
@@ -271,12 +319,22 @@ int batch_task_main(const std::vector<std::string>& args) {
 
 namespace {
 
-// The runs a study starts: all, or with --resume those without a finished run.
-int runs_to_do(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios) {
-  int n = 0;
-  for (const BatchScenario& s : scenarios)
-    n += !o.resume || run_status(fs::path(o.out) / s.name).state != RunState::Finished;
-  return n;
+// The indices (from 1) of the runs a study starts: all, or with --resume those whose
+// run.json does not say finished.
+std::vector<int> runs_to_do(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios) {
+  std::vector<int> todo;
+  for (std::size_t i = 0; i < scenarios.size(); ++i)
+    if (!o.resume || run_status(fs::path(o.out) / scenarios[i].name).state != RunState::Finished)
+      todo.push_back(static_cast<int>(i + 1));
+  return todo;
+}
+
+// The file that says why a run did not finish, where there is one.
+std::string evidence_of(const fs::path& dir) {
+  std::error_code ec;
+  for (const char* name : {"error.txt", "run.json"})
+    if (fs::exists(dir / name, ec)) return (dir / name).string();
+  return "";
 }
 
 // One line per scenario that did not finish; the number of them.
@@ -289,14 +347,202 @@ int report_runs(const BatchRunOptions& o, const std::vector<BatchScenario>& scen
     const RunStatus st = run_status(dir);
     if (st.state == RunState::Finished) continue;
     ++failed;
-    std::cout << "velmo batch: " << s.name << ": " << state_name(st.state);
-    if (!st.detail.empty()) std::cout << ": " << st.detail;
-    if (st.state != RunState::Missing) std::cout << " (" << (dir / "error.txt").string() << ")";
+    std::cout << "velmo batch: " << s.name << ": " << status_text(st);
+    if (const std::string file = evidence_of(dir); !file.empty()) std::cout << " (" << file << ")";
     std::cout << '\n';
   }
   std::cout << "velmo batch: " << indices.size() - static_cast<std::size_t>(failed) << " of "
             << indices.size() << " runs finished in " << o.out << '\n';
   return failed;
+}
+
+// An existing OUT holds the runs of one batch: without --resume the same scenarios,
+// with --resume the same followed by any added at the end.
+void check_same_batch(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
+                      const fs::path& list_file) {
+  const std::vector<BatchScenario> before = read_scenario_list(list_file);
+  if (before.empty()) return;
+  bool same = o.resume ? before.size() <= scenarios.size() : before.size() == scenarios.size();
+  for (std::size_t i = 0; same && i < before.size(); ++i) same = before[i].file == scenarios[i].file;
+  if (same) return;
+  throw ToolError(o.out + ": holds the runs of other scenarios (" + list_file.string() + ")" +
+                  (o.resume ? "; --resume may only add scenarios at the end of the list"
+                            : "; run into a new OUT, or add --resume to add scenarios at the end") +
+                  "; nothing written");
+}
+
+// OUT/.batch/job: the Slurm job of the last submission into OUT.
+fs::path job_file(const fs::path& batch) { return batch / "job"; }
+
+// Refuses while the job of an earlier submission into OUT is in Slurm's queue, so that
+// no scenario runs twice at once; forgets a job that has ended.
+void refuse_while_job_runs(const BatchRunOptions& o, const fs::path& batch) {
+  const fs::path file = job_file(batch);
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(file, ec);
+  if (!fs::exists(st)) return;
+  if (!fs::is_regular_file(st)) throw ToolError(file.string() + ": not a regular file");
+  std::string job = read_text(file);
+  job = job.substr(0, job.find_first_of("\r\n"));
+  if (job.empty() || job.size() > 20 || job.find_first_not_of("0123456789") != std::string::npos)
+    throw ToolError(file.string() + ": a Slurm job number was expected on its first line");
+  ProcessOptions po;
+  po.capture = po.capture_error = true;
+  ProcessResult r;
+  try {
+    r = run_process({"squeue", "--noheader", "--jobs", job, "--format", "%i"}, po);
+  } catch (const ToolError& e) {
+    throw ToolError(o.out + ": Slurm job " + job + " of an earlier submission may still run (" +
+                        e.what() + "); when it has ended, remove " + file.string(),
+                    kExitFailed);
+  }
+  const bool listed = r.status == 0 && r.output.find_first_not_of(" \t\r\n") != std::string::npos;
+  const bool ended = (r.status == 0 && !listed) || r.output.find("Invalid job id") != std::string::npos;
+  if (listed)
+    throw ToolError(o.out + ": Slurm job " + job + " is still running runs of this batch; wait " +
+                    "for its end (squeue --jobs " + job + ") or cancel it (scancel " + job +
+                    "); nothing written");
+  if (!ended)
+    throw ToolError(o.out + ": cannot tell whether Slurm job " + job + " still runs (squeue: " +
+                        one_line(failure_line(r.output)) + "); when it has ended, remove " +
+                        file.string(),
+                    kExitFailed);
+  fs::remove(file, ec);
+}
+
+// OUT/.batch/running, locked by a batch for its runs: a batch on GNU parallel hands it
+// down to parallel and everything that starts (the tasks, their runs), so that after
+// the batch itself was killed its runs, while they end, keep the next batch out.
+class RunsLock {
+ public:
+  RunsLock(const fs::path& file, const std::string& out) {
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw system_failure(file.string(), "open the lock file", errno);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    const int error = errno;
+    ::close(fd_);
+    if (error != EWOULDBLOCK) throw system_failure(file.string(), "lock", error);
+    throw ToolError(out + ": runs of an earlier batch are still ending; nothing written (the " +
+                    "same command again once they have)");
+  }
+  ~RunsLock() { ::close(fd_); }
+  RunsLock(const RunsLock&) = delete;
+  RunsLock& operator=(const RunsLock&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+int run_on_parallel(BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
+                    const std::vector<int>& todo, const fs::path& batch, const std::string& velmo,
+                    const std::string& hosts, const RunsLock& runs_lock) {
+  std::string todo_text;
+  std::vector<std::string> names;
+  for (int i : todo) {
+    todo_text += std::to_string(i) + "\n";
+    names.push_back(scenarios[static_cast<std::size_t>(i - 1)].name);
+  }
+  write_file_atomically((batch / "todo.txt").string(), todo_text);
+  if (!o.hosts.empty()) write_file_atomically((batch / "hosts").string(), hosts);
+  std::error_code ec;
+  fs::remove(batch / "joblog", ec);  // this attempt's runs alone
+
+  const int processors = available_processors();
+  if (o.jobs == 0) o.jobs = processors;
+  const int threads = o.threads > 0 ? o.threads : std::max(1, processors / o.jobs);
+  ProcessOptions po;
+  po.directory = batch.string();
+  po.pass_signals = true;
+  po.end_with_parent = true;
+  po.environment = parallel_environment(o, velmo);
+  po.inherited_fds = {runs_lock.fd()};
+  StudyProgress progress(std::cout, ::isatty(STDOUT_FILENO) == 1, batch / "joblog", names,
+                         static_cast<int>(todo.size()));
+  // After an interruption the runs end as stopped; the one line that says so is the
+  // interruption's.
+  po.while_running = [&] {
+    if (interruption_signal() == 0) progress.poll();
+  };
+  const ProcessResult r = run_process(parallel_command(o, threads), po);
+  if (interruption_signal() == 0)
+    progress.finish();
+  else
+    progress.stop();
+  stop_if_interrupted("the runs that did not finish are rerun by the same command with --resume");
+  if (r.status == 127 || r.status > 101)
+    std::cout << "velmo batch: parallel ended with status " << r.status << '\n';
+  std::vector<int> all;
+  for (std::size_t i = 1; i <= scenarios.size(); ++i) all.push_back(static_cast<int>(i));
+  return report_runs(o, scenarios, all) > 0 ? 1 : 0;
+}
+
+// The job's number from sbatch --parsable ("JOB" or "JOB;CLUSTER" on its first line),
+// or "" before that line is complete.
+std::string job_number(const std::string& output) {
+  const std::size_t end = output.find('\n');
+  if (end == std::string::npos) return "";
+  return output.substr(0, std::min(end, output.find(';')));
+}
+
+int run_on_slurm(const BatchRunOptions& o, const std::vector<BatchScenario>& scenarios,
+                 const std::vector<int>& indices, const fs::path& batch, const std::string& velmo) {
+  std::error_code ec;
+  fs::create_directories(batch / "slurm", ec);
+  if (ec) throw system_failure((batch / "slurm").string(), "create the directory", ec.value());
+  write_file_atomically((batch / "batch.sbatch").string(), slurm_script(o, velmo, indices));
+  if (o.dry_run) {
+    std::cout << "velmo batch: " << (batch / "batch.sbatch").string() << " (" << indices.size()
+              << " tasks); submit with: cd " << shell_quote(batch.string())
+              << " && sbatch batch.sbatch\n";
+    return 0;
+  }
+  std::vector<std::string> cmd = {"sbatch", "--parsable"};
+  if (o.wait) cmd.push_back("--wait");
+  cmd.push_back("batch.sbatch");
+  ProcessOptions po;
+  po.directory = batch.string();
+  po.capture = true;
+  po.pass_signals = true;
+  po.end_with_parent = true;
+  // The job's number is kept as soon as sbatch says it (with --wait, long before it ends).
+  std::string job;
+  po.on_output = [&](const std::string& output) {
+    if (!job.empty()) return;
+    job = job_number(output);
+    if (!job.empty()) write_file_atomically(job_file(batch).string(), job + "\n");
+  };
+  const ProcessResult r = run_process(cmd, po);
+  if (job.empty())
+    throw ToolError("sbatch: no job submitted (status " + std::to_string(r.status) + ")",
+                    kExitFailed);
+  if (!o.wait || interruption_signal() == 0)
+    std::cout << "velmo batch: job " << job << ", " << indices.size() << " tasks\n";
+  if (!o.wait) {
+    std::cout << "velmo batch: when it has ended, the same command with --resume resubmits "
+                 "what did not finish\n";
+    return 0;
+  }
+  if (interruption_signal() != 0) {
+    // sbatch --wait ends at the signal; the job would run on without us.
+    ProcessOptions quiet;
+    quiet.capture = quiet.capture_error = true;
+    ProcessResult c;
+    try {
+      c = run_process({"scancel", job}, quiet);
+    } catch (const ToolError& e) {
+      c.status = 127;
+      c.output = e.what();
+    }
+    if (c.status != 0)
+      std::cout << "velmo batch: job " << job << " could not be cancelled (scancel: "
+                << one_line(failure_line(c.output)) << "); it runs on: scancel " << job << '\n';
+    stop_if_interrupted("job " + job + (c.status == 0 ? " cancelled" : " not cancelled") +
+                        "; the runs that did not finish are rerun by the same command with " +
+                        "--resume once it has left the queue");
+  }
+  fs::remove(job_file(batch), ec);
+  return report_runs(o, scenarios, indices) > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -307,91 +553,40 @@ int batch_run_main(const std::vector<std::string>& args) {
     if (!options) return 0;
     BatchRunOptions o = *options;
     const std::vector<BatchScenario> scenarios = list_scenarios(o.source);
-    o.out = fs::absolute(o.out).lexically_normal().string();
-    const fs::path batch = fs::path(o.out) / ".batch";
     std::error_code ec;
+    std::string hosts;  // --hosts FILE's text, copied for parallel
+    if (!o.hosts.empty()) {
+      if (!fs::is_regular_file(o.hosts, ec) || !std::ifstream(o.hosts))
+        throw ToolError(o.hosts + ": not a readable file; nothing written");
+      hosts = read_text(o.hosts);
+    }
+    o.out = fs::absolute(o.out).lexically_normal().string();
+    if (o.out.size() > 1 && o.out.back() == '/') o.out.pop_back();
+    const OutputLock lock(o.out);  // one batch at a time in OUT, from here to its end
+    const fs::path batch = fs::path(o.out) / ".batch";
     if (fs::exists(o.out, ec) && !fs::is_directory(o.out, ec))
       throw ToolError(o.out + ": not a directory");
     if (fs::is_directory(o.out, ec) && !fs::is_empty(o.out, ec) && !fs::is_directory(batch, ec))
       throw ToolError(o.out + ": exists and is not the output of a batch; nothing written");
+    const fs::path list_file = batch / "scenarios.txt";
+    if (fs::is_directory(batch, ec)) {
+      refuse_while_job_runs(o, batch);
+      check_same_batch(o, scenarios, list_file);
+    }
     fs::create_directories(batch / "logs", ec);
     if (ec) throw system_failure(batch.string(), "create the directory", ec.value());
-
-    const fs::path list_file = batch / "scenarios.txt";
-    if (o.resume) {
-      const std::vector<BatchScenario> before = read_scenario_list(list_file);
-      bool prefix = before.size() <= scenarios.size();
-      for (std::size_t i = 0; prefix && i < before.size(); ++i)
-        prefix = before[i].file == scenarios[i].file;
-      if (!prefix)
-        throw ToolError(list_file.string() + ": the batch's scenarios are not those of the run " +
-                         "resumed; run into a new OUT instead");
-    }
+    const RunsLock runs_lock(batch / "running", o.out);
     write_file_atomically(list_file.string(), scenario_list_text(scenarios));
     const std::string velmo = o.velmo.empty() ? self_executable() : o.velmo;
-
-    std::vector<int> all;
-    for (std::size_t i = 1; i <= scenarios.size(); ++i) all.push_back(static_cast<int>(i));
-
-    if (o.engine == "parallel") {
-      const int processors = available_processors();
-      if (o.jobs == 0) o.jobs = processors;
-      const int threads = o.threads > 0 ? o.threads : std::max(1, processors / o.jobs);
-      if (!o.resume) fs::remove(batch / "joblog", ec);
-      ProcessOptions po;
-      po.pass_signals = true;
-      std::vector<std::string> names;
-      for (const BatchScenario& s : scenarios) names.push_back(s.name);
-      StudyProgress progress(std::cout, ::isatty(STDOUT_FILENO) == 1, batch / "joblog", names,
-                             runs_to_do(o, scenarios));
-      po.while_running = [&] { progress.poll(); };
-      const ProcessResult r = run_process(parallel_command(o, velmo, threads), po);
-      progress.finish();
-      if (r.status == 127 || r.status > 101)
-        std::cout << "velmo batch: parallel ended with status " << r.status << '\n';
-      stop_if_interrupted("the runs that did not finish are rerun by the same command with --resume");
-      return report_runs(o, scenarios, all) > 0 ? 1 : 0;
-    }
-
-    std::vector<int> indices;
-    for (int i : all)
-      if (!o.resume ||
-          run_status(fs::path(o.out) / scenarios[static_cast<std::size_t>(i - 1)].name).state !=
-              RunState::Finished)
-        indices.push_back(i);
-    if (indices.empty()) {
-      std::cout << "velmo batch: every run has finished; nothing to submit\n";
+    const bool parallel = o.engine == "parallel";
+    const std::vector<int> todo = runs_to_do(o, scenarios);
+    if (todo.empty()) {
+      std::cout << "velmo batch: every run has finished; nothing to "
+                << (parallel ? "run" : "submit") << "\n";
       return 0;
     }
-    fs::create_directories(batch / "slurm", ec);
-    if (ec) throw system_failure((batch / "slurm").string(), "create the directory", ec.value());
-    write_file_atomically((batch / "batch.sbatch").string(), slurm_script(o, velmo, indices));
-    if (o.dry_run) {
-      std::cout << "velmo batch: " << (batch / "batch.sbatch").string() << " (" << indices.size()
-                << " tasks); submit with: cd " << shell_quote(batch.string())
-                << " && sbatch batch.sbatch\n";
-      return 0;
-    }
-    std::vector<std::string> cmd = {"sbatch", "--parsable"};
-    if (o.wait) cmd.push_back("--wait");
-    cmd.push_back("batch.sbatch");
-    ProcessOptions po;
-    po.directory = batch.string();
-    po.capture = true;
-    po.pass_signals = true;
-    const ProcessResult r = run_process(cmd, po);
-    const std::string job = r.output.substr(0, r.output.find_first_of(";\n"));
-    if (job.empty())
-      throw ToolError("sbatch: no job submitted (status " + std::to_string(r.status) + ")",
-                      kExitFailed);
-    std::cout << "velmo batch: job " << job << ", " << indices.size() << " tasks\n";
-    if (!o.wait) {
-      std::cout << "velmo batch: when it has ended, the same command with --resume resubmits "
-                   "what did not finish\n";
-      return 0;
-    }
-    stop_if_interrupted("the runs that did not finish are rerun by the same command with --resume");
-    return report_runs(o, scenarios, indices) > 0 ? 1 : 0;
+    return parallel ? run_on_parallel(o, scenarios, todo, batch, velmo, hosts, runs_lock)
+                    : run_on_slurm(o, scenarios, todo, batch, velmo);
   });
 }
 

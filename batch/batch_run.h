@@ -3,16 +3,30 @@
 //
 // Each run is one `velmo batch task`, which runs `velmo run SCENARIO --out
 // OUT/NAME --threads T --import-cache OUT/.batch/import-cache` (and `--keep K` with
-// --keep; the cache of imported records shared by the study's runs), keeps what it printed in OUT/.batch/logs/NAME.log and,
-// when the run did not finish, writes OUT/NAME/error.txt (the exit status and
-// that output) and exits with 1. A task first removes the error.txt of an
-// earlier attempt, so that a rerun starts from what `velmo run` itself left.
+// --keep; the cache of imported records shared by the study's runs), keeps what it
+// printed in OUT/.batch/logs/NAME.log and, when the run did not finish, writes
+// OUT/NAME/error.txt (the exit status and velmo run's error, then that output) and
+// exits with 1; a run stopped by a signal (to the task or to the run) gets the
+// error.txt of an interrupted run (scenario_list.h) and the task exits with 128 + N.
+// A task first removes the error.txt of an earlier attempt, so that a rerun starts
+// from what `velmo run` itself left. velmo run gets SIGTERM if the task ends first.
 //
-// GNU parallel: `parallel --joblog OUT/.batch/joblog --jobs K --quote VELMO batch
-// task … -- {} :::: OUT/.batch/scenarios.txt` (with --resume: --resume-failed,
-// which reruns the failed jobs and those never started; with --hosts FILE:
-// --sshloginfile FILE). Each run gets --threads = processors / K (at least 1)
-// unless --threads is given.
+// GNU parallel, run in OUT/.batch: `parallel --joblog joblog --jobs K --quote sh -c
+// 'exec "$VELMO_BATCH_PROGRAM" batch task --out "$VELMO_BATCH_OUT" --list
+// "$VELMO_BATCH_OUT/.batch/scenarios.txt" "$@"' velmo-batch-task --threads T --index {}
+// :::: todo.txt`, todo.txt holding the scenario indices to run (with --resume those
+// without a finished run.json, else all). No path of the user's (OUT, the scenarios,
+// the program) is in parallel's command, whose {…} strings it would expand: the
+// program and OUT come in the environment, the scenario by its index, and --hosts
+// FILE is copied to OUT/.batch/hosts (--sshloginfile hosts, with --env for the two
+// variables). Each run gets --threads = processors / K (at least 1) unless --threads
+// is given. parallel ends with velmo batch run, however that ends (SIGTERM to it,
+// which stops its runs).
+//
+// A batch holds OUT's lock (output_lock.h) from its start to its end, and the lock
+// OUT/.batch/running, which on GNU parallel everything it starts holds too; a Slurm
+// submission leaves the job's number in OUT/.batch/job, and a batch into that OUT is
+// refused while the job is in Slurm's queue.
 //
 // Slurm: OUT/.batch/batch.sbatch, a job-array script (one task per scenario
 // index, %M with --jobs, --cpus-per-task, each task's threads from
@@ -49,8 +63,11 @@ std::optional<BatchRunOptions> parse_batch_run_options(const std::vector<std::st
 void check_batch_run_options(const BatchRunOptions& o);
 
 // The command lines and the job script (exposed for the tests).
-std::vector<std::string> parallel_command(const BatchRunOptions& o, const std::string& velmo,
-                                          int threads);
+inline constexpr const char* kBatchProgramVariable = "VELMO_BATCH_PROGRAM";
+inline constexpr const char* kBatchOutVariable = "VELMO_BATCH_OUT";
+std::vector<std::string> parallel_command(const BatchRunOptions& o, int threads);
+// "VELMO_BATCH_PROGRAM=…", "VELMO_BATCH_OUT=…" for parallel and its tasks.
+std::vector<std::string> parallel_environment(const BatchRunOptions& o, const std::string& velmo);
 std::string array_option(const std::vector<int>& indices, int max_running);  // "1-3,7%2"
 std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
                          const std::vector<int>& indices);

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -18,45 +19,111 @@ extern char** environ;
 
 namespace velmo {
 
+namespace {
+
+// `environ` with the entries of `more` added, a NAME=VALUE of `more` replacing ours.
+std::vector<std::string> environment_with(const std::vector<std::string>& more) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& m : more) replaced = replaced || m.starts_with(name);
+    if (!replaced) out.push_back(entry);
+  }
+  out.insert(out.end(), more.begin(), more.end());
+  return out;
+}
+
+std::vector<char*> pointers(const std::vector<std::string>& texts) {
+  std::vector<char*> p;
+  for (const std::string& t : texts) p.push_back(const_cast<char*>(t.c_str()));
+  p.push_back(nullptr);
+  return p;
+}
+
+// In the child between fork and exec: only calls that are safe there. On a failure
+// the error number goes to `report` and the child ends with 127.
+[[noreturn]] void start_child(const ProcessOptions& o, pid_t parent, char* const* args,
+                              char* const* env, int capture_fd, int report) {
+  auto fail = [&] {
+    const int error = errno;
+    if (::write(report, &error, sizeof error) < 0) {
+      // The parent then sees the child end with 127 and no error number.
+    }
+    ::_exit(127);
+  };
+  if (o.pass_signals && ::setpgid(0, 0) != 0) fail();
+  if (o.end_with_parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail();
+    if (::getppid() != parent) ::_exit(128 + SIGTERM);  // the parent ended before the line above
+  }
+  if (o.null_input) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::dup2(fd, 0) < 0) fail();
+  }
+  if (!o.output_file.empty()) {
+    const int fd = ::open(o.output_file.c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) fail();
+  }
+  if (capture_fd >= 0) {
+    if (::dup2(capture_fd, 1) < 0) fail();
+    if (o.capture_error && ::dup2(capture_fd, 2) < 0) fail();
+  }
+  for (int fd : o.inherited_fds)
+    if (::fcntl(fd, F_SETFD, 0) != 0) fail();
+  if (!o.directory.empty() && ::chdir(o.directory.c_str()) != 0) fail();
+  ::execvpe(args[0], args, env);
+  fail();
+  ::_exit(127);  // not reached: fail() ends the child
+}
+
+}  // namespace
+
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& o) {
   if (argv.empty()) throw ToolError("no program to run");
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  const std::vector<char*> args = pointers(argv);
+  const std::vector<std::string> env_texts = environment_with(o.environment);
+  const std::vector<char*> env = pointers(env_texts);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (o.null_input) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (!o.output_file.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, o.output_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);  // stays open in the child
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  int pipe_fd[2] = {-1, -1}, report[2] = {-1, -1};
+  if (o.capture && pipe2(pipe_fd, O_CLOEXEC) != 0)
+    throw ToolError(std::string("pipe: ") + std::strerror(errno), kExitFailed);
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    const int error = errno;
+    if (o.capture) {
+      close(pipe_fd[0]);
+      close(pipe_fd[1]);
+    }
+    throw ToolError(std::string("pipe: ") + std::strerror(error), kExitFailed);
   }
-  int pipe_fd[2] = {-1, -1};
-  if (o.capture) {
-    if (pipe2(pipe_fd, O_CLOEXEC) != 0)
-      throw ToolError(std::string("pipe: ") + std::strerror(errno), kExitFailed);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 1);
-    if (o.capture_error) posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 2);
-  }
-  if (!o.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.directory.c_str());
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (o.pass_signals) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-  }
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  ProcessResult result;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) start_child(o, parent, args.data(), env.data(), pipe_fd[1], report[1]);
+  const int fork_error = errno;
+  close(report[1]);
   if (o.capture) close(pipe_fd[1]);
-  if (rc != 0) {
-    if (o.capture) close(pipe_fd[0]);
-    throw ToolError(argv[0] + ": cannot be started: " + std::strerror(rc), kExitFailed);
+  int child_error = 0;
+  if (pid > 0) {
+    ssize_t n;
+    while ((n = ::read(report[0], &child_error, sizeof child_error)) < 0 && errno == EINTR) {
+    }
+    if (n != sizeof child_error) child_error = 0;
   }
+  close(report[0]);
+  if (pid < 0 || child_error != 0) {
+    if (o.capture) close(pipe_fd[0]);
+    if (pid > 0) {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    throw ToolError(argv[0] + ": cannot be started: " +
+                        std::strerror(pid < 0 ? fork_error : child_error),
+                    kExitFailed);
+  }
+  ProcessResult result;
   // With pass_signals, a signal to this process is passed on to the child once, so
   // that GNU parallel or sbatch stops its runs too; this process then waits for it.
   bool passed_on = false;
@@ -69,9 +136,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     char buf[4096];
     for (;;) {
       const ssize_t n = read(pipe_fd[0], buf, sizeof buf);
-      if (n > 0)
+      if (n > 0) {
         result.output.append(buf, static_cast<std::size_t>(n));
-      else if (n == 0 || errno != EINTR)
+        if (o.on_output) o.on_output(result.output);
+      } else if (n == 0 || errno != EINTR)
         break;
       pass_on();
     }

@@ -72,8 +72,15 @@ std::vector<BatchScenario> read_scenario_list(const fs::path& file) {
   std::vector<BatchScenario> list;
   std::ifstream in(file);
   std::string line;
-  while (std::getline(in, line))
-    if (!line.empty()) list.push_back({line, scenario_name(line)});
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (line.empty()) continue;
+    BatchScenario s{line, scenario_name(line)};
+    // What batch run writes names a folder of OUT; anything else would lead out of it.
+    if (s.name.empty() || s.name[0] == '.')
+      throw ToolError(file.string() + ":" + std::to_string(n) + ": " + quoted_value(s.name) +
+                      ": not the name of a run");
+    list.push_back(std::move(s));
+  }
   return list;
 }
 
@@ -89,6 +96,8 @@ const char* state_name(RunState s) {
       return "finished";
     case RunState::Stopped:
       return "stopped";
+    case RunState::Interrupted:
+      return "interrupted";
     case RunState::Failed:
       return "failed";
     case RunState::Missing:
@@ -97,12 +106,17 @@ const char* state_name(RunState s) {
   return "";
 }
 
+std::string status_text(const RunStatus& s) {
+  if (s.state == RunState::Interrupted) return s.detail;
+  return state_name(s.state) + (s.detail.empty() ? std::string() : ": " + s.detail);
+}
+
 RunStatus run_status(const fs::path& dir) {
   std::error_code ec;
   RunStatus r;
   if (std::ifstream err(dir / "error.txt"); err) {
-    r.state = RunState::Failed;
     std::getline(err, r.detail);
+    r.state = r.detail.starts_with(kInterruptedLine) ? RunState::Interrupted : RunState::Failed;
     return r;
   }
   if (!fs::is_regular_file(dir / "run.json", ec)) {

@@ -24,19 +24,28 @@ struct BatchScenario {
 // that OUT cannot hold (starting with "." or "summary") or a path with a line break.
 std::vector<BatchScenario> list_scenarios(const std::string& dir_or_list);
 
-// Reads OUT/.batch/scenarios.txt (empty when absent).
+// Reads OUT/.batch/scenarios.txt (empty when absent); throws ToolError naming the
+// line where a name is no run's (empty, or starting with ".").
 std::vector<BatchScenario> read_scenario_list(const std::filesystem::path& file);
 std::string scenario_list_text(const std::vector<BatchScenario>& scenarios);
 
 std::string scenario_name(const std::string& file);  // the file name without .toml
 
-// The state of a run directory OUT/NAME.
-enum class RunState { Finished, Stopped, Failed, Missing };
+// The state of a run directory OUT/NAME: finished; stopped by one of the synthesis's
+// checks; interrupted (by a signal to the batch or to the run: error.txt's first line
+// starts with kInterruptedLine, as in "interrupted by SIGTERM; to be resumed (--resume
+// runs it again)"); failed (any other error.txt, or no readable run.json saying
+// finished); or missing (never ran).
+enum class RunState { Finished, Stopped, Interrupted, Failed, Missing };
+inline constexpr const char* kInterruptedLine = "interrupted by ";
 struct RunStatus {
   RunState state = RunState::Missing;
   std::string detail;  // the first line of error.txt, or run.json's stop message
 };
 RunStatus run_status(const std::filesystem::path& run_dir);
 const char* state_name(RunState s);
+// "failed: DETAIL", "missing", "interrupted by SIGTERM; to be resumed (…)": the state
+// and what says more.
+std::string status_text(const RunStatus& status);
 
 }  // namespace velmo

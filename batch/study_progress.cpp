@@ -69,9 +69,14 @@ void StudyProgress::poll() {
 
 void StudyProgress::finish() {
   poll();
+  stop();
+}
+
+void StudyProgress::stop() {
   if (terminal_ && drawn_) {
     out_ << '\n';
     out_.flush();
+    drawn_ = false;
   }
 }
 

@@ -28,6 +28,8 @@ class StudyProgress {
   void poll();
   // A last poll; ends the terminal's line.
   void finish();
+  // Ends the terminal's line, telling nothing more.
+  void stop();
 
  private:
   void tell_run(const std::string& seq, bool failed);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -55,13 +56,54 @@ const std::vector<double>& summary_periods() {
 
 }  // namespace
 
+fs::path run_file(const fs::path& dir, const std::string& name) {
+  const fs::path p = dir / name;
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(p, ec);
+  if (!fs::exists(st)) throw ToolError(p.string() + ": no such file");
+  if (!fs::is_regular_file(st)) throw ToolError(p.string() + ": not a regular file");
+  return p;
+}
+
+namespace {
+
+// The name velmo run gives a file that run.json names under `key`: `expected`, or
+// the key left out. Any other name is refused: a run's files are in its folder.
+void check_run_file_name(const std::string& json_file, const char* key, const std::string& name,
+                         const char* expected) {
+  if (!name.empty() && name != expected)
+    throw ToolError(json_file + ": " + key + ": " + quoted_value(name) + ": \"" + expected +
+                    "\" (in the run's folder) was expected");
+}
+
+// A site named twice in run.json would count twice in every spread.
+void check_site_names(const std::string& json_file, const std::vector<RunSite>& sites) {
+  std::map<std::string, std::size_t> seen;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    if (sites[i].name.empty())
+      throw ToolError(json_file + ": sites[" + std::to_string(i) + "].name: a site without a name");
+    if (auto [it, fresh] = seen.emplace(sites[i].name, i); !fresh)
+      throw ToolError(json_file + ": sites[" + std::to_string(i) + "].name: " +
+                      quoted_value(sites[i].name) + " is also sites[" + std::to_string(it->second) +
+                      "]");
+  }
+}
+
+}  // namespace
+
 std::vector<SiteFigures> run_figures(const fs::path& dir) {
-  const fs::path json_file = dir / "run.json";
-  const RunJson run = read_run_json_file(json_file.string());
-  if (run.sites.empty()) throw ToolError(json_file.string() + ": sites: no site");
-  const fs::path records_file = dir / (run.records.empty() ? "records.dat" : run.records);
-  if (!run.measures.empty() || (!fs::exists(records_file) && fs::exists(dir / "measures.csv")))
-    return measures_figures(dir, run, json_file.string());
+  const std::string json_file = run_file(dir, "run.json").string();
+  const RunJson run = read_run_json_file(json_file);
+  if (run.sites.empty()) throw ToolError(json_file + ": sites: no site");
+  check_site_names(json_file, run.sites);
+  check_run_file_name(json_file, "records", run.records, "records.dat");
+  check_run_file_name(json_file, "measures", run.measures, "measures.csv");
+  std::error_code ec;
+  if (!run.measures.empty() ||
+      (!fs::exists(fs::symlink_status(dir / "records.dat", ec)) &&
+       fs::exists(fs::symlink_status(dir / "measures.csv", ec))))
+    return measures_figures(dir, run, json_file);
+  const fs::path records_file = run_file(dir, "records.dat");
   std::vector<WaveRecord> waves;
   try {
     waves = read_waveform_file(records_file.string());
@@ -73,7 +115,6 @@ std::vector<SiteFigures> run_figures(const fs::path& dir) {
   std::vector<SiteFigures> out;
   std::size_t next = 0;
   for (const RunSite& s : run.sites) {
-    if (s.name.empty()) throw ToolError(json_file.string() + ": sites: a site without a name");
     SiteFigures f;
     f.site = s.name;
     f.distance_km = s.distance_km;
@@ -92,6 +133,11 @@ std::vector<SiteFigures> run_figures(const fs::path& dir) {
                          ": its two components differ in sampling interval or length");
       m = pair_measures(first.wave, second.wave, first.dt, summary_periods(), kDefaultDamping);
     }
+    bool finite = std::isfinite(m.pga) && std::isfinite(m.pgv);
+    for (double v : m.psa) finite = finite && std::isfinite(v);
+    if (!finite)
+      throw ToolError(records_file.string() + ": site " + one_line(f.site) +
+                      ": its records give values that are not finite numbers");
     f.pga = m.pga;
     f.pgv = m.pgv;
     f.psa = std::move(m.psa);
@@ -107,17 +153,19 @@ std::vector<RunEntry> batch_runs(const fs::path& out) {
   for (const BatchScenario& s : read_scenario_list(out / ".batch" / "scenarios.txt"))
     names.insert(s.name);
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(out, ec)) {
-    const std::string n = e.path().filename().string();
-    if (!n.empty() && n[0] != '.' && e.is_directory() &&
-        (fs::exists(e.path() / "run.json") || fs::exists(e.path() / "error.txt")))
-      names.insert(n);
-  }
+  if (names.empty())  // a batch put together by hand: its run folders
+    for (const fs::directory_entry& e : fs::directory_iterator(out, ec)) {
+      const std::string n = e.path().filename().string();
+      if (!n.empty() && n[0] != '.' && e.is_directory() &&
+          (fs::exists(e.path() / "run.json") || fs::exists(e.path() / "error.txt")))
+        names.insert(n);
+    }
   std::vector<RunEntry> runs;
   for (const std::string& n : names) {
     // A run.json that is not what velmo run writes is refused, not taken as a failed run.
-    if (!fs::exists(out / n / "error.txt", ec) && fs::exists(out / n / "run.json", ec))
-      read_run_json_file((out / n / "run.json").string());
+    if (!fs::exists(out / n / "error.txt", ec) &&
+        fs::exists(fs::symlink_status(out / n / "run.json", ec)))
+      read_run_json_file(run_file(out / n, "run.json").string());
     runs.push_back({n, run_status(out / n)});
   }
   return runs;
@@ -190,6 +238,7 @@ void write_study_head(std::ostream& o, const StudyDescription& study,
     o << "<tr><td class=\"t\">" << state << "</td><td>" << names.size() << "</td><td class=\"t\">";
     if (state != "finished")
       for (std::size_t i = 0; i < names.size(); ++i) o << (i ? ", " : "") << xml_escape(names[i]);
+    if (state == "interrupted") o << ": to be resumed (velmo batch run with --resume runs them again)";
     o << "</td></tr>\n";
   }
   o << "</tbody></table>\n";
@@ -417,8 +466,7 @@ void tell_summary(const std::vector<RunEntry>& runs, std::size_t finished, const
   for (const RunEntry& r : runs)
     if (r.status.state != RunState::Finished) {
       ++not_finished;
-      std::cout << "velmo batch summarize: " << r.name << ": " << state_name(r.status.state)
-                << (r.status.detail.empty() ? "" : ": " + r.status.detail) << '\n';
+      std::cout << "velmo batch summarize: " << r.name << ": " << status_text(r.status) << '\n';
     }
   std::cout << "velmo batch summarize: " << finished << " runs finished, " << not_finished
             << " not; " << (fs::path(dir) / "index.html").string() << '\n';

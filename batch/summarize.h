@@ -38,16 +38,24 @@ struct SiteFigures {  // one site of one run
   std::vector<std::vector<double>> models;  // site_model_medians (model_medians.h)
 };
 
-// The figures of a finished run directory; throws ToolError naming the file.
+// The figures of a finished run directory; throws ToolError (status 1) naming the
+// file: run.json naming files other than velmo run's (records.dat, measures.csv, in
+// the folder), a site named twice, a file missing or not a regular file, a value
+// missing.
 std::vector<SiteFigures> run_figures(const std::filesystem::path& run_dir);
+
+// DIR/NAME where it is a regular file (not a link); else throws ToolError (status 1)
+// "DIR/NAME: no such file" or "…: not a regular file".
+std::filesystem::path run_file(const std::filesystem::path& dir, const std::string& name);
 
 struct RunEntry {
   std::string name;
   RunStatus status;
 };
 
-// The runs of OUT: those of OUT/.batch/scenarios.txt and every other directory of
-// OUT holding a run.json or an error.txt, in name order.
+// The runs of OUT, in name order: those of OUT/.batch/scenarios.txt (the batch's
+// own, whatever else OUT holds), or where OUT has no such list every directory of OUT
+// holding a run.json or an error.txt.
 std::vector<RunEntry> batch_runs(const std::filesystem::path& out);
 
 int summarize_main(const std::vector<std::string>& args);

@@ -77,6 +77,7 @@ RecordMeasures row_of(const CsvRow& row, std::size_t columns) {
     throw ToolError(row.origin.text() + ": " + e.what());
   }
   r.kind = f[2];
+  r.line = row.origin.line;
   r.pga = value_of(f[3], row.origin, "pga");
   r.pgv = value_of(f[4], row.origin, "pgv");
   r.pgd = value_of(f[5], row.origin, "pgd");

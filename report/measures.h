@@ -27,6 +27,7 @@ struct RecordMeasures {
   double pga = 0.0, pgv = 0.0;
   double pgd = 0.0, arias = 0.0, d5_95 = 0.0;  // NaN in the rows of a pair
   std::vector<double> psa;    // at the table's periods
+  int line = 0;               // its line in the file read; 0 when computed
 };
 
 struct MeasuresTable {

@@ -10,6 +10,7 @@
 
 #include "report/report_document.h"
 #include "report/report_text.h"
+#include "tool/csv_rows.h"
 
 namespace velmo {
 
@@ -23,8 +24,9 @@ std::string csv_time(double v) {
   return std::isfinite(v) ? fmt::format("{:.3f}", v) : "";
 }
 
+// Always in quotes; a text a spreadsheet would run as a formula after an apostrophe.
 std::string csv_text(const std::string& s) {
-  std::string out = "\"";
+  std::string out = formula_like(s) ? "\"'" : "\"";
   for (char c : s) {
     if (c == '"') out += '"';
     out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? ' ' : c;

@@ -1,5 +1,8 @@
 #include "tool/csv_rows.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -16,6 +19,14 @@ bool skipped(std::string_view line) {
   return a == std::string_view::npos || line[a] == '#';
 }
 
+bool number_text(std::string_view f) {
+  if (!f.empty() && (f[0] == '+' || f[0] == '-')) f.remove_prefix(1);
+  if (f.empty() || f[0] == '+' || f[0] == '-') return false;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
+  return ec == std::errc() && end == f.data() + f.size();
+}
+
 // One record from `at` (which it moves past the record's end); `lines` counts the
 // line breaks it passed. False at an unclosed quote.
 bool next_record(std::string_view text, std::size_t& at, char delimiter,
@@ -24,6 +35,7 @@ bool next_record(std::string_view text, std::size_t& at, char delimiter,
   std::string raw;  // the current field, with a marker of where quoting kept blanks
   bool quoted = false, was_quoted = false;
   auto finish = [&] {
+    if (was_quoted && !raw.empty() && raw[0] == '\'' && formula_like(raw)) raw.erase(0, 1);
     fields.back() = was_quoted ? raw : trimmed(raw);
     raw.clear();
     was_quoted = false;
@@ -60,6 +72,14 @@ bool next_record(std::string_view text, std::size_t& at, char delimiter,
 
 }  // namespace
 
+bool formula_like(std::string_view field) {
+  const std::size_t i = field.find_first_not_of('\'');
+  if (i == std::string_view::npos) return false;
+  const char c = field[i];
+  if (c != '=' && c != '+' && c != '-' && c != '@') return false;
+  return i > 0 || !number_text(field);
+}
+
 std::vector<CsvRow> csv_rows(const std::string& file, std::string_view text, char delimiter) {
   std::vector<CsvRow> rows;
   std::size_t at = 0;
@@ -94,6 +114,12 @@ std::vector<std::string> csv_fields(std::string_view line, char delimiter) {
 }
 
 std::string csv_field_text(const std::string& field, char delimiter) {
+  // A spreadsheet would run it as a formula: an apostrophe in front, in quotes.
+  if (formula_like(field)) {
+    std::string out = "\"'";
+    for (char c : field) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+  }
   // '#' first would make the row a comment where the field starts it (or follows
   // only empty fields of a tab-separated row); blanks at the ends would be dropped.
   const bool plain = field.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos &&

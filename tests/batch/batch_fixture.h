@@ -72,6 +72,21 @@ inline ProcessResult velmo_command(std::vector<std::string> args) {
   return run_process(args, o);
 }
 
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Whether GNU parallel can be started (the tests of its engine skip without it).
+inline bool have_parallel() {
+  try {
+    ProcessOptions o;
+    o.capture = o.capture_error = true;
+    return run_process({"parallel", "--version"}, o).status == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Expects f() to throw a ToolError whose message holds `message`.
 template <class F>
 void expect_batch_error(F&& f, const std::string& message) {
@@ -189,6 +204,13 @@ superposition = 2
          ", index = " + std::to_string(i + 1) + " }\n";
   }
   return s + "\n[output]\nreport = false\n";
+}
+
+// Three one-site scenarios in `dir` (tiny_scenario(1) at rupture velocities 2.6, 2.8
+// and 3.0 km/s, tiny-001 to tiny-003) by velmo vary; its result.
+inline ProcessResult tiny_study(const TempDir& tmp, const std::string& dir) {
+  write_file(tmp.path() / "tiny.toml", tiny_scenario(1));
+  return velmo_command({"vary", tmp / "tiny.toml", "-o", dir, "--rupture-velocity", "2.6:3.0:3"});
 }
 
 }  // namespace velmo::test_support

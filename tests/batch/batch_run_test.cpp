@@ -22,35 +22,24 @@ TEST(BatchRun, ArraySpecCompressesRuns) {
   EXPECT_EQ(array_option({7}, 0), "7");
 }
 
-TEST(BatchRun, ParallelCommandIsAnArgumentVector) {
-  BatchRunOptions o = parse_batch_run_options({"dir", "--engine", "parallel", "--out", "/o u't",
-                                               "--jobs", "3", "--hosts", "h.txt", "--resume"})
+// parallel's command holds only words of ours: it expands {…} strings wherever they
+// are in it, --quote or not. The user's paths come in the environment.
+TEST(BatchRun, ParallelCommandHoldsNoPathOfTheUsers) {
+  BatchRunOptions o = parse_batch_run_options({"dir", "--engine", "parallel", "--out", "/o{}u't",
+                                               "--jobs", "3", "--hosts", "h{1}.txt", "--resume",
+                                               "--keep", "measures"})
                           .value();
-  const std::vector<std::string> expected = {"parallel",
-                                             "--joblog",
-                                             "/o u't/.batch/joblog",
-                                             "--resume-failed",
-                                             "--jobs",
-                                             "3",
-                                             "--halt",
-                                             "never",
-                                             "--termseq",
-                                             "TERM,60000,KILL,25",
-                                             "--sshloginfile",
-                                             "h.txt",
-                                             "--quote",
-                                             "/bin/velmo",
-                                             "batch",
-                                             "task",
-                                             "--out",
-                                             "/o u't",
-                                             "--threads",
-                                             "5",
-                                             "--",
-                                             "{}",
-                                             "::::",
-                                             "/o u't/.batch/scenarios.txt"};
-  EXPECT_EQ(parallel_command(o, "/bin/velmo", 5), expected);
+  const std::vector<std::string> expected = {
+      "parallel", "--joblog", "joblog", "--jobs", "3", "--halt", "never", "--termseq",
+      "TERM,60000,KILL,25", "--sshloginfile", "hosts", "--env", "VELMO_BATCH_PROGRAM", "--env",
+      "VELMO_BATCH_OUT", "--quote", "sh", "-c",
+      "exec \"$VELMO_BATCH_PROGRAM\" batch task --out \"$VELMO_BATCH_OUT\" --list "
+      "\"$VELMO_BATCH_OUT/.batch/scenarios.txt\" \"$@\"",
+      "velmo-batch-task", "--threads", "5", "--keep", "measures", "--index", "{}", "::::",
+      "todo.txt"};
+  EXPECT_EQ(parallel_command(o, 5), expected);
+  EXPECT_EQ(parallel_environment(o, "/b{=1=}/velmo"),
+            (std::vector<std::string>{"VELMO_BATCH_PROGRAM=/b{=1=}/velmo", "VELMO_BATCH_OUT=/o{}u't"}));
 }
 
 // The job script run by sh with the array's variables set, the program replaced
@@ -169,6 +158,51 @@ TEST(Summarize, PercentilesInterpolateBetweenRanks) {
   EXPECT_DOUBLE_EQ(percentile(v, 0.84), 10.88);  // rank 3.36
   EXPECT_EQ(percentile(v, 1.0), 16.0);
   EXPECT_EQ(percentile(std::vector<double>{3}, 0.16), 3.0);
+}
+
+}  // namespace
+}  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// A run that did not finish is told by its error, whatever velmo run printed after it
+// (the results' lines, the legacy files' note) or before it (progress, warnings).
+TEST(BatchRun, AFailedRunIsToldByItsError) {
+  const struct {
+    const char* printed;
+    int status;
+    std::string line;  // error.txt's first line after "velmo run exited with status N: "
+  } cases[] = {
+      {"velmo run: site 1/2 S1 done (elapsed 0:01)\n"
+       "velmo run: /o/a: cannot write (No space left on device)\n"
+       "legacy files: not written (area[1].moment = 3.98e+26 (M0, F8.3) does not fit)\n",
+       2, "/o/a: cannot write (No space left on device)"},
+      {"velmo run: warning: a far record\nrecords: /o/a/records.dat\n"
+       "velmo run: exports: /o/a/exports: cannot write (Disk quota exceeded)\n"
+       "legacy files: not written (x does not fit)\nvelmo run: site 2/2 S2 done (elapsed 0:02)\n",
+       2, "exports: /o/a/exports: cannot write (Disk quota exceeded)"},
+      {"/s/a.toml:3: area[1].length: expected a number\n/s/a.toml:9: medium: missing\n"
+       "velmo run: 2 problems in /s/a.toml; nothing written\n",
+       1, "/s/a.toml:3: area[1].length: expected a number"},
+      {"something else\nits last line\n", 3, "its last line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    TempDir tmp;
+    const std::string program = tmp / "fake-velmo";
+    write_file(program, "#!/bin/sh\nprintf '%s' '" + std::string(c.printed) + "'\nexit " +
+                            std::to_string(c.status) + "\n");
+    chmod(program.c_str(), 0755);
+    const test_support::CommandResult r = test_support::run_quietly([&] {
+      return batch_task_main({"--out", tmp / "out", "--velmo", program, "--", tmp / "a.toml"});
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string error = read_file(tmp.path() / "out" / "a" / "error.txt");
+    EXPECT_EQ(error.substr(0, error.find('\n')),
+              "velmo run exited with status " + std::to_string(c.status) + ": " + c.line);
+    EXPECT_EQ(run_status(tmp.path() / "out" / "a").state, RunState::Failed);
+  }
 }
 
 }  // namespace

@@ -9,20 +9,11 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::have_parallel;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::velmo_command;
 using test_support::write_file;
-
-bool have_parallel() {
-  try {
-    ProcessOptions o;
-    o.capture = o.capture_error = true;
-    return run_process({"parallel", "--version"}, o).status == 0;
-  } catch (...) {
-    return false;
-  }
-}
 
 // tiny_scenario's one site and a site of two components.
 std::string scenario_with_a_pair() {

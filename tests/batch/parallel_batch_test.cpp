@@ -16,6 +16,7 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::have_parallel;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::velmo_command;
@@ -37,23 +38,13 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
   return rows;
 }
 
-// Joblog rows (after the header) whose command names the scenario.
-int joblog_runs(const fs::path& out, const std::string& scenario) {
+// The rows of the job log (after its header): the runs of the last attempt.
+int joblog_rows(const fs::path& out) {
   std::istringstream in(read_file(out / ".batch" / "joblog"));
   std::string line;
-  int n = 0;
-  while (std::getline(in, line)) n += line.find("/" + scenario + ".toml") != std::string::npos;
+  int n = -1;
+  while (std::getline(in, line)) ++n;
   return n;
-}
-
-bool have_parallel() {
-  try {
-    ProcessOptions o;
-    o.capture = o.capture_error = true;
-    return run_process({"parallel", "--version"}, o).status == 0;
-  } catch (...) {
-    return false;
-  }
 }
 
 TEST(ParallelBatch, FailureResumeAndSummary) {
@@ -95,8 +86,7 @@ TEST(ParallelBatch, FailureResumeAndSummary) {
       {"batch", "run", dir, "--engine", "parallel", "--out", out, "--jobs", "4", "--resume"});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("velmo batch: 20 of 20 runs finished"), std::string::npos) << r.output;
-  EXPECT_EQ(joblog_runs(out, "broken"), 2);
-  EXPECT_EQ(joblog_runs(out, "base-001"), 1);
+  EXPECT_EQ(joblog_rows(out), 1);  // this attempt's log: the broken run alone
   EXPECT_EQ(fs::last_write_time(fs::path(out) / "base-001" / "run.json"), kept);
   EXPECT_FALSE(fs::exists(fs::path(out) / "broken" / "error.txt"));
 

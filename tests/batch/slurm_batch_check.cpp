@@ -17,22 +17,17 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::contains;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::velmo_command;
 using test_support::write_file;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(SlurmBatch, DryRunWaitFailureAndResume) {
   if (!std::getenv("SLURM_CONF")) GTEST_SKIP() << "no Slurm: run under scripts/slurm-local";
   TempDir tmp;
-  write_file(tmp.path() / "tiny.toml", test_support::tiny_scenario(1));
   const std::string dir = tmp / "scenarios", out = tmp / "out";
-  ProcessResult r =
-      velmo_command({"vary", tmp / "tiny.toml", "-o", dir, "--rupture-velocity", "2.6:3.0:3"});
+  ProcessResult r = test_support::tiny_study(tmp, dir);
   ASSERT_EQ(r.status, 0) << r.output;
   write_file(fs::path(dir) / "broken.toml", test_support::tiny_scenario(1, true));
   const std::vector<std::string> run = {"batch", "run",    dir, "--engine",        "slurm", "--out",

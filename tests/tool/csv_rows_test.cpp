@@ -95,5 +95,36 @@ TEST(CsvRows, WrittenFieldsReadBackAndTheDelimiterIsFound) {
   EXPECT_EQ(detect_delimiter("name"), 0);
 }
 
+// A field a spreadsheet would run as a formula is written as text, an apostrophe in
+// front and in quotes; numbers stay numbers; every field reads back as it was.
+TEST(CsvRows, FormulaLikeFieldsAreWrittenAsText) {
+  const struct {
+    std::string field, written;
+  } cases[] = {
+      {"=1+2", "\"'=1+2\""},
+      {"+S1", "\"'+S1\""},
+      {"-S1", "\"'-S1\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"=a,b", "\"'=a,b\""},
+      {"'=x", "\"''=x\""},  // an apostrophe of the user's stays
+      {"''-y", "\"'''-y\""},
+      {"-1.5", "-1.5"},
+      {"+2", "+2"},
+      {"-1e-3", "-1e-3"},
+      {"-", "\"'-\""},
+      {"--1", "\"'--1\""},
+      {"'abc", "'abc"},
+      {"a=b", "a=b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(csv_field_text(c.field, ','), c.written);
+    const std::string row = csv_row_text({c.field, "x"}, ';');
+    EXPECT_EQ(csv_rows("t", "a;b\n" + row + "\n", ';').at(1).fields, (Fields{c.field, "x"})) << row;
+  }
+  EXPECT_EQ(csv_fields("\"'=x\",'=y", ','), (Fields{"=x", "'=y"}));  // unquoted: as it is
+}
+
 }  // namespace
 }  // namespace velmo
