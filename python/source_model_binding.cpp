@@ -1,6 +1,6 @@
 // velmo.source_model: velmo source-model's options as keyword arguments (the option names
 // with '_' for '-'), its derived values and areas as dicts, the scenario written when
-// out is given (as the command writes it, with source-model.csv beside it).
+// out is given (as the command writes it, with STEM.source-model.csv beside it).
 #include <pybind11/stl.h>
 
 #include <iostream>
@@ -164,7 +164,7 @@ void register_source_model(py::module_& m) {
         "width, top_depth, mw, sites, asperity_ratio=(2, 1), asperity_at=[(x, y), ...], ...; "
         "km, deg, N m). Returns {'derived': rows (quantity, symbol, value, unit, relation), "
         "'values': {symbol: value}, 'areas': [area dicts, km and N m], 'warnings', 'scenario'}; "
-        "with out=PATH writes the scenario and source-model.csv as the command does.");
+        "with out=PATH writes the scenario and its STEM.source-model.csv as the command does.");
 }
 
 }  // namespace velmo::python
