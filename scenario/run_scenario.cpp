@@ -35,6 +35,7 @@
 #include "scenario/scenario_inputs.h"
 #include "scenario/kept_measures.h"
 #include "scenario/paged_report.h"
+#include "scenario/phase_donors.h"
 #include "scenario/sha256.h"
 #include "scenario/site_batches.h"
 #include "scenario/site_distance.h"
@@ -276,6 +277,10 @@ RunSite run_site(const Scenario& s, const ScenarioInputs& inputs, const RunOutco
   e.latitude = site.latitude;
   e.distance_km = nearest_area_distance(s.areas, site.longitude, site.latitude);
   e.components = static_cast<int>(site.components.size());
+  if (site.phase_from) {
+    e.phase_from = site.phase_from->donor;
+    e.phase_from_km = site.phase_from->distance_km;
+  }
   for (std::size_t r = 0; r < inputs.records.size(); ++r) {
     if (inputs.records[r].site != static_cast<int>(i)) continue;
     const ComponentValues& c = site.components[inputs.records[r].component];
@@ -558,6 +563,7 @@ CheckedRun check_scenario_run(const RunOptions& options) {
   Scenario& s = run.scenario;
   s = read_scenario(options.scenario, problems, options.base);
   place_sites_from_records(s, problems);
+  resolve_phase_donors(s, problems);
   if (problems.empty()) {
     for (const ScenarioProblem& w : value_warnings(s)) {  // --strict: refusals
       if (options.strict) problems.push_back(w);

@@ -82,6 +82,8 @@ json site_json(const RunSite& site) {
   e["pga_cm_s2"] = or_null(site.pga_cm_s2);
   e["component_records"] = components;
   for (const auto& [key, field] : kSiteMetrics) e[key] = or_null(site.*field);
+  if (site.phase_from)
+    e["phase_from"] = {{"site", *site.phase_from}, {"distance_km", or_null(site.phase_from_km)}};
   return e;
 }
 
@@ -311,6 +313,12 @@ RunSite site_of(const Field& f) {
   }
   for (const auto& [key, field] : kSiteMetrics)
     if (f.has(key)) s.*field = f.at(key).optional_number();
+  if (f.has("phase_from")) {
+    const Field p = f.at("phase_from");
+    p.object();
+    if (p.has("site")) s.phase_from = p.at("site").text();
+    if (p.has("distance_km")) s.phase_from_km = p.at("distance_km").optional_number();
+  }
   return s;
 }
 

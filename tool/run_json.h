@@ -52,6 +52,10 @@ struct RunSite {
   std::optional<double> rrup_km, rjb_km, rx_km, ry0_km, rhypo_km, repi_km;
   std::optional<double> vs30;              // m/s; absent: no model comparison
   std::optional<double> east_km, north_km;  // in the source's map frame
+  // A site without a record of its own: the site whose record gave its phase, and how
+  // far away that site is (km); written only for such a site.
+  std::optional<std::string> phase_from;
+  std::optional<double> phase_from_km;
 };
 
 struct RunMapPoint {
