@@ -41,19 +41,53 @@ bool has_place(const SiteMapMeasures& s) { return std::isfinite(s.at.lon) && std
 
 }  // namespace
 
-SiteMapMeasures site_map_measures(const SiteInfo& info, std::span<const SiteAnalysis> records,
-                                  double damping) {
+namespace {
+
+SiteMapMeasures measures_of(std::span<const double> acc1, std::span<const double> acc2, double dt,
+                            double damping) {
+  const GroundMotionMeasures g = acc2.empty()
+                                     ? ground_motion_measures(acc1, dt, kMapPeriods, damping)
+                                     : pair_measures(acc1, acc2, dt, kMapPeriods, damping);
   SiteMapMeasures m;
-  m.name = info.name.empty() ? records.front().summary.title : info.name;
-  m.at = {info.longitude, info.latitude};
-  const double dt = records.front().summary.dt;
-  const GroundMotionMeasures g =
-      records.size() == 2 ? pair_measures(records[0].acc, records[1].acc, dt, kMapPeriods, damping)
-                          : ground_motion_measures(records[0].acc, dt, kMapPeriods, damping);
   m.pga = g.pga;
   m.pgv = g.pgv;
   for (std::size_t i = 0; i < 3; ++i) m.psa[i] = g.psa[i];
   return m;
+}
+
+}  // namespace
+
+SiteMapMeasures site_map_measures(const SiteInfo& info, std::span<const SiteAnalysis> records,
+                                  double damping) {
+  SiteMapMeasures m = measures_of(records[0].acc, records.size() == 2 ? std::span<const double>(records[1].acc)
+                                                                       : std::span<const double>(),
+                                  records.front().summary.dt, damping);
+  m.name = info.name.empty() ? records.front().summary.title : info.name;
+  m.at = {info.longitude, info.latitude};
+  return m;
+}
+
+std::vector<SiteMapMeasures> record_file_map_measures(const std::string& records,
+                                                      std::span<const RunSite> sites) {
+  const std::vector<WaveRecord> file = read_waveform_file(records);
+  std::vector<SiteMapMeasures> out;
+  std::size_t next = 0;
+  for (const RunSite& site : sites) {
+    const auto n = static_cast<std::size_t>(site.components);
+    if (next + n > file.size())
+      throw InputError(0, "holds " + std::to_string(file.size()) + " records, fewer than its sites'");
+    SiteMapMeasures m = measures_of(file[next].wave,
+                                    n == 2 ? std::span<const double>(file[next + 1].wave)
+                                           : std::span<const double>(),
+                                    file[next].dt, 0.05);
+    m.name = site.name;
+    m.at = {site.longitude, site.latitude};
+    m.phase_from = site.phase_from;
+    m.phase_from_km = site.phase_from_km;
+    out.push_back(m);
+    next += n;
+  }
+  return out;
 }
 
 std::vector<FaultOutline> fault_outlines(const RunSource& source) {

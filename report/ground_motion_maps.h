@@ -43,6 +43,12 @@ struct MapLayer {
   std::vector<SiteMapMeasures> sites;
 };
 
+// The measures of the sites `sites` (run.json's, in order) whose records make up the
+// waveform-record file `records` (each site its components' records, in order).
+// Throws InputError when the file holds fewer records than the sites have.
+std::vector<SiteMapMeasures> record_file_map_measures(const std::string& records,
+                                                      std::span<const RunSite> sites);
+
 // The fault's surface projections and the epicentre from run.json's source, in degrees.
 std::vector<FaultOutline> fault_outlines(const RunSource& source);
 

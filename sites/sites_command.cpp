@@ -90,18 +90,21 @@ std::string grid_table(const std::vector<GridPoint>& points, const GridLine& l,
                        const std::vector<Vs30Point>& vs30_points) {
   const bool with_vs30 = vs30 || !vs30_points.empty();
   std::string among;
-  for (const std::string& name : comma_items(l.among)) among += (among.empty() ? "" : " ") + name;
+  if (!l.among.empty())
+    for (const std::string& name : comma_items(l.among)) among += (among.empty() ? "" : " ") + name;
   std::string out = csv_row_text({"name", "station", "longitude", "latitude", "vs30", "phase_from",
                                   "phase_from_max_km", "phase_from_among", "amplification",
                                   "amplification_vs30", "amplification_method"},
-                                 ',');
+                                 ',') +
+                    "\n";
   for (const GridPoint& p : points) {
     std::string v;
     if (with_vs30) v = shortest_text(vs30 ? *vs30 : nearest_vs30(vs30_points, p.longitude, p.latitude));
     out += csv_row_text({p.name, p.station, shortest_text(p.longitude), shortest_text(p.latitude),
                          v, "nearest", l.max_km ? shortest_text(*l.max_km) : "", among,
                          with_vs30 ? "" : "1", v, with_vs30 ? l.method : ""},
-                        ',');
+                        ',') +
+           "\n";
   }
   return out;
 }
@@ -128,12 +131,12 @@ int grid_main(const std::vector<std::string>& args) {
   cli.text("--among", l.among, "NAMES", "the sites a point may take its phase from, separated by commas (default: any with a record)");
   cli.text("-o,--out", l.out, "FILE", "the station table to write", true);
   if (const auto done = cli.parse(args)) return *done;
-  const std::string& program = cli.program();
+  const std::string program = "velmo sites grid";
   if (l.bbox.empty() == l.around.empty()) usage_error(program, "give --bbox or --around, one of them");
   if (!l.around.empty() && !l.radius) usage_error(program, "--around needs --radius");
   if (l.around.empty() && l.radius) usage_error(program, "--radius goes with --around");
   if (l.max_km && !(*l.max_km > 0.0)) usage_error(program, "--max-km: expected a distance above 0 km");
-  for (const std::string& name : comma_items(l.among))
+  for (const std::string& name : l.among.empty() ? std::vector<std::string>{} : comma_items(l.among))
     if (name.empty() || name.find(' ') != std::string::npos)
       usage_error(program, "--among: expected site names without blanks, separated by commas");
   if (l.out.empty()) usage_error(program, "--out: empty file name");
