@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/stop.h"
+#include "report/amplification_figures.h"
 #include "report/ground_motion_maps.h"
 #include "report/model_comparison.h"
 #include "report/options.h"
@@ -219,6 +220,8 @@ void write_report(const ReportOptions& options, const std::string& shown, std::s
                              pair ? &*pair : nullptr);
     }
     if (comparison) builder.add_part(comparison->part());
+    if (std::optional<ReportPart> amplification = run ? amplification_part(*run) : std::nullopt)
+      builder.add_part(*amplification);
     if (std::optional<ReportPart> maps =
             ground_motion_maps_part({map_layer}, run && run->source ? &*run->source : nullptr))
       builder.add_part(*maps);

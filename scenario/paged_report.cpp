@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "report/amplification_figures.h"
 #include "report/ground_motion_maps.h"
 #include "report/report_main.h"
 #include "report/svg_plot.h"
@@ -159,6 +160,12 @@ bool paged_report(const fs::path& dir, const fs::path& final_dir,
     fs::create_directories(report / "figures");
     for (const ReportFile& f : maps->files) write_file_atomically((report / f.name).string(), f.content);
     maps_html = maps->html;
+  }
+  if (const std::optional<ReportPart> amplification = amplification_part(j)) {
+    fs::create_directories(report / "figures");
+    for (const ReportFile& f : amplification->files)
+      write_file_atomically((report / f.name).string(), f.content);
+    maps_html += amplification->html;
   }
   write_file_atomically((report / "index.html").string(), overview(j, pages, maps_html));
   j.report = RunPart{std::string("report"), {}, "report/index.html", ""};

@@ -288,6 +288,7 @@ RunSite run_site(const Scenario& s, const ScenarioInputs& inputs, const RunOutco
     RunComponent k;
     if (!c.label.empty()) k.component = c.label;
     k.azimuth = c.azimuth;
+    if (inputs.records[r].amplification >= 0) k.amplification = inputs.records[r].amplification;
     if (result.done) {
       k.record = static_cast<int>(r + 1);
       k.pga_cm_s2 = result.pga;
@@ -365,6 +366,7 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
   j.warnings = s.warnings;
   j.warnings.insert(j.warnings.end(), inputs.warnings.begin(), inputs.warnings.end());
   for (const AreaValues& a : s.areas) j.area_sizes.push_back({a.size_key, a.size_given, a.moment});
+  j.amplifications = inputs.caches->samples.entries();
   return j;
 }
 

@@ -323,6 +323,7 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
             break;
         }
       }
+      in.amplification = inputs.caches->samples.add(in.amplification_text);
       inputs.records.push_back(std::move(in));
     }
     if (!inputs.texts_kept) {

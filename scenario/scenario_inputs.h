@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "formats/import_record.h"
+#include "scenario/amplification_samples.h"
 #include "scenario/import_cache.h"
 #include "scenario/profile_amplification_texts.h"
 #include "scenario/scenario.h"
@@ -32,6 +33,7 @@ struct InputCaches {
   explicit InputCaches(std::string import_cache) : imports(std::move(import_cache)) {}
   ImportCache imports;
   ProfileAmplificationTexts amplifications;
+  AmplificationSamples samples;  // the run's distinct factors, sampled for run.json
 };
 
 // One record to synthesise: a component of a site.
@@ -40,6 +42,7 @@ struct RecordInputs {
   int component = 0;               // index into its components
   std::string amplification_text;  // one fort.1 record
   std::string record_text;         // one fort.2 record
+  int amplification = -1;          // its entry of caches->samples, or -1
 };
 
 struct ScenarioInputs {

@@ -37,6 +37,15 @@ struct RunComponent {
   std::optional<double> azimuth;
   std::optional<int> record;
   std::optional<double> pga_cm_s2;
+  std::optional<int> amplification;  // index into RunJson::amplifications, from 0
+};
+
+// One of the run's distinct amplification factors, sampled for its figure: the
+// spectrum record's title and the factor at grid frequencies 1/24 octave apart from
+// 0.1 Hz to the grid's last (Hz).
+struct RunAmplification {
+  std::string title;
+  std::vector<double> frequency_hz, factor;
 };
 
 struct RunSite {
@@ -131,6 +140,7 @@ struct RunJson {
   std::optional<RunSource> source;  // absent in older files
   std::vector<std::string> gmpe;    // the report's models ([output] gmpe)
   std::optional<RunRecordHeaders> record_headers;  // absent in older files
+  std::vector<RunAmplification> amplifications;  // absent in older files
 };
 
 // The file's text (two-space indented JSON and a line break). Throws ToolError
