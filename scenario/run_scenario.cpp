@@ -496,7 +496,9 @@ void tell_table(const Scenario& s, const ScenarioInputs& inputs, const RunOutcom
       outcome.records.begin(), outcome.records.end(), [](const RecordResult& r) { return r.done; }));
   if (written == 0) return;
   try {
-    out << run_table(s, inputs, (final_dir / "records.dat").string(), written);
+    std::vector<long> ends;
+    for (const RecordResult& r : outcome.records) ends.push_back(r.end);
+    out << run_table(s, inputs, (final_dir / "records.dat").string(), written, ends);
   } catch (const std::exception& e) {
     err << "velmo run: warning: no table of the records: " << e.what() << '\n';
   }
