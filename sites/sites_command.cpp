@@ -154,15 +154,13 @@ int grid_main(const std::vector<std::string>& args) {
       if (const std::string why = generic_vs30_problem(*vs30); !why.empty())
         usage_error(program, "--vs30: " + why);
   }
+  const std::vector<double> where =
+      l.bbox.empty() ? numbers_of(program, "--around", l.around, 2, "LON,LAT")
+                     : numbers_of(program, "--bbox", l.bbox, 4, "LON1,LAT1,LON2,LAT2");
   std::vector<GridPoint> points;
   try {
-    if (!l.bbox.empty()) {
-      const std::vector<double> b = numbers_of(program, "--bbox", l.bbox, 4, "LON1,LAT1,LON2,LAT2");
-      points = box_grid({b[0], b[1], b[2], b[3]}, l.spacing);
-    } else {
-      const std::vector<double> c = numbers_of(program, "--around", l.around, 2, "LON,LAT");
-      points = radius_grid(c[0], c[1], *l.radius, l.spacing);
-    }
+    points = l.bbox.empty() ? radius_grid(where[0], where[1], *l.radius, l.spacing)
+                            : box_grid({where[0], where[1], where[2], where[3]}, l.spacing);
   } catch (const ToolError& e) {
     usage_error(program, e.what());
   }
