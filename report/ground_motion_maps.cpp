@@ -1,6 +1,7 @@
 #include "report/ground_motion_maps.h"
 
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "report/svg_plot.h"
@@ -35,6 +36,24 @@ std::string file_key(const Measure& m) {
 
 std::string property_name(const Measure& m, const MapLayer& layer) {
   return std::string(m.key) + "_" + m.property_unit + (layer.suffix.empty() ? "" : "_" + layer.suffix);
+}
+
+// The sites that take their phase from another's record: whose, and how far away.
+std::string phase_table(const MapLayer& layer) {
+  std::string rows;
+  for (const SiteMapMeasures& s : layer.sites) {
+    if (!s.phase_from) continue;
+    char km[32] = "–";
+    if (s.phase_from_km) std::snprintf(km, sizeof km, "%.2f", *s.phase_from_km);
+    rows += "<tr><td class=\"t\">" + xml_escape(s.name) + "</td><td class=\"t\">" +
+            xml_escape(*s.phase_from) + "</td><td>" + km + "</td></tr>\n";
+  }
+  if (rows.empty()) return {};
+  return "<h3 id=\"phase-from\">Sites without a record of their own</h3>\n<p class=\"meta\">Each "
+         "takes the phase of the record of the site named, that far away.</p>\n<div "
+         "class=\"scroll\"><table>\n<thead><tr><th class=\"t\">site</th><th class=\"t\">phase "
+         "from</th><th>distance (km)</th></tr></thead>\n<tbody>\n" +
+         rows + "</tbody></table></div>\n";
 }
 
 bool has_place(const SiteMapMeasures& s) { return std::isfinite(s.at.lon) && std::isfinite(s.at.lat); }
@@ -164,6 +183,7 @@ std::optional<ReportPart> ground_motion_maps_part(const std::vector<MapLayer>& l
       part.files.push_back({"figures/map_" + key + ".svg", svg});
     }
   }
+  part.html += phase_table(layers.front());
   part.files.push_back({"maps.geojson", maps_geojson(layers)});
   return part;
 }

@@ -134,6 +134,9 @@ TEST(MapsGeojson, HoldsEverySiteOnceWithItsMeasures) {
   EXPECT_EQ(files.size(), 11u);  // 5 measures × 2 layers, and maps.geojson
   EXPECT_TRUE(files.count("figures/map_psa_0_3s_p84.svg"));
   EXPECT_TRUE(files.count("maps.geojson"));
+  // The page names whose record gave a site its phase, and how far away.
+  EXPECT_NE(part->html.find("<td class=\"t\">S3</td><td class=\"t\">S0</td><td>2.50</td>"),
+            std::string::npos);
 }
 
 }  // namespace
