@@ -76,6 +76,16 @@ TEST(ShTransfer, NoContrastGivesOneEverywhere) {
   }
 }
 
+TEST(ShTransfer, ThickDampedLayersGiveSmallFactorsNotNan) {
+  const SiteProfile p{{{20000.0, 150.0, 1.8, 0.4}, {30000.0, 200.0, 1.9, 0.4}}, {0.0, 3000.0, 2.7, 0.0}};
+  const std::vector<double> a = sh_amplification(p, std::vector<double>{0.5, 10.0, 50.0});
+  for (double v : a) {
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GE(v, 0.0);
+  }
+  EXPECT_LT(a[2], 1e-100);
+}
+
 TEST(ShTransfer, LayerSplitInTwoIsTheSameLayer) {
   const SiteProfile one = layer_over_half_space(30.0, 300.0, 1.9, 0.03, 900.0, 2.3);
   const SiteProfile two{{{12.0, 300.0, 1.9, 0.03}, {18.0, 300.0, 1.9, 0.03}}, one.half_space};
