@@ -28,6 +28,7 @@
 #include "report/report_main.h"
 #include "run/driver.h"
 #include "scenario/commands.h"
+#include "sites/commands.h"
 #include "source_model/commands.h"
 #include "tool/command_main.h"
 #include "tool/tool_error.h"
@@ -59,6 +60,9 @@ constexpr Command kCommands[] = {
     {"batch", velmo::batch_main, "run and summarize many scenarios (GNU parallel or Slurm)"},
     {"source-model", velmo::source_model_main,
      "a scenario's fault areas from a magnitude (a characterized source model)"},
+    {"amplification", velmo::amplification_main,
+     "the amplification table of a soil profile or a Vs30 (SH transfer function)"},
+    {"sites", velmo::sites_main, "a station table of grid points (velmo sites grid)"},
     {"gmpe", velmo::gmpe_main, "ground-motion models' medians and sigmas (BSSA14, Zhao 2006, SM99)"},
 };
 

@@ -83,7 +83,7 @@ std::string ScenarioText::text() const {
 namespace {
 
 bool names_a_file(std::string_view key) {
-  for (std::string_view k : {"record", "amplification", "file", "inventory", "h1", "h2"})
+  for (std::string_view k : {"record", "amplification", "file", "inventory", "h1", "h2", "profile"})
     if (key == k) return true;
   return false;
 }

@@ -23,6 +23,7 @@
 #include "batch/study_description.h"
 #include "report/page_style.h"
 #include "tool/marked_directory.h"
+#include "report/ground_motion_maps.h"
 #include "report/periods.h"
 #include "report/record_file.h"
 #include "report/site_analysis.h"
@@ -453,6 +454,42 @@ std::vector<SiteSpread> site_spreads(const Figures& fig, std::string& summary) {
   return sites;
 }
 
+// The maps of the study's median and 84th percentile of PGA, PGV and PSA at 0.3, 1 and
+// 3 s (report/ground_motion_maps.h): the sites placed, and the fault drawn, from the
+// first finished run's run.json.
+std::optional<ReportPart> study_maps(const std::string& out, const std::vector<RunEntry>& runs,
+                                     const std::vector<SiteSpread>& sites) {
+  const auto first = std::find_if(runs.begin(), runs.end(), [](const RunEntry& r) {
+    return r.status.state == RunState::Finished;
+  });
+  if (first == runs.end()) return std::nullopt;
+  const RunJson run = read_run_json_file((fs::path(out) / first->name / "run.json").string());
+  std::map<std::string, LonLat> places;
+  for (const RunSite& s : run.sites) places[s.name] = {s.longitude, s.latitude};
+  std::vector<std::size_t> at_period;  // kMapPeriods' index in summary_periods()
+  for (double t : kMapPeriods) {
+    const auto it = std::find(summary_periods().begin(), summary_periods().end(), t);
+    at_period.push_back(static_cast<std::size_t>(it - summary_periods().begin()));
+  }
+  MapLayer median{"median", "median", {}}, p84{"84th percentile", "p84", {}};
+  for (const SiteSpread& s : sites) {
+    SiteMapMeasures m, h;
+    m.name = h.name = s.name;
+    const auto place = places.find(s.name);
+    m.at = h.at = place == places.end() ? LonLat{std::nan(""), std::nan("")} : place->second;
+    m.pga = s.pga.median, h.pga = s.pga.p84;
+    m.pgv = s.pgv.median, h.pgv = s.pgv.p84;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const bool has = at_period[i] < s.psa.size();
+      m.psa[i] = has ? s.psa[at_period[i]].median : std::nan("");
+      h.psa[i] = has ? s.psa[at_period[i]].p84 : std::nan("");
+    }
+    median.sites.push_back(m);
+    p84.sites.push_back(h);
+  }
+  return ground_motion_maps_part({median, p84}, run.source ? &*run.source : nullptr);
+}
+
 std::string runs_text(const std::vector<RunEntry>& runs) {
   std::string text = "run,status,detail\n";
   for (const RunEntry& r : runs)
@@ -488,7 +525,12 @@ int summarize_main(const std::vector<std::string>& args) {
     target.write("summary.csv", summary);
     target.write("values.csv", fig.values);
     target.write("runs.csv", runs_text(runs));
-    target.write("index.html", html_page(sites, runs, describe_study(a.out, runs)));
+    std::string page = html_page(sites, runs, describe_study(a.out, runs));
+    if (const std::optional<ReportPart> maps = study_maps(a.out, runs, sites)) {
+      for (const ReportFile& f : maps->files) target.write(f.name, f.content);
+      page.insert(page.rfind("</body>"), maps->html);
+    }
+    target.write("index.html", page);
     target.commit();
     tell_summary(runs, fig.finished, a.dir);
     return 0;

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "core/stop.h"
+#include "report/amplification_figures.h"
+#include "report/ground_motion_maps.h"
 #include "report/model_comparison.h"
 #include "report/options.h"
 #include "report/record_file.h"
@@ -150,6 +152,17 @@ ObservedFit fit_site(const std::vector<WaveRecord>& observed, const SiteGroup& g
 
 namespace {
 
+// The measures a map shows of one site, with whose record gave its phase (run.json).
+SiteMapMeasures map_measures_of(const SiteInfo& info, std::span<const SiteAnalysis> records,
+                                double damping, const RunSite* run_site) {
+  SiteMapMeasures m = site_map_measures(info, records, damping);
+  if (run_site) {
+    m.phase_from = run_site->phase_from;
+    m.phase_from_km = run_site->phase_from_km;
+  }
+  return m;
+}
+
 // The report of `options` into its directory; `where` follows what is being read or
 // written, for the message of a failure without a place of its own.
 // `shown`: how the report names its input ("" = as given, and the marker its absolute
@@ -176,6 +189,7 @@ void write_report(const ReportOptions& options, const std::string& shown, std::s
     builder.set_synthetic(run != nullptr);
     if (std::optional<ReportPart> map = run ? run_map_part(*run) : std::nullopt) builder.add_part(*map);
     std::optional<ModelComparison> comparison = model_comparison_of(options, run);
+    MapLayer map_layer;
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const SiteGroup& group = groups[g];
       const std::size_t n = static_cast<std::size_t>(group.info.components);
@@ -198,12 +212,19 @@ void write_report(const ReportOptions& options, const std::string& shown, std::s
                        builder.residual_periods(), options.observed);
       builder.add_site(static_cast<int>(g) + 1, group.info, analyses, pair ? &*pair : nullptr,
                        fit ? &*fit : nullptr);
+      map_layer.sites.push_back(map_measures_of(group.info, analyses, setup.damping,
+                                                run && g < run->sites.size() ? &run->sites[g] : nullptr));
       if (comparison)
         comparison->add_site(group.info.name.empty() ? site_title(analyses[0].summary) : group.info.name,
                              run && g < run->sites.size() ? &run->sites[g] : nullptr, analyses,
                              pair ? &*pair : nullptr);
     }
     if (comparison) builder.add_part(comparison->part());
+    if (std::optional<ReportPart> amplification = run ? amplification_part(*run) : std::nullopt)
+      builder.add_part(*amplification);
+    if (std::optional<ReportPart> maps =
+            ground_motion_maps_part({map_layer}, run && run->source ? &*run->source : nullptr))
+      builder.add_part(*maps);
     where = options.out;
     std::error_code ec;
     const std::filesystem::path source = std::filesystem::absolute(options.input, ec);

@@ -117,15 +117,35 @@ std::optional<ImportedRecord> read_entry(const fs::path& path) {
 
 }  // namespace
 
+void ImportCache::keep_in_memory(const std::string& key, const ImportedRecord& record) {
+  if (memory_.size() >= kMemoryEntries) {
+    memory_.erase(memory_order_.front());
+    memory_order_.pop_front();
+  }
+  memory_.emplace(key, record);
+  memory_order_.push_back(key);
+}
+
 ImportedRecord ImportCache::import(const std::string& file, const ImportOptions& options) {
-  const std::optional<std::string> key = directory_.empty() ? std::nullopt : key_of(file, options);
-  if (!key) return import_record(file, options);
+  const std::optional<std::string> key = key_of(file, options);
+  if (!key) {
+    ++imports_;
+    return import_record(file, options);  // it says why the file cannot be read
+  }
+  if (directory_.empty()) {
+    if (const auto it = memory_.find(*key); it != memory_.end()) return it->second;
+    ++imports_;
+    ImportedRecord record = import_record(file, options);
+    keep_in_memory(*key, record);
+    return record;
+  }
   const fs::path entry = fs::path(directory_) / (*key + ".rec");
   if (std::optional<ImportedRecord> kept = read_entry(entry)) {
     ++hits_;
     return std::move(*kept);
   }
   ++misses_;
+  ++imports_;
   ImportedRecord record = import_record(file, options);
   std::error_code ec;
   fs::create_directories(directory_, ec);

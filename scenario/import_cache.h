@@ -9,8 +9,14 @@
 // the directory at the same time read either a whole entry or none; two that make the
 // same entry at once write the same bytes. An entry that does not read back whole is
 // made again. The samples are kept as their exact doubles.
+//
+// Without a directory, the records imported are kept in memory by the same key (the
+// last kMemoryEntries of them), so that the sites of a run that share a record
+// (phase_from) import it once all the same.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <string>
 
 #include "formats/import_record.h"
@@ -23,13 +29,20 @@ class ImportCache {
   explicit ImportCache(std::string directory) : directory_(std::move(directory)) {}
   // import_record(file, options), from the cache when it holds it.
   ImportedRecord import(const std::string& file, const ImportOptions& options);
-  int hits() const { return hits_; }
-  int misses() const { return misses_; }
+  int hits() const { return hits_; }      // entries of the directory read
+  int misses() const { return misses_; }  // entries of the directory made
+  int imports() const { return imports_; }  // import_record calls, with or without a directory
   const std::string& directory() const { return directory_; }
+
+  static constexpr std::size_t kMemoryEntries = 64;
 
  private:
   std::string directory_;
-  int hits_ = 0, misses_ = 0;
+  int hits_ = 0, misses_ = 0, imports_ = 0;
+  std::map<std::string, ImportedRecord> memory_;
+  std::deque<std::string> memory_order_;  // oldest first
+
+  void keep_in_memory(const std::string& key, const ImportedRecord& record);
 };
 
 }  // namespace velmo

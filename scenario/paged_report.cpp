@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <fstream>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
+#include "report/amplification_figures.h"
+#include "report/ground_motion_maps.h"
 #include "report/report_main.h"
 #include "report/svg_plot.h"
 #include "tool/atomic_file.h"
@@ -93,7 +96,7 @@ std::string pga_figure(const RunJson& j) {
   return render_svg(d, false);
 }
 
-std::string overview(const RunJson& j, const std::vector<Page>& pages) {
+std::string overview(const RunJson& j, const std::vector<Page>& pages, const std::string& maps) {
   std::ostringstream o;
   o << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>"
     << xml_escape(j.title) << "</title><style>body{font-family:sans-serif;margin:1.5em}"
@@ -101,7 +104,7 @@ std::string overview(const RunJson& j, const std::vector<Page>& pages) {
        "</style></head><body>\n<h1>" << xml_escape(j.title) << "</h1>\n<p>"
     << j.sites.size() << " sites on " << pages.size()
     << " pages. Within a page its records are numbered from 1.</p>\n"
-    << pga_figure(j) << "\n<table><tr><th>page</th><th>sites</th><th>first record in "
+    << pga_figure(j) << "\n" << maps << "<table><tr><th>page</th><th>sites</th><th>first record in "
        "records.dat</th></tr>\n";
   for (const Page& p : pages) {
     o << "<tr><td><a href=\"" << p.name << "/index.html\">" << p.name << "</a></td><td>"
@@ -121,6 +124,7 @@ bool paged_report(const fs::path& dir, const fs::path& final_dir,
   const fs::path report = dir / "report";
   fs::create_directories(report);
   const std::vector<Page> pages = pages_of(j, record_ends, records_per_page);
+  MapLayer every_site;  // the overview's maps, a page's sites at a time
   for (const Page& p : pages) {
     const fs::path part = dir / ("records-" + p.name + ".dat");
     std::ostringstream out, why;
@@ -131,8 +135,14 @@ bool paged_report(const fs::path& dir, const fs::path& final_dir,
                                 std::to_string(p.first_record);
       status = run_velmo_report({part.string(), "--out", (report / p.name).string()}, named, out,
                                 why);
+      if (status == 0) {
+        const std::span<const RunSite> sites(j.sites.data() + p.first_site, p.sites);
+        for (SiteMapMeasures& m : record_file_map_measures(part.string(), sites))
+          every_site.sites.push_back(std::move(m));
+      }
     } catch (const std::exception& e) {
       why << e.what() << '\n';
+      status = 2;
     }
     std::error_code ec;
     fs::remove(part, ec);
@@ -144,7 +154,20 @@ bool paged_report(const fs::path& dir, const fs::path& final_dir,
       return false;
     }
   }
-  write_file_atomically((report / "index.html").string(), overview(j, pages));
+  std::string maps_html;
+  if (const std::optional<ReportPart> maps =
+          ground_motion_maps_part({every_site}, j.source ? &*j.source : nullptr)) {
+    fs::create_directories(report / "figures");
+    for (const ReportFile& f : maps->files) write_file_atomically((report / f.name).string(), f.content);
+    maps_html = maps->html;
+  }
+  if (const std::optional<ReportPart> amplification = amplification_part(j)) {
+    fs::create_directories(report / "figures");
+    for (const ReportFile& f : amplification->files)
+      write_file_atomically((report / f.name).string(), f.content);
+    maps_html += amplification->html;
+  }
+  write_file_atomically((report / "index.html").string(), overview(j, pages, maps_html));
   j.report = RunPart{std::string("report"), {}, "report/index.html", ""};
   return true;
 }

@@ -35,6 +35,7 @@
 #include "scenario/scenario_inputs.h"
 #include "scenario/kept_measures.h"
 #include "scenario/paged_report.h"
+#include "scenario/phase_donors.h"
 #include "scenario/sha256.h"
 #include "scenario/site_batches.h"
 #include "scenario/site_distance.h"
@@ -276,6 +277,10 @@ RunSite run_site(const Scenario& s, const ScenarioInputs& inputs, const RunOutco
   e.latitude = site.latitude;
   e.distance_km = nearest_area_distance(s.areas, site.longitude, site.latitude);
   e.components = static_cast<int>(site.components.size());
+  if (site.phase_from) {
+    e.phase_from = site.phase_from->donor;
+    e.phase_from_km = site.phase_from->distance_km;
+  }
   for (std::size_t r = 0; r < inputs.records.size(); ++r) {
     if (inputs.records[r].site != static_cast<int>(i)) continue;
     const ComponentValues& c = site.components[inputs.records[r].component];
@@ -283,6 +288,7 @@ RunSite run_site(const Scenario& s, const ScenarioInputs& inputs, const RunOutco
     RunComponent k;
     if (!c.label.empty()) k.component = c.label;
     k.azimuth = c.azimuth;
+    if (inputs.records[r].amplification >= 0) k.amplification = inputs.records[r].amplification;
     if (result.done) {
       k.record = static_cast<int>(r + 1);
       k.pga_cm_s2 = result.pga;
@@ -360,6 +366,7 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
   j.warnings = s.warnings;
   j.warnings.insert(j.warnings.end(), inputs.warnings.begin(), inputs.warnings.end());
   for (const AreaValues& a : s.areas) j.area_sizes.push_back({a.size_key, a.size_given, a.moment});
+  j.amplifications = inputs.caches->samples.entries();
   return j;
 }
 
@@ -489,7 +496,9 @@ void tell_table(const Scenario& s, const ScenarioInputs& inputs, const RunOutcom
       outcome.records.begin(), outcome.records.end(), [](const RecordResult& r) { return r.done; }));
   if (written == 0) return;
   try {
-    out << run_table(s, inputs, (final_dir / "records.dat").string(), written);
+    std::vector<long> ends;
+    for (const RecordResult& r : outcome.records) ends.push_back(r.end);
+    out << run_table(s, inputs, (final_dir / "records.dat").string(), written, ends);
   } catch (const std::exception& e) {
     err << "velmo run: warning: no table of the records: " << e.what() << '\n';
   }
@@ -558,6 +567,7 @@ CheckedRun check_scenario_run(const RunOptions& options) {
   Scenario& s = run.scenario;
   s = read_scenario(options.scenario, problems, options.base);
   place_sites_from_records(s, problems);
+  resolve_phase_donors(s, problems);
   if (problems.empty()) {
     for (const ScenarioProblem& w : value_warnings(s)) {  // --strict: refusals
       if (options.strict) problems.push_back(w);

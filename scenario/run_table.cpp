@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 #include <span>
 #include <utility>
 #include <vector>
@@ -57,22 +59,47 @@ std::string row_text(const std::string& site, std::size_t site_width, const std:
   return line + "\n";
 }
 
+// Bytes [begin, end) of the file.
+std::string bytes_of(const std::string& file, long begin, long end) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text(static_cast<std::size_t>(end - begin), '\0');
+  if (!in.seekg(begin) || !in.read(text.data(), end - begin))
+    throw std::runtime_error(file + ": cannot be read");
+  return text;
+}
+
 }  // namespace
 
 std::string run_table(const Scenario& s, const ScenarioInputs& inputs,
-                      const std::string& records_file, int records_written) {
-  const std::vector<WaveRecord> records = read_waveform_file(records_file);
+                      const std::string& records_file, int records_written,
+                      std::span<const long> record_ends) {
+  // With the records' ends, each site's records are read alone (what the table holds
+  // does not grow with the run); without, the whole file at once.
+  const std::vector<WaveRecord> all =
+      record_ends.empty() ? read_waveform_file(records_file) : std::vector<WaveRecord>{};
+  const std::size_t count = record_ends.empty() ? all.size() : record_ends.size();
   std::vector<Row> rows;
   for (std::size_t i = 0; i < s.sites.size(); ++i) {
     const SiteValues& site = s.sites[i];
     std::vector<std::vector<double>> components;
     double dt = 0.0;
     int first = 0;
-    for (int r = 0; r < records_written && static_cast<std::size_t>(r) < records.size(); ++r) {
+    std::vector<WaveRecord> own;  // the site's records read alone
+    for (int r = 0; r < records_written && static_cast<std::size_t>(r) < count; ++r) {
       if (inputs.records[static_cast<std::size_t>(r)].site != static_cast<int>(i)) continue;
       if (components.empty()) first = r + 1;
-      components.push_back(records[static_cast<std::size_t>(r)].wave);
-      dt = records[static_cast<std::size_t>(r)].dt;
+      const WaveRecord* record = nullptr;
+      if (record_ends.empty()) {
+        record = &all[static_cast<std::size_t>(r)];
+      } else {
+        own = parse_waveform_records(
+            bytes_of(records_file, r == 0 ? 0L : record_ends[static_cast<std::size_t>(r) - 1],
+                     record_ends[static_cast<std::size_t>(r)]),
+            records_file);
+        record = &own.front();
+      }
+      components.push_back(record->wave);
+      dt = record->dt;
     }
     if (components.empty() || components.size() != site.components.size()) continue;
     const double distance = nearest_area_distance(s.areas, site.longitude, site.latitude);

@@ -5,6 +5,7 @@
 // The measures are the report's (report/measures.h), computed from records.dat.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "scenario/scenario.h"
@@ -13,8 +14,11 @@
 namespace velmo {
 
 // `records_file`: the run's records.dat; `records_written`: how many of the inputs'
-// records it holds (fewer after a stop). Throws where records.dat cannot be read.
+// records it holds (fewer after a stop); `record_ends`: where each record ends in it
+// (bytes), when known: each site's records are then read alone, so that the table's
+// memory does not grow with the run. Throws where records.dat cannot be read.
 std::string run_table(const Scenario& s, const ScenarioInputs& inputs,
-                      const std::string& records_file, int records_written);
+                      const std::string& records_file, int records_written,
+                      std::span<const long> record_ends = {});
 
 }  // namespace velmo

@@ -50,11 +50,32 @@ struct RecordSource {
 };
 
 // Where a site's amplification factor comes from.
+// Profile: a soil profile's file; Vs30: the generic profile of `vs30` (m/s); both
+// made by `method` ("sh" or "quarter-wavelength", sites/profile_amplification.h).
 struct AmplificationSource {
-  enum Kind { Table, Constant, Legacy } kind = Constant;
-  std::string file;  // Table: a table file; Legacy: a spectrum-record file (fort.1)
+  enum Kind { Table, Constant, Legacy, Profile, Vs30 } kind = Constant;
+  std::string file;  // Table: a table file; Legacy: a spectrum-record file (fort.1); Profile
   int index = 1;     // Legacy: which record, 1 for the first
   double constant = 1.0;
+  double vs30 = 0.0;
+  std::string method = "sh";
+};
+
+// A site without a record of its own takes the phase of another site's record:
+// `site` by name, or the nearest site with a record of its own (`among` those
+// named, when given) within `max_km` (no limit when absent). The donor's record
+// sources (one component or two, with their azimuths) become the site's once
+// resolved (scenario/phase_donors.h).
+struct PhaseFrom {
+  std::string site;  // "" with nearest
+  bool nearest = false;
+  std::optional<double> max_km;
+  std::vector<std::string> among;
+  int line = 0;      // of the key
+  std::string key;   // "site[3].phase_from" or "phase_from" (a station table's column)
+  // Once resolved: the donor and its distance (km, tool/place_distance.h).
+  std::string donor;
+  double distance_km = 0.0;
 };
 
 // One horizontal component of a site: its observed record (whose phase it takes)
@@ -82,6 +103,7 @@ struct SiteValues {
   std::string station;  // SEED station code of the exports; "" = the name
   std::string channel;  // channel code of a one-component site's exports; "" = HNX
   bool place_from_record = false;  // a table row leaving longitude and latitude empty
+  std::optional<PhaseFrom> phase_from;  // in place of record/records
 };
 
 struct OutputValues {

@@ -183,6 +183,7 @@ void Reader::read_amplification(const toml::node& n, const std::string& key,
   }
   const toml::table* t = table_of(n, key, "a number, a file name or a table");
   if (!t) return;
+  if (t->get("profile") || t->get("vs30")) return read_profile_amplification(*t, key, a);
   const std::string prefix = key + ".";
   unknown_keys(*t, prefix, {"file", "index"});
   a.kind = AmplificationSource::Legacy;
@@ -198,11 +199,20 @@ void Reader::read_components(const toml::table& t, const std::string& prefix, in
                              SiteValues& site) {
   const toml::node* one = t.get("record");
   const toml::node* two = t.get("records");
+  const toml::node* phase = t.get("phase_from");
   if (one && two) {
     problem(line_of(*two), prefix + "records", "give either record or records, not both");
     return;
   }
-  if (!one && !two) {
+  if (phase && (one || two)) {
+    problem(line_of(*phase), prefix + "phase_from",
+            std::string("give either phase_from or ") + (one ? "record" : "records") +
+                ", not both");
+    return;
+  }
+  if (phase) {
+    read_phase_from(*phase, prefix + "phase_from", site);
+  } else if (!one && !two) {
     problem(line, prefix + "record", "missing");
   } else if (one) {
     ComponentValues c;
@@ -282,7 +292,7 @@ void Reader::read_site(const toml::table& t, int n) {
   const std::string prefix = "site[" + std::to_string(n) + "].";
   unknown_keys(t, prefix,
                {"name", "longitude", "latitude", "level_factor", "nonlinear", "record", "records",
-                 "amplification", "vs30", "station", "channel"});
+                 "amplification", "vs30", "station", "channel", "phase_from"});
   SiteValues site;
   const int line = line_of(t);
   site.origin = file_ + ":" + std::to_string(line);

@@ -231,10 +231,12 @@ std::string constant_amplification_text(double value) {
 }
 
 ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems,
-                           const std::string& import_cache, int first_record) {
+                           const std::string& import_cache, int first_record,
+                           std::shared_ptr<InputCaches> caches) {
   ScenarioInputs inputs;
   inputs.import_cache = import_cache;
-  ImportCache cache(import_cache);
+  inputs.caches = caches ? caches : std::make_shared<InputCaches>(import_cache);
+  ImportCache& cache = inputs.caches->imports;
   auto note_file = [&](const std::string& f) {
     if (std::find(inputs.files.begin(), inputs.files.end(), f) == inputs.files.end()) {
       inputs.files.push_back(f);
@@ -277,7 +279,10 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
         problems.push_back({at.file, line > 0 ? line : at.line,
                             site.key.empty() ? key : site.key + "." + key, what});
       };
-      auto record_problem = [&](const std::string& why) { problem(true, why); };
+      // A donor's record that cannot be read is its own site's problem, told there once.
+      auto record_problem = [&](const std::string& why) {
+        if (!site.phase_from) problem(true, why);
+      };
       auto amplification_problem = [&](const std::string& why) { problem(false, why); };
       // The observed record.
       const RecordSource& r = c.record;
@@ -309,8 +314,16 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
                   imported_amplification_text(a, note_file, amplification_problem);
             }
             break;
+          case AmplificationSource::Profile:
+          case AmplificationSource::Vs30:
+            if (a.kind == AmplificationSource::Vs30 || !a.file.empty()) {
+              in.amplification_text =
+                  inputs.caches->amplifications.text(a, note_file, amplification_problem);
+            }
+            break;
         }
       }
+      in.amplification = inputs.caches->samples.add(in.amplification_text);
       inputs.records.push_back(std::move(in));
     }
     if (!inputs.texts_kept) {

@@ -14,13 +14,27 @@
 // step or count) are left to the run, which stops on them as the console program does.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "formats/import_record.h"
+#include "scenario/amplification_samples.h"
+#include "scenario/import_cache.h"
+#include "scenario/profile_amplification_texts.h"
 #include "scenario/scenario.h"
 
 namespace velmo {
+
+// What a run's readings of its inputs share: the record importer's cache (with the
+// records imported in memory, so that a record many sites take their phase from is
+// imported once) and the amplification factors made from profiles.
+struct InputCaches {
+  explicit InputCaches(std::string import_cache) : imports(std::move(import_cache)) {}
+  ImportCache imports;
+  ProfileAmplificationTexts amplifications;
+  AmplificationSamples samples;  // the run's distinct factors, sampled for run.json
+};
 
 // One record to synthesise: a component of a site.
 struct RecordInputs {
@@ -28,6 +42,7 @@ struct RecordInputs {
   int component = 0;               // index into its components
   std::string amplification_text;  // one fort.1 record
   std::string record_text;         // one fort.2 record
+  int amplification = -1;          // its entry of caches->samples, or -1
 };
 
 struct ScenarioInputs {
@@ -42,14 +57,17 @@ struct ScenarioInputs {
   // is read and checked, but its texts are left empty (site_batches.h reads them again).
   bool texts_kept = true;
   std::string import_cache;  // as given to read_inputs
+  std::shared_ptr<InputCaches> caches;  // a batch's reading again uses the same
 };
 
 // Problems are appended as for read_scenario(), naming the site's line and key.
 // `import_cache`: the directory of the record importer's cache (import_cache.h), "" for none;
 // `first_record`: the number of the first record in the run (IHEAD(1) of an imported
 // record; a batch of a bigger run, site_batches.h, starts further on).
+// `caches`: those of an earlier reading of the same run (none: new ones).
 ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem>& problems,
-                           const std::string& import_cache = "", int first_record = 1);
+                           const std::string& import_cache = "", int first_record = 1,
+                           std::shared_ptr<InputCaches> caches = nullptr);
 
 // The text of a spectrum record of 16385 equal values (`value` must fit F15.8).
 std::string constant_amplification_text(double value);

@@ -190,6 +190,15 @@ class Reader {
   void read_record_channel(const toml::table& t, const std::string& prefix, RecordSource& r);
   void read_amplification(const toml::node& n, const std::string& key, AmplificationSource& a);
   void read_components(const toml::table& t, const std::string& prefix, int line, SiteValues& site);
+  // phase_from = "NAME" | { nearest = true, max_km = KM, among = [...] } and
+  // amplification = { profile = FILE | vs30 = V, method = ... } (phase_from_keys.cpp).
+  void read_phase_from(const toml::node& n, const std::string& key, SiteValues& site);
+  void read_profile_amplification(const toml::table& t, const std::string& key,
+                                  AmplificationSource& a);
+  // The station table's columns of the same (phase_from_keys.cpp).
+  void read_row_phase_from(const StationRow& row, const std::string& csv, SiteValues& site);
+  bool read_row_profile_amplification(const StationRow& row, const std::string& csv,
+                                      AmplificationSource& a);
   void read_sites_file(const std::string& csv, int line);
   void read_site_row(const StationTable& table, const StationRow& row);
   void read_output(const toml::table& root);

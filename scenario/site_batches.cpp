@@ -31,7 +31,7 @@ std::vector<RecordInputs> batch_records(const Scenario& s, const ScenarioInputs&
   part.sites.assign(site, site + static_cast<std::ptrdiff_t>(batch.sites));
   std::vector<ScenarioProblem> problems;
   ScenarioInputs again = read_inputs(part, problems, inputs.import_cache,
-                                     static_cast<int>(batch.first_record) + 1);
+                                     static_cast<int>(batch.first_record) + 1, inputs.caches);
   if (!problems.empty() || again.records.size() != records.size())
     throw ToolError(problems.empty() ? s.file + ": the sites' inputs changed during the run"
                                      : problems.front().text() + " (read again during the run)",

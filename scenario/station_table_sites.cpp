@@ -43,8 +43,10 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
       {"name", "longitude", "latitude", "level_factor", "onset", "time_scale", "damping",
        "record", "record_format", "record_index", "record_units", "record_channel",
        "record_start", "record_dt", "record_inventory", "amplification", "amplification_index",
-       "record_title", "record_ihd2", "record_ihd4", "vs30", "station", "channel"},
-      {"name", "longitude", "latitude", "record", "amplification"},
+       "record_title", "record_ihd2", "record_ihd4", "vs30", "station", "channel", "phase_from",
+       "phase_from_max_km", "phase_from_among", "amplification_profile", "amplification_vs30",
+       "amplification_method"},
+      {"name", "longitude", "latitude"},
       {}};
   std::ifstream in(csv, std::ios::binary);
   std::error_code ec;  // a directory opens, but reading it throws
@@ -69,6 +71,16 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
                                : "the station table has no header row naming its columns");
     return;
   }
+  // A record (or phase_from) and an amplification of some kind are needed by every row.
+  auto has = [&](const char* col) {
+    return std::find(table.columns.begin(), table.columns.end(), col) != table.columns.end();
+  };
+  if (!has("record") && !has("phase_from"))
+    problem(csv, 1, "record", "missing: a column record (or phase_from) is needed");
+  if (!has("amplification") && !has("amplification_vs30") && !has("amplification_profile"))
+    problem(csv, 1, "amplification",
+            "missing: a column amplification (or amplification_vs30, amplification_profile) is "
+            "needed");
   for (const StationRow& row : table.rows) read_site_row(table, row);
 }
 
@@ -136,7 +148,18 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
   }
   ComponentValues c;
   c.record_line = c.amplification_line = number;
-  if (const std::string* v = need("record")) c.record.file = path_of(*v);
+  read_row_phase_from(row, csv, site);
+  if (site.phase_from) {
+    for (const char* col : {"record", "record_format", "record_index", "record_units",
+                            "record_channel", "record_start", "record_dt", "record_inventory",
+                            "record_title", "record_ihd2", "record_ihd4"})
+      if (cell.count(col)) problem(csv, number, col, "not used with phase_from");
+    cell.erase("record_index");
+  } else if (!in_header("record")) {
+    if (in_header("phase_from")) problem(csv, number, "phase_from", "missing (no record either)");
+  } else if (const std::string* v = need("record")) {
+    c.record.file = path_of(*v);
+  }
   // The record's values are checked as a record table's of the scenario are.
   const std::pair<const char*, std::string RecordSource::*> named[] = {
       {"record_format", &RecordSource::format}, {"record_units", &RecordSource::units}};
@@ -181,7 +204,12 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
   }
   c.record.legacy =
       c.record.format == "velmo" || (c.record.format.empty() && cell.count("record_index"));
-  if (const std::string* v = need("amplification")) {
+  if (read_row_profile_amplification(row, csv, c.amplification)) {
+    // amplification_profile or amplification_vs30
+  } else if (!in_header("amplification")) {
+    problem(csv, number, in_header("amplification_vs30") ? "amplification_vs30" : "amplification_profile",
+            "missing");
+  } else if (const std::string* v = need("amplification")) {
     double value = 0.0;
     if (cell.count("amplification_index")) {
       c.amplification.kind = AmplificationSource::Legacy;

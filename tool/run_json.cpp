@@ -73,15 +73,20 @@ json site_json(const RunSite& site) {
             {"distance_km", site.distance_km},
             {"components", site.components}};
   json components = json::array();
-  for (const RunComponent& c : site.component_records)
-    components.push_back({{"component", or_null(c.component)},
-                          {"azimuth", or_null(c.azimuth)},
-                          {"record", or_null(c.record)},
-                          {"pga_cm_s2", or_null(c.pga_cm_s2)}});
+  for (const RunComponent& c : site.component_records) {
+    json k = {{"component", or_null(c.component)},
+              {"azimuth", or_null(c.azimuth)},
+              {"record", or_null(c.record)},
+              {"pga_cm_s2", or_null(c.pga_cm_s2)}};
+    if (c.amplification) k["amplification"] = *c.amplification;
+    components.push_back(k);
+  }
   e["record"] = or_null(site.record);
   e["pga_cm_s2"] = or_null(site.pga_cm_s2);
   e["component_records"] = components;
   for (const auto& [key, field] : kSiteMetrics) e[key] = or_null(site.*field);
+  if (site.phase_from)
+    e["phase_from"] = {{"site", *site.phase_from}, {"distance_km", or_null(site.phase_from_km)}};
   return e;
 }
 
@@ -193,6 +198,12 @@ std::string run_json_text(const RunJson& run) {
   if (run.source) j["source"] = source_json(*run.source);
   if (!run.gmpe.empty()) j["gmpe"] = run.gmpe;
   if (run.record_headers) j["record_headers"] = record_headers_json(*run.record_headers);
+  if (!run.amplifications.empty()) {
+    json list = json::array();
+    for (const RunAmplification& a : run.amplifications)
+      list.push_back({{"title", a.title}, {"frequency_hz", a.frequency_hz}, {"factor", a.factor}});
+    j["amplifications"] = list;
+  }
   try {
     return j.dump(2) + "\n";
   } catch (const json::exception& e) {
@@ -287,6 +298,7 @@ RunComponent component_of(const Field& f) {
   if (f.has("azimuth")) c.azimuth = f.at("azimuth").optional_number();
   if (f.has("record")) c.record = f.at("record").optional_integer();
   if (f.has("pga_cm_s2")) c.pga_cm_s2 = f.at("pga_cm_s2").optional_number();
+  if (f.has("amplification")) c.amplification = f.at("amplification").optional_integer();
   return c;
 }
 
@@ -311,6 +323,12 @@ RunSite site_of(const Field& f) {
   }
   for (const auto& [key, field] : kSiteMetrics)
     if (f.has(key)) s.*field = f.at(key).optional_number();
+  if (f.has("phase_from")) {
+    const Field p = f.at("phase_from");
+    p.object();
+    if (p.has("site")) s.phase_from = p.at("site").text();
+    if (p.has("distance_km")) s.phase_from_km = p.at("distance_km").optional_number();
+  }
   return s;
 }
 
@@ -457,6 +475,24 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
   }
   if (top.has("source")) run.source = source_of(top.at("source"));
   if (top.has("record_headers")) run.record_headers = record_headers_of(top.at("record_headers"));
+  if (top.has("amplifications")) {
+    const Field list = top.at("amplifications");
+    for (std::size_t i = 0; i < list.list_size(); ++i) {
+      const Field e = list.at(i);
+      e.object();
+      RunAmplification a;
+      if (e.has("title")) a.title = e.at("title").text();
+      for (const auto& [key, values] :
+           {std::pair{"frequency_hz", &a.frequency_hz}, std::pair{"factor", &a.factor}}) {
+        if (!e.has(key)) continue;
+        const Field v = e.at(key);
+        for (std::size_t k = 0; k < v.list_size(); ++k) values->push_back(v.at(k).number());
+      }
+      if (a.frequency_hz.size() != a.factor.size())
+        e.refuse("as many factors as frequencies");
+      run.amplifications.push_back(std::move(a));
+    }
+  }
   if (top.has("gmpe")) {
     const Field list = top.at("gmpe");
     for (std::size_t i = 0; i < list.list_size(); ++i) run.gmpe.push_back(list.at(i).text());

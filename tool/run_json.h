@@ -37,6 +37,15 @@ struct RunComponent {
   std::optional<double> azimuth;
   std::optional<int> record;
   std::optional<double> pga_cm_s2;
+  std::optional<int> amplification;  // index into RunJson::amplifications, from 0
+};
+
+// One of the run's distinct amplification factors, sampled for its figure: the
+// spectrum record's title and the factor at grid frequencies 1/24 octave apart from
+// 0.1 Hz to the grid's last (Hz).
+struct RunAmplification {
+  std::string title;
+  std::vector<double> frequency_hz, factor;
 };
 
 struct RunSite {
@@ -52,6 +61,10 @@ struct RunSite {
   std::optional<double> rrup_km, rjb_km, rx_km, ry0_km, rhypo_km, repi_km;
   std::optional<double> vs30;              // m/s; absent: no model comparison
   std::optional<double> east_km, north_km;  // in the source's map frame
+  // A site without a record of its own: the site whose record gave its phase, and how
+  // far away that site is (km); written only for such a site.
+  std::optional<std::string> phase_from;
+  std::optional<double> phase_from_km;
 };
 
 struct RunMapPoint {
@@ -127,6 +140,7 @@ struct RunJson {
   std::optional<RunSource> source;  // absent in older files
   std::vector<std::string> gmpe;    // the report's models ([output] gmpe)
   std::optional<RunRecordHeaders> record_headers;  // absent in older files
+  std::vector<RunAmplification> amplifications;  // absent in older files
 };
 
 // The file's text (two-space indented JSON and a line break). Throws ToolError

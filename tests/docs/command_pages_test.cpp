@@ -100,6 +100,8 @@ const Page kPagesOfCommands[] = {
     {"import-amplification.md", {"import-amplification"}},
     {"export-records.md", {"export-records"}},
     {"velmo-report.md", {"report"}},
+    {"amplification.md", {"amplification"}},
+    {"sites.md", {"sites grid"}},
 };
 
 class CommandPage : public testing::TestWithParam<Page> {};

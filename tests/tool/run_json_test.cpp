@@ -30,15 +30,19 @@ RunJson sample() {
   a.components = 2;
   a.record = 1;
   a.pga_cm_s2 = 101.5;
-  a.component_records = {{"h1", 0.0, 1, 101.5}, {"h2", 90.0, 2, 88.0}};
+  a.component_records = {{"h1", 0.0, 1, 101.5, 0}, {"h2", 90.0, 2, 88.0, std::nullopt}};
+  a.phase_from = "C";
+  a.phase_from_km = 3.25;
   RunSite b = a;
   b.name = "Zürich";
   b.components = 1;
   b.record.reset();
   b.pga_cm_s2.reset();
-  b.component_records = {{std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
+  b.component_records = {{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
+  b.phase_from.reset();
   r.sites = {a, b};
   r.warnings = {"one"};
+  r.amplifications = {{"PROFILE p.csv", {0.1, 1.0}, {1.0, 3.5}}};
   r.area_sizes = {{"mw", 6.5, 7.079457843841373e25}, {"moment", 3e25, 3e25}};
   r.exports = RunPart{std::nullopt, {"sac"}, "", "exports: no space"};
   return r;
@@ -67,6 +71,15 @@ TEST(RunJson, WhatIsWrittenReadsBack) {
   EXPECT_EQ(back.area_sizes[0].key, "mw");
   EXPECT_EQ(back.area_sizes[0].given, 6.5);
   EXPECT_EQ(back.area_sizes[0].moment_dyne_cm, 7.079457843841373e25);
+  // A site's donor and the sampled amplification factors.
+  EXPECT_EQ(back.sites[0].phase_from, "C");
+  EXPECT_EQ(back.sites[0].phase_from_km, 3.25);
+  EXPECT_FALSE(back.sites[1].phase_from);
+  EXPECT_EQ(back.sites[0].component_records[0].amplification, 0);
+  EXPECT_FALSE(back.sites[0].component_records[1].amplification);
+  ASSERT_EQ(back.amplifications.size(), 1u);
+  EXPECT_EQ(back.amplifications[0].title, "PROFILE p.csv");
+  EXPECT_EQ(back.amplifications[0].factor, (std::vector<double>{1.0, 3.5}));
 }
 
 TEST(RunJson, TheWriterRefusesWhatTheFileCannotHold) {
