@@ -26,7 +26,8 @@ constexpr double kShortestDt = 1e-4, kLongestDt = 1.0;  // s, the source interva
 // Source samples beyond what the kept 327.68 s need are dropped before resampling,
 // less this margin that the band-limiting filter reaches into.
 constexpr double kResampleMarginS = 20.0;
-constexpr double kLargest = 99999.99999999;  // cm/s²: what "(5F15.8)" holds of either sign
+static_assert(kMostSourceSamples ==
+              static_cast<std::size_t>((kNfft * kGridDt + kResampleMarginS) / kShortestDt + 0.5));
 
 RawRecord read_raw(const std::string& file, const std::string& content, const std::string& format,
                    const ImportOptions& o) {
@@ -65,7 +66,7 @@ std::string built_title(const RawRecord& r, const std::string& file) {
 
 // The record as its format gives it, with a sampling interval the importer takes.
 RawRecord read_source(const std::string& file, const ImportOptions& o, std::string& format) {
-  const std::string content = read_file(file);
+  const std::string content = read_file(file, record_file_bound(o.index), "a record file");
   format = o.format.empty() ? "auto" : o.format;
   if (format == "auto") {
     format = detect_format(content);
@@ -156,7 +157,7 @@ void onto_grid(const std::string& file, RawRecord& r, ImportedRecord& out) {
     out.samples.resize(kNfft);
   }
   for (std::size_t k = 0; k < out.samples.size(); ++k)
-    if (!(std::fabs(out.samples[k]) <= kLargest)) {
+    if (!(std::fabs(out.samples[k]) <= kLargestSampleValue)) {
       char line[200];
       std::snprintf(line, sizeof line,
                     "%s: sample %zu is %g cm/s2, beyond what a record holds (|a| < 1e5)",
@@ -201,6 +202,10 @@ void fill_header(const RawRecord& r, double applied, ImportedRecord& out) {
 }
 
 }  // namespace
+
+std::size_t record_file_bound(int index) {
+  return kLargestRecordFile * static_cast<std::size_t>(std::max(index, 1));
+}
 
 SourceRecord read_source_record(const std::string& file, const ImportOptions& o) {
   SourceRecord source;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "tool/input_file.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -465,13 +466,7 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
 }
 
 RunJson read_run_json_file(const std::string& path) {
-  std::error_code ec;  // a directory opens, but reading it throws
-  if (std::filesystem::is_directory(path, ec)) throw system_failure(path, "read", EISDIR);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw system_failure(path, "read", errno);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw system_failure(path, "read", errno);
-  return run_json_from_text(text, path);
+  return run_json_from_text(read_input_file(path, kLargestTextInput, "a run.json"), path);
 }
 
 }  // namespace velmo

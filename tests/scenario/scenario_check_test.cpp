@@ -105,7 +105,7 @@ std::vector<CheckCase> check_cases() {
          "record exactly"}}},
       {"FileThatCannotBeRead",
        edit("obs/fort.2", "obs/none.2"),
-       {{"record", "site[1].record: cannot read \"WORK/obs/none.2\""}}},
+       {{"record", "site[1].record: cannot read \"WORK/obs/none.2\" (No such file or directory)"}}},
       {"RecordBeyondTheFile",
        edit("fort.1\", index = 1", "fort.1\", index = 4"),
        {{"amplification", "site[1].amplification: \"WORK/obs/fort.1\" holds 1 record, not 4"}}},
@@ -116,7 +116,7 @@ std::vector<CheckCase> check_cases() {
          "\"WORK/obs/damaged.2\", line 9, columns 1-15, field \"not a number\""}}},
       {"RecordFileIsADirectory",
        edit("{ file = \"obs/fort.2\", index = 1 }", "{ file = \"obs\", index = 1 }"),
-       {{"record", "site[1].record: cannot read \"WORK/obs\""}}},
+       {{"record", "site[1].record: cannot read \"WORK/obs\" (Is a directory)"}}},
       {"UnknownOutputFormat",
        edit("[\"velmo\"]", "[\"velmo\", \"msed\"]"),
        {{"formats", "output.formats: unknown format \"msed\"; did you mean \"mseed\"?"}}},
@@ -284,7 +284,7 @@ TEST(ScenarioCheck, StationTableValuesWithLineBreaksKeepMessagesOnOneLine) {
                        ":6: longitude: expected a number, got \"135.\\n1\"\n" + csv +
                        ":6: record_index: expected a record number from 1, got \"1\\r\\x01\"\n" +
                        csv + ":6: name: \"A\\nB\" names another site too\n" + csv +
-                       ":6: record: cannot read \"" + dir.path("obs/fort.2").string() + "\"\n" +
+                       ":6: record: cannot read \"" + dir.path("obs/fort.2").string() + "\" (No such file or directory)\n" +
                        "velmo run: 6 problems in " + toml + "; nothing written\n");
 }
 
@@ -384,7 +384,7 @@ TEST(ScenarioCheck, DirectoryForAFileIsRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind(dir.path("s.toml").string() + ":" +
                             std::to_string(line_of(text, "sites")) + ": sites: cannot read \"" +
-                            dir.path("obs").string() + "\"\n",
+                            dir.path("obs").string() + "\" (Is a directory)\n",
                         0),
             0u)
       << r.err;

@@ -124,7 +124,7 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
       EXPECT_EQ(e.status(), kExitRefused);
     }
   }
-  // A run.json that cannot be read (here a directory) is the system's failure, status 2.
+  // A run.json that is no regular file (here a directory) is refused input, status 1.
   tool_test::Scratch dir;
   std::filesystem::create_directory(dir / "run.json");
   try {
@@ -132,7 +132,7 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
     ADD_FAILURE() << "a directory read";
   } catch (const ToolError& e) {
     EXPECT_EQ(e.what(), (dir / "run.json").string() + ": cannot read (Is a directory)");
-    EXPECT_EQ(e.status(), kExitFailed);
+    EXPECT_EQ(e.status(), kExitRefused);
   }
   // Left out: the defaults (an older or partial file).
   const RunJson partial = run_json_from_text(R"({"sites": [{"name": "A"}]})", "run.json");
