@@ -501,11 +501,12 @@ void tell_results(const fs::path& final_dir, const LegacyFiles& legacy, bool rep
 // warning: the run's files are in place by then.
 void tell_table(const Scenario& s, const ScenarioInputs& inputs, const RunOutcome& outcome,
                 const fs::path& final_dir, std::ostream& out, std::ostream& err) {
-  const int written = static_cast<int>(std::count_if(
-      outcome.records.begin(), outcome.records.end(), [](const RecordResult& r) { return r.done; }));
-  if (written == 0) return;
+  std::vector<long> ends;
+  for (const RecordResult& r : outcome.records)
+    if (r.done) ends.push_back(r.end);
+  if (ends.empty()) return;
   try {
-    out << run_table(s, inputs, (final_dir / "records.dat").string(), written);
+    out << run_table(s, inputs, (final_dir / "records.dat").string(), ends);
   } catch (const std::exception& e) {
     err << "velmo run: warning: no table of the records: " << e.what() << '\n';
   }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "tool/interruption.h"
 #include "tool/tool_error.h"
@@ -80,26 +81,24 @@ class InputDescriptor {
 
 // Up to `most` bytes of `fd`, a block at a time with a stop point after each; `cut`
 // when there was more.
-std::string read_bounded(int fd, const std::string& path, std::size_t most, bool& cut) {
+std::string read_bounded(int fd, const std::string& path, std::size_t most, bool& cut,
+                         std::size_t expected) {
   std::string text;
+  text.reserve(std::min(expected, most) + 1);
+  std::vector<char> block(kBlock);
   cut = false;
   for (;;) {
     // One byte beyond the bound tells a larger file (no bound: SIZE_MAX never reached).
     const std::size_t room = most - text.size();
     const std::size_t want = std::min(kBlock, room == SIZE_MAX ? room : room + 1);
-    const std::size_t at = text.size();
-    text.resize(at + want);
-    const ssize_t n = ::read(fd, text.data() + at, want);
+    const ssize_t n = ::read(fd, block.data(), want);
     if (n < 0) {
-      if (errno == EINTR) {
-        text.resize(at);
-        stop_if_interrupted();
-        continue;
-      }
-      throw system_failure(path, "read", errno);
+      if (errno != EINTR) throw system_failure(path, "read", errno);
+      stop_if_interrupted();
+      continue;
     }
-    text.resize(at + static_cast<std::size_t>(n));
     if (n == 0) break;
+    text.append(block.data(), static_cast<std::size_t>(n));
     if (text.size() > most) {
       text.resize(most);
       cut = true;
@@ -132,9 +131,7 @@ std::string read_input_file(const std::string& path, std::size_t most_bytes,
   };
   if (d.size() > most_bytes) throw too_large();
   bool cut = false;
-  std::string text;
-  text.reserve(d.size() + 1);
-  text += read_bounded(d.fd(), path, most_bytes, cut);
+  std::string text = read_bounded(d.fd(), path, most_bytes, cut, d.size());
   if (cut) throw too_large();
   return text;
 }
@@ -145,7 +142,7 @@ std::string read_input_prefix(const std::string& path, std::size_t most_bytes, b
   InputDescriptor d(path, problem, failed);
   if (!problem.empty())
     throw ToolError(path + ": cannot read (" + problem + ")", failed ? kExitFailed : kExitRefused);
-  return read_bounded(d.fd(), path, most_bytes, cut);
+  return read_bounded(d.fd(), path, most_bytes, cut, d.size());
 }
 
 }  // namespace velmo

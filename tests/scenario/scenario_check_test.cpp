@@ -94,6 +94,56 @@ std::vector<CheckCase> check_cases() {
        {{"length", "area[1].length: must not be negative (got -2)"},
         {"rupture_velocity", "area[1].rupture_velocity: must be positive (got -1)"},
         {"elements_along_dip", "area[1].elements_along_dip: must be from 1 to 99999 (got 0)"}}},
+      // Values that pass "finite" and "positive" but give records of NaN: each key's range.
+      {"BeyondTheRangesThatKeepRecordsFinite",
+       [](const std::string& t) {
+         std::string e = t;
+         for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                  {"density = 2.7", "density = 5e-324"},
+                  {"length = 6.0", "length = 1e308"},
+                  {"rupture_velocity = 2.7", "rupture_velocity = 5e-324"},
+                  {"latitude = 35.02\n", "latitude = 35.02\nlevel_factor = 1e308\n"},
+                  {"amplification = { file = \"obs/fort.1\", index = 1 }",
+                   "amplification = 1e308"}})
+           e = replaced(e, from, to);
+         return e;
+       },
+       {{"density", "medium.density: must be from 0.01 to 100 g/cm³ (got 5e-324)"},
+        {"length", "area[1].length: must be from 0 to 10000 km (got 1e+308)"},
+        {"rupture_velocity",
+         "area[1].rupture_velocity: must be from 0.01 to 1e+05 km/s (got 5e-324)"},
+        {"level_factor", "site[1].level_factor: must be from -1000 to 1000 (got 1e+308)"},
+        {"amplification", "site[1].amplification: must be from 0 to 10000 (got 1e+308)"}}},
+      {"ZeroMomentHasNoMagnitude",
+       edit("moment = 2.0e24", "moment = 0"),
+       {{"moment = 0", "area[1].moment: must be positive (got 0)"}}},
+      {"MagnitudeBeyondAnyEarthquake",
+       edit("moment = 2.0e24", "mw = 12"),
+       {{"mw = 12",
+         "area[1].mw: must give a moment from 0 to 1e+33 dyne·cm, Mw at most 11.26 (got 12)"}}},
+      {"TwoSitesOfOneStationCodeWhoseChannelComesFromTheRecord",
+       [](const std::string& t) {
+         const std::string site =
+             t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
+         const std::string one = replaced(site, "name = \"A\"", "name = \"A\"\nstation = \"S1\"");
+         return replaced(replaced(t, site,
+                                  one + replaced(replaced(one, "name = \"A\"", "name = \"B\""),
+                                                 "[[site]]", "[[site]]  # B")),
+                         "[\"velmo\"]", "[\"sac\"]");
+       },
+       {{"[[site]]  # B",
+         "site[2].station: station code \"S1\" and channel HNX are site A's too: the exports "
+         "would give both one identifier; give the site its own `station` (or `channel`)"}}},
+      {"RecordThatIsADevice",
+       edit("{ file = \"obs/fort.2\", index = 1 }", "\"/dev/zero\""),
+       {{"record",
+         "site[1].record: cannot be imported: /dev/zero: cannot read (not a regular file (a "
+         "character device))"}}},
+      {"LegacyRecordThatIsADevice",
+       edit("obs/fort.2", "/dev/urandom"),
+       {{"record",
+         "site[1].record: cannot read \"/dev/urandom\" (not a regular file (a character "
+         "device))"}}},
       {"NotANumber",
        edit("q0 = 100", "q0 = nan"),
        {{"q0", "medium.q0: must be a finite number (got nan)"}}},
