@@ -16,6 +16,7 @@
 #include "records/waveform_layout.h"
 #include "records/stream.h"
 #include "tool/names.h"
+#include "tool/number_text.h"
 
 namespace velmo {
 
@@ -77,7 +78,7 @@ RawRecord read_source(const std::string& file, const ImportOptions& o, std::stri
   if (r.samples.empty()) throw FormatError(file + ": the record holds no samples");
   if (!(r.dt >= kShortestDt && r.dt <= kLongestDt))
     throw FormatError(file + ": expected a sampling interval of 0.0001 to 1 s, found " +
-                      std::to_string(r.dt));
+                      shortest_text(r.dt));
   return r;
 }
 
@@ -128,8 +129,8 @@ std::size_t skip_start(const std::string& file, const ImportOptions& o, RawRecor
     throw FormatError(file + ": --start must be 0 or more seconds");
   const double skip = std::round(o.start / r.dt);
   if (skip >= static_cast<double>(r.samples.size()))
-    throw FormatError(file + ": --start " + std::to_string(o.start) + " s is beyond the record (" +
-                      std::to_string(static_cast<double>(r.samples.size()) * r.dt) + " s)");
+    throw FormatError(file + ": --start " + shortest_text(o.start) + " s is beyond the record (" +
+                      shortest_text(static_cast<double>(r.samples.size()) * r.dt) + " s)");
   const auto skipped = static_cast<std::size_t>(skip);
   r.samples.erase(r.samples.begin(), r.samples.begin() + static_cast<std::ptrdiff_t>(skipped));
   if (r.start_us) *r.start_us += std::llround(skip * r.dt * 1e6);
