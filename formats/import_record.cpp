@@ -16,6 +16,7 @@
 #include "records/waveform_layout.h"
 #include "records/stream.h"
 #include "tool/names.h"
+#include "tool/utf8_text.h"
 #include "tool/number_text.h"
 
 namespace velmo {
@@ -174,7 +175,7 @@ std::string record_title(const std::string& file, const std::string& format,
   std::string title = o.title.empty()
                           ? (r.title.empty() || format != "velmo" ? built_title(r, file) : r.title)
                           : o.title;
-  if (title.size() > 80) title.resize(80);
+  title = utf8_prefix(title, 80);  // the title line's 80 columns, no character split
   for (char& ch : title)  // one line of text
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
   return title;

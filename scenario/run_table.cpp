@@ -11,6 +11,7 @@
 #include "report/measures.h"
 #include "report/record_file.h"
 #include "scenario/site_distance.h"
+#include "tool/utf8_text.h"
 
 namespace velmo {
 
@@ -20,10 +21,7 @@ constexpr double kPeriods[] = {0.3, 1.0, 3.0};  // s
 constexpr double kDamping = 0.05;                 // a fraction of critical
 
 // Characters shown (UTF-8 continuation bytes do not count).
-std::size_t shown_width(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+std::size_t shown_width(const std::string& text) { return utf8_characters(text); }
 
 std::string left(const std::string& text, std::size_t width) {
   const std::size_t w = shown_width(text);

@@ -19,6 +19,7 @@
 #include "tool/constants.h"
 #include "tool/input_file.h"
 #include "tool/interruption.h"
+#include "tool/utf8_text.h"
 
 namespace velmo {
 
@@ -189,7 +190,7 @@ std::string imported_amplification_text(const AmplificationSource& a, Note&& not
     const std::vector<double> values = import_amplification(a.file);
     note(a.file);
     std::string title = "AMPLIFICATION " + std::filesystem::path(a.file).filename().string();
-    if (title.size() > 80) title.resize(80);
+    title = utf8_prefix(title, 80);  // the title line's 80 columns, no character split
     return spectrum_record_text(title, values);
   } catch (const FormatError& e) {
     problem(std::string("cannot be imported: ") + e.what());

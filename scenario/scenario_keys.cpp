@@ -9,6 +9,7 @@
 #include "scenario/fixed_columns.h"
 #include "source/fault_metrics.h"
 #include "tool/names.h"
+#include "tool/utf8_text.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -156,9 +157,16 @@ std::vector<std::string> names_of(const std::vector<RealKey>& keys) {
   return v;
 }
 
-// A record's title: what the record's 80-column title line holds.
+// A record's title: what the record's 80-column title line holds, a byte a column (a
+// character of UTF-8 takes 1 to 4 of them).
 std::string record_title_problem(const std::string& title) {
-  return title.size() > 80 ? "longer than 80 characters" : "";
+  if (title.size() <= 80) return "";
+  const std::size_t characters = utf8_characters(title);
+  return "longer than the 80 columns of a record's title line: " + std::to_string(title.size()) +
+         " bytes" +
+         (characters == title.size() ? ""
+                                     : " (" + std::to_string(characters) +
+                                           " characters; a column holds one byte)");
 }
 
 std::string known_value_problem(const std::string& what, const std::string& value,

@@ -293,13 +293,17 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
   ScratchDir dir;
   dir.write("s.toml", replaced(kBase.substr(0, kBase.find("[[site]]")), "title = \"check\"",
                                "sites = \"stations.csv\""));
-  // A record_title is checked as the scenario's record.title is (D's is 81 long).
-  dir.write("stations.csv",
-            "name,longitude,latitude,record,record_index,amplification,colour,record_title\n"
-            "A,135.0,35.0,obs/fort.2,1,1.0,red,\n"
-            "B,east,35.1,obs/fort.2,1\n"
-            "C,135.2,35.2,obs/fort.2,x,1.0,,\n"
-            "D,135.3,35.3,obs/fort.2,1,1.0,," + std::string(81, 'T') + "\n");
+  // A record_title is checked as the scenario's record.title is (D's is 81 long; E's 80
+  // characters of two bytes each, more than the title line's 80 columns).
+  std::string table =
+      "name,longitude,latitude,record,record_index,amplification,colour,record_title\n"
+      "A,135.0,35.0,obs/fort.2,1,1.0,red,\n"
+      "B,east,35.1,obs/fort.2,1\n"
+      "C,135.2,35.2,obs/fort.2,x,1.0,,\n"
+      "D,135.3,35.3,obs/fort.2,1,1.0,," + std::string(81, 'T') + "\n" +
+      "E,135.4,35.4,obs/fort.2,1,1.0,,";
+  for (int i = 0; i < 80; ++i) table += "é";
+  dir.write("stations.csv", table + "\n");
   const std::string csv = dir.path("stations.csv").string();
   const auto r = run_scenario_file(dir.path("s.toml").string());
   EXPECT_EQ(r.status, 1);
@@ -307,7 +311,9 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
        {"velmo run: warning: " + csv + ":1: colour: unknown column, kept but not read",
         csv + ":3: row: expected 8 fields, got 5",
         csv + ":4: record_index: expected a record number from 1, got \"x\"",
-        csv + ":5: record_title: longer than 80 characters"}) {
+        csv + ":5: record_title: longer than the 80 columns of a record's title line: 81 bytes",
+        csv + ":6: record_title: longer than the 80 columns of a record's title line: 160 bytes "
+              "(80 characters; a column holds one byte)"}) {
     EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
   }
 }
