@@ -68,10 +68,18 @@ std::string built_title(const RawRecord& r, const std::string& file) {
 
 // The record as its format gives it, with a sampling interval the importer takes.
 RawRecord read_source(const std::string& file, const ImportOptions& o, std::string& format) {
-  const std::string content = read_file(file, record_file_bound(o.index), "a record file");
+  std::string content = read_file(file, record_file_bound(o.index), "a record file");
   format = o.format.empty() ? "auto" : o.format;
-  if (format == "auto") {
-    format = detect_format(content);
+  if (format == "auto") format = detect_format(content);
+  // A text saved with a UTF-8 byte-order mark (as some editors do) reads as without it;
+  // the binary formats keep every byte.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if ((format.empty() || (format != "sac" && format != "mseed")) &&
+      content.starts_with(kByteOrderMark)) {
+    content.erase(0, kByteOrderMark.size());
+    if (format.empty()) format = detect_format(content);
+  }
+  if (o.format.empty() || o.format == "auto") {
     if (format.empty())
       throw FormatError(file + ": not a record in any format tried (" + name_list(kReadFormats) + ")");
   }

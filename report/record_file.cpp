@@ -21,11 +21,9 @@ namespace velmo {
 
 namespace {
 
+// A field as a message shows it: control bytes escaped (\r, \x00; tool/tool_error.h).
 std::string quote_text(std::string_view s) {
-  std::string out = "'";
-  for (char c : s) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-  out += "'";
-  return out;
+  return "'" + one_line(std::string(s)) + "'";
 }
 
 // Columns first..first+w−1 (1-based) of a line; columns past its end are blanks.

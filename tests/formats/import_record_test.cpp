@@ -210,6 +210,29 @@ TEST(ImportRecord, RefusesWhatIsNoRecordFileUnread) {
   }
 }
 
+// A K-NET file saved with a UTF-8 byte-order mark reads as the file without it; a NUL
+// in a field is shown escaped and the message stays whole.
+TEST(ImportRecord, ByteOrderMarkReadAndNulShownEscaped) {
+  TempDir dir;
+  const std::string plain = knet(std::vector<long>(200, 100), 100, 2);
+  const ImportedRecord a = import_record(dir.write("a.knet", plain), ImportOptions{});
+  const ImportedRecord b =
+      import_record(dir.write("b.knet", "\xEF\xBB\xBF" + plain), ImportOptions{});
+  EXPECT_EQ(a.samples, b.samples);
+  EXPECT_EQ(a.IHEAD, b.IHEAD);
+  ImportOptions knet_format;
+  knet_format.format = "knet";
+  EXPECT_EQ(import_record(dir.file("b.knet"), knet_format).samples, a.samples);
+  std::string nul = plain;
+  nul.replace(nul.find("N-S"), 3, std::string("N\0S", 3));
+  try {
+    import_record(dir.write("c.knet", nul), knet_format);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("found \"N\\x00S\""), std::string::npos) << e.what();
+  }
+}
+
 // Header positions, the inventory's coordinates, --start and the title.
 TEST(ImportRecord, HeaderStartAndTitle) {
   TempDir dir;
