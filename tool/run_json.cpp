@@ -69,8 +69,13 @@ json site_json(const RunSite& site) {
 json point_json(const RunMapPoint& p) { return json::array({p.east_km, p.north_km}); }
 
 json source_json(const RunSource& s) {
+  // A magnitude is a number in run.json: its readers take no null there.
+  if (!std::isfinite(s.mw))
+    throw ToolError("the source's Mw is not a finite number", kExitFailed);
   json areas = json::array();
   for (const RunArea& a : s.areas) {
+    if (!std::isfinite(a.mw))
+      throw ToolError("an area's Mw is not a finite number", kExitFailed);
     json corners = json::array();
     for (const RunMapPoint& p : a.corners) corners.push_back(point_json(p));
     areas.push_back({{"mw", a.mw},

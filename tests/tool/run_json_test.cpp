@@ -76,6 +76,15 @@ TEST(RunJson, TheWriterRefusesWhatTheFileCannotHold) {
   r = sample();
   r.sites[0].distance_km = std::nan("");
   EXPECT_THROW(run_json_text(r), ToolError);
+  // An Mw is never written as null (of a zero moment): the readers take a number there.
+  r = sample();
+  r.source = RunSource{};
+  r.source->mw = -INFINITY;
+  EXPECT_THROW(run_json_text(r), ToolError);
+  r.source->mw = 6.0;
+  r.source->areas.push_back(RunArea{});
+  r.source->areas.back().mw = std::nan("");
+  EXPECT_THROW(run_json_text(r), ToolError);
   EXPECT_EQ(utf8_problem("Zürich"), "");
   EXPECT_EQ(utf8_problem("ab\xff"), "byte 3");
   EXPECT_EQ(utf8_problem("\xc3"), "byte 1");           // cut short
