@@ -89,10 +89,7 @@ std::vector<std::string_view> split_fields(std::string_view line, bool commas) {
 std::string read_file(const std::string& file, std::size_t most_bytes, const std::string& what) {
   try {
     return read_input_file(file, most_bytes, what);
-  } catch (const FormatError&) {
-    throw;
-  } catch (const ToolError& e) {
-    if (e.status() >= kExitSignalBase) throw;  // an interruption stays one
+  } catch (const InputFileError& e) {
     throw FormatError(e.what());
   }
 }

@@ -80,8 +80,7 @@ std::vector<CaseRow> read_cases_file(const std::string& file) {
   std::istringstream in;
   try {
     in.str(read_input_file(file, kLargestTextInput, "a table of cases"));
-  } catch (const ToolError& e) {
-    if (e.status() >= kExitSignalBase) throw;  // an interruption stays one
+  } catch (const InputFileError& e) {
     throw CasesError(e.what());
   }
   std::string line;

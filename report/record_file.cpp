@@ -190,10 +190,8 @@ std::vector<WaveRecord> read_waveform_file(const std::string& path) {
   try {
     // A run's records.dat has no bound of its own: it grows with the run's sites.
     text = read_input_file(path, SIZE_MAX, "a waveform-record file");
-  } catch (const ToolError& e) {
-    if (e.status() >= kExitSignalBase) throw;  // an interruption stays one
-    const std::string what = e.what();
-    throw InputError(0, what.substr(std::min(what.size(), path.size() + 2)));
+  } catch (const InputFileError& e) {
+    throw InputError(0, e.unnamed());
   }
   return parse_waveform_records(text, path);
 }

@@ -467,11 +467,8 @@ Scenario Reader::read() {
   std::string text;
   try {
     text = read_input_file(file_, kLargestTextInput, "a scenario file");
-  } catch (const ToolError& e) {
-    if (e.status() >= kExitSignalBase) throw;  // an interruption stays one
-    const std::string what = e.what();
-    problem(1, "", "cannot read the scenario file (" +
-                       what.substr(std::min(what.size(), file_.size() + 2)) + ")");
+  } catch (const InputFileError& e) {
+    problem(1, "", "cannot read the scenario file (" + e.reason() + ")");
     return s_;
   }
   if (const int line = line_of_too_deep_key(text); line > 0) {

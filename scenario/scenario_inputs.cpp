@@ -40,10 +40,8 @@ class RecordFile {
     try {
       text = read_input_prefix(path_, kLargestLegacyRecord * static_cast<std::size_t>(records),
                                cut_);
-    } catch (const ToolError& e) {
-      if (e.status() >= kExitSignalBase) throw;  // an interruption stays one
-      const std::string what = e.what();
-      why_ = what.substr(std::min(what.size(), path_.size() + 2));  // "cannot read (...)"
+    } catch (const InputFileError& e) {
+      why_ = e.reason();
       return;
     }
     readable_ = true;
@@ -60,7 +58,7 @@ class RecordFile {
     stream_.attach_text(text);
   }
 
-  // Why the file cannot be read ("cannot read (Permission denied)"), "" when it can.
+  // Why the file cannot be read ("Permission denied"), "" when it can.
   const std::string& why_unreadable() const { return why_; }
   bool readable() const { return readable_; }
 
@@ -298,7 +296,7 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
     auto& f = files[path];
     if (!f) f = std::make_unique<RecordFile>(unit, path, most_records[{unit, path}]);
     if (!f->readable()) {
-      problem("cannot read \"" + path + "\"" + f->why_unreadable().substr(11));
+      problem("cannot read \"" + path + "\" (" + f->why_unreadable() + ")");
       return {};
     }
     std::string why;

@@ -57,6 +57,9 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
   try {
     text = read_input_file(csv, kLargestTextInput, "a station table");
     table = read_station_table(csv, text, kColumns);
+  } catch (const InputFileError& e) {
+    problem(toml_line, "sites", e.what());
+    return;
   } catch (const ToolError& e) {
     if (e.status() >= kExitSignalBase) throw;  // an interruption stays one
     problem(toml_line, "sites", e.what());

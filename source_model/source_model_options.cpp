@@ -110,10 +110,8 @@ void read_from_file(const std::string& file, GivenValues& given) {
   std::string text;
   try {
     text = read_input_file(file, kLargestTextInput, "a scenario file");
-  } catch (const ToolError& e) {
-    if (e.status() >= kExitSignalBase) throw;  // an interruption stays one
-    const std::string what = e.what();
-    throw UsageError(file + ":1", what.substr(std::min(what.size(), file.size() + 2)), false);
+  } catch (const InputFileError& e) {
+    throw UsageError(file + ":1", e.unnamed(), false);
   }
   try {
     root = toml::parse(text, file);

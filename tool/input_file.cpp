@@ -93,7 +93,8 @@ std::string read_bounded(int fd, const std::string& path, std::size_t most, bool
     const std::size_t want = std::min(kBlock, room == SIZE_MAX ? room : room + 1);
     const ssize_t n = ::read(fd, block.data(), want);
     if (n < 0) {
-      if (errno != EINTR) throw system_failure(path, "read", errno);
+      if (errno != EINTR)
+        throw InputFileError(path, std::strerror(errno), kExitFailed);
       stop_if_interrupted();
       continue;
     }
@@ -124,10 +125,11 @@ std::string read_input_file(const std::string& path, std::size_t most_bytes,
   bool failed = false;
   InputDescriptor d(path, problem, failed);
   if (!problem.empty())
-    throw ToolError(path + ": cannot read (" + problem + ")", failed ? kExitFailed : kExitRefused);
+    throw InputFileError(path, problem, failed ? kExitFailed : kExitRefused);
   const auto too_large = [&] {
-    return ToolError(path + ": larger than " + what + " can be (at most " +
-                     size_text(most_bytes) + ")");
+    return InputFileError(
+        path, "larger than " + what + " can be (at most " + size_text(most_bytes) + ")",
+        kExitRefused, true);
   };
   if (d.size() > most_bytes) throw too_large();
   bool cut = false;
@@ -141,7 +143,7 @@ std::string read_input_prefix(const std::string& path, std::size_t most_bytes, b
   bool failed = false;
   InputDescriptor d(path, problem, failed);
   if (!problem.empty())
-    throw ToolError(path + ": cannot read (" + problem + ")", failed ? kExitFailed : kExitRefused);
+    throw InputFileError(path, problem, failed ? kExitFailed : kExitRefused);
   return read_bounded(d.fd(), path, most_bytes, cut, d.size());
 }
 

@@ -9,15 +9,41 @@
 // that SIGINT/SIGTERM end a long read. A file that grows while it is read is cut at the
 // bound and refused the same way.
 //
-// Every refusal is a ToolError "PATH: WHAT": status 1 for what the input is (not a
-// regular file, too large), status 2 for what the system failed to do (cannot open,
-// cannot read), with the system's words.
+// Every refusal is an InputFileError (a ToolError) "PATH: WHAT": status 1 for what the
+// input is (not a regular file, too large), status 2 for what the system failed to do
+// (cannot open, cannot read), with the system's words. An interruption is the plain
+// ToolError of stop_if_interrupted, so that a caller that tells refusals as problems of
+// its own catches InputFileError and lets the interruption pass.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "tool/tool_error.h"
+
 namespace velmo {
+
+class InputFileError : public ToolError {
+ public:
+  // "PATH: cannot read (REASON)", or "PATH: REASON" where the file was read but is too
+  // large (`too_large`).
+  InputFileError(const std::string& path, const std::string& reason, int status,
+                 bool too_large = false)
+      : ToolError(path + ": " + what_of(reason, too_large), status),
+        reason_(reason),
+        unnamed_(what_of(reason, too_large)) {}
+  // "not a regular file (a FIFO)", "No such file or directory", "larger than a record
+  // file can be (at most 398 MiB)".
+  const std::string& reason() const { return reason_; }
+  // The message without the path: "cannot read (not a regular file (a FIFO))".
+  const std::string& unnamed() const { return unnamed_; }
+
+ private:
+  static std::string what_of(const std::string& reason, bool too_large) {
+    return too_large ? reason : "cannot read (" + reason + ")";
+  }
+  std::string reason_, unnamed_;
+};
 
 // 1 GiB: the bound of a text input whose size no format fixes (a scenario, a station
 // table, a run.json).
