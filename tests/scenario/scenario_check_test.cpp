@@ -47,6 +47,17 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// The scenario with site A given `a_key` and a copy of it after it, "[[site]]  # B",
+// whose name line is `b_name`; exported as SAC.
+std::string two_exported_sites(const std::string& t, const std::string& a_key,
+                               const std::string& b_name) {
+  const std::string site = t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
+  const std::string one = replaced(site, "name = \"A\"", "name = \"A\"\n" + a_key);
+  const std::string two =
+      replaced(replaced(one, "name = \"A\"", b_name), "[[site]]", "[[site]]  # B");
+  return replaced(replaced(t, site, one + two), "[\"velmo\"]", "[\"sac\"]");
+}
+
 struct CheckCase {
   const char* name;
   std::function<std::string(const std::string&)> edit;
@@ -123,13 +134,7 @@ std::vector<CheckCase> check_cases() {
          "area[1].mw: must give a moment from 0 to 1e+33 dyne·cm, Mw at most 11.26 (got 12)"}}},
       {"TwoSitesOfOneStationCodeWhoseChannelComesFromTheRecord",
        [](const std::string& t) {
-         const std::string site =
-             t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
-         const std::string one = replaced(site, "name = \"A\"", "name = \"A\"\nstation = \"S1\"");
-         return replaced(replaced(t, site,
-                                  one + replaced(replaced(one, "name = \"A\"", "name = \"B\""),
-                                                 "[[site]]", "[[site]]  # B")),
-                         "[\"velmo\"]", "[\"sac\"]");
+         return two_exported_sites(t, "station = \"S1\"", "name = \"B\"");
        },
        {{"[[site]]  # B",
          "site[2].station: station code \"S1\" and channel HNX are site A's too: the exports "
@@ -191,14 +196,7 @@ std::vector<CheckCase> check_cases() {
          "digits, found \"_\""}}},
       {"TwoSitesOfOneIdentifier",
        [](const std::string& t) {
-         const std::string site =
-             t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
-         const std::string one = replaced(site, "name = \"A\"", "name = \"A\"\nchannel = \"HNZ\"");
-         return replaced(
-             replaced(t, site,
-                      one + replaced(replaced(one, "name = \"A\"", "name = \"B\"\nstation = \"A\""),
-                                     "[[site]]", "[[site]]  # B")),
-             "[\"velmo\"]", "[\"sac\"]");
+         return two_exported_sites(t, "channel = \"HNZ\"", "name = \"B\"\nstation = \"A\"");
        },
        {{"[[site]]  # B",
          "site[2].station: station code \"A\" is site A's too, with the same "
