@@ -161,6 +161,33 @@ TEST(RunInputs, SigtermDuringTheCheckOfALargeStationTableEndsIt) {
   EXPECT_FALSE(dir.exists("out"));
 }
 
+// A waveform-record file (fort.2) is read only as far as the records taken from it, at
+// most 8 MiB a record: a record of 1.2 million samples (18 MiB) is refused unread beyond
+// that, while a record before it is taken.
+TEST(RunInputs, ALegacyRecordFileIsReadOnlyAsFarAsItsRecords) {
+  ScratchDir dir;
+  write_sites(dir, 1);
+  std::mt19937_64 rng(3);
+  const std::string small = test_support::waveform_record(rng, 1, 1200, 0.01, "SMALL");
+  std::string huge = test_support::waveform_header(0, 2, 1200000, 7, 0.01) +
+                     test_support::title_line("HUGE") +
+                     test_support::ihead_lines(std::vector<int>(20, 0)) +
+                     test_support::value_lines(std::vector<double>(20, 0.0));
+  const std::string line = "     1.00000000     1.00000000     1.00000000     1.00000000     1.00000000\n";
+  for (int i = 0; i < 240000; ++i) huge += line;
+  dir.write("obs/fort.2", small + huge);
+  dir.write("sites.csv", "name,longitude,latitude,record,record_index,amplification\n"
+                         "A,135.0,35.02,obs/fort.2,1,1.0\nB,135.01,35.02,obs/fort.2,2,1.0\n");
+  const auto r = test_support::run_scenario_file(dir.path("s.toml").string(),
+                                                 dir.path("out").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, dir.path("sites.csv").string() + ":3: record: record 2 of \"" +
+                       dir.path("obs/fort.2").string() +
+                       "\" cannot be read within the first 16 MiB read for 2 records (at most 8 "
+                       "MiB a record)\nvelmo run: 1 problem in " + dir.path("s.toml").string() +
+                       "; nothing written\n");
+}
+
 // Values within every range can still make a record beyond its F15.8 columns (here the
 // largest moment, the lowest density, the largest level factor and amplification): the
 // run ends at that record, nothing written, an earlier run kept.
