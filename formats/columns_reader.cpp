@@ -3,6 +3,7 @@
 
 #include "formats/readers.h"
 #include "formats/text_lines.h"
+#include "tool/number_text.h"
 
 namespace velmo {
 
@@ -55,11 +56,11 @@ RawRecord read_columns(const std::string& file, std::string_view content,
     for (std::size_t k = 0; k < times.size(); ++k)
       if (std::fabs(times[k] - (times.front() + static_cast<double>(k) * r.dt)) > 1e-3 * r.dt)
         throw FormatError(file + ": expected evenly spaced times; row " + std::to_string(k + 1) +
-                          " at " + std::to_string(times[k]) + " s is off the interval " +
-                          std::to_string(r.dt) + " s");
+                          " at " + shortest_text(times[k]) + " s is off the interval " +
+                          shortest_text(r.dt) + " s");
     if (dt && std::fabs(*dt - r.dt) > 1e-6 * r.dt)
-      throw FormatError(file + ": the times give the interval " + std::to_string(r.dt) +
-                        " s, not --dt " + std::to_string(*dt));
+      throw FormatError(file + ": the times give the interval " + shortest_text(r.dt) +
+                        " s, not --dt " + shortest_text(*dt));
   }
   return r;
 }

@@ -117,6 +117,7 @@ std::string imported_records(const std::string& program, const CommandLine& cli,
   const auto ihd4 = integers_option(program, "--ihd4", ihd4_given ? l.ihd4 : "0", n);
   std::string text;
   for (std::size_t k = 0; k < n; ++k) {
+    stop_if_interrupted();  // a stop point between records
     ImportOptions ok = o;
     ok.title = titles[k];
     ImportedRecord r = import_record(l.inputs[k], ok);
@@ -174,6 +175,7 @@ int import_amplification_main(const std::vector<std::string>& args) {
     const std::vector<std::string> titles = per_input(program, "--title", title_values, tables.size());
     std::string text;
     for (std::size_t k = 0; k < tables.size(); ++k) {
+      stop_if_interrupted();  // a stop point between tables
       const std::vector<double> values = import_amplification(tables[k]);
       const std::string title =
           titles[k].empty() ? std::filesystem::path(tables[k]).filename().string() : titles[k];

@@ -15,6 +15,7 @@
 #include "formats/fortran_blocks.h"
 #include "formats/readers.h"
 #include "formats/utc_time.h"
+#include "tool/number_text.h"
 
 namespace velmo {
 
@@ -173,8 +174,8 @@ std::size_t read_v2_data(const TextLines& t, std::size_t n, const HeaderBlock& r
   if (!dt || !(*dt > 0.0))
     t.fail(reals.line_of(61), "expected the sampling interval (s) in Real(61)");
   if (h.interval && std::fabs(*h.interval - *dt) > 1e-3 * *dt)
-    t.fail(n, "expected the interval of Real(61), " + std::to_string(*dt) + " s, found " +
-                  std::to_string(*h.interval) + " s");
+    t.fail(n, "expected the interval of Real(61), " + shortest_text(*dt) + " s, found " +
+                  shortest_text(*h.interval) + " s");
   r.dt = *dt;
   n = read_data_values(t, n + 1, h.count, h.layout, r.samples, "acceleration");
   // The velocity and displacement blocks are read past, not taken.

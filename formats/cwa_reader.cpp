@@ -8,6 +8,7 @@
 #include "formats/fortran_blocks.h"
 #include "formats/readers.h"
 #include "formats/utc_time.h"
+#include "tool/number_text.h"
 
 namespace velmo {
 
@@ -114,8 +115,8 @@ RawRecord read_cwa(const std::string& file, std::string_view content, const std:
     const double expected =
         columns[0].front() + static_cast<double>(columns[0].size() - 1) * base.dt;
     if (std::fabs(columns[0].back() - expected) > kTimeTolerance)
-      t.fail(n, "expected the time " + std::to_string(expected) + " s (#SampleRate(Hz) " +
-                    std::to_string(rate) + "), found " + std::to_string(columns[0].back()));
+      t.fail(n, "expected the time " + shortest_text(expected) + " s (#SampleRate(Hz) " +
+                    shortest_text(rate) + "), found " + shortest_text(columns[0].back()));
     last = n;
   }
   if (columns[0].empty()) t.fail(h.end, "expected rows of time, U, N, E");

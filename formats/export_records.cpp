@@ -58,7 +58,8 @@ struct Record {
 };
 
 std::vector<Record> read_records(const std::string& file) {
-  const std::string content = read_file(file);
+  // A run's records.dat has no bound of its own: it grows with the run's sites.
+  const std::string content = read_file(file, SIZE_MAX, "a waveform-record file");
   const TextLines lines(file, content);
   Stream s(2, file);
   s.attach_text(content);
@@ -293,6 +294,20 @@ void place_of(const Station* st, const Record& r, RecordIdentity& id,
         " m is more than 1 km from its record header's " + shortest_text(*hel) + " m");
 }
 
+}  // namespace
+
+std::string export_station_code(const Station& st) {
+  return st.code.empty() ? st.name : st.code;
+}
+
+std::string export_channel_code(const Station& st) {
+  if (!st.channel.empty()) return st.channel;
+  if (st.vertical || st.azimuth) return channel_code({st.vertical, st.azimuth.value_or(0.0)});
+  return "HNX";
+}
+
+namespace {
+
 RecordIdentity record_identity(const Record& r, std::size_t i, const ExportPlan& plan,
                                const ExportOptions& options, std::vector<std::string>& warnings) {
   const Station* st = options.stations.empty() ? nullptr : &options.stations[i];
@@ -301,7 +316,7 @@ RecordIdentity record_identity(const Record& r, std::size_t i, const ExportPlan&
   std::snprintf(name, sizeof name, "S%03zu", i + 1);
   out.site = st ? st->name : name;
   out.id.network = plan.network;
-  out.id.station = st ? (st->code.empty() ? st->name : st->code) : name;
+  out.id.station = st ? export_station_code(*st) : name;
   if (const std::string why = seed_code_problem("station", out.id.station); !why.empty())
     throw FormatError("record " + std::to_string(i + 1) + " (site " + out.site + "): " + why +
                       "; give the site a station code (a `station` column); nothing written");
@@ -311,12 +326,8 @@ RecordIdentity record_identity(const Record& r, std::size_t i, const ExportPlan&
   }
   if (!plan.channels.empty()) {
     out.id.channel = plan.channels[i % plan.channels.size()];
-  } else if (st && !st->channel.empty()) {
-    out.id.channel = st->channel;
-  } else if (out.vertical || out.azimuth) {
-    out.id.channel = channel_code({out.vertical, out.azimuth.value_or(0.0)});
   } else {
-    out.id.channel = "HNX";
+    out.id.channel = st ? export_channel_code(*st) : "HNX";
   }
   check_seed_id(out.id);
   if (const auto o = orientation_of_code(out.id.channel)) {  // HNZ, HNN, HNE

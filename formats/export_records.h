@@ -57,6 +57,11 @@ struct ExportOptions {
 
 extern const std::array<std::string_view, 3> kExportQuantities;
 
+// The station code and channel code a record of `st` is exported with where no
+// --channel is given (see the top): NET.STA.LOC.CHA's STA and CHA.
+std::string export_station_code(const Station& st);
+std::string export_channel_code(const Station& st);
+
 // Reads a station table (tool/station_table.h): columns name, station, longitude,
 // latitude, elevation, channel, azimuth (positional: name,lon,lat); names of letters,
 // digits, '-' and '_'. Throws FormatError.

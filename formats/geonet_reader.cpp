@@ -9,6 +9,7 @@
 #include "formats/fortran_blocks.h"
 #include "formats/readers.h"
 #include "formats/utc_time.h"
+#include "tool/number_text.h"
 
 namespace velmo {
 
@@ -65,8 +66,8 @@ void read_sampling(const TextLines& t, std::size_t n, const HeaderBlock& reals, 
   if (!(dt > 0.0)) t.fail(reals.line_of(26), "expected this file's sampling interval in Real(26)");
   const auto written = interval_in_text(t.line(n + 10, ""));
   if (written && std::fabs(*written - dt) > 1e-3 * dt)
-    t.fail(n + 10, "expected the interval of Real(26), " + std::to_string(dt) + " s, found " +
-                       std::to_string(*written) + " s");
+    t.fail(n + 10, "expected the interval of Real(26), " + shortest_text(dt) + " s, found " +
+                       shortest_text(*written) + " s");
   r.dt = dt;
 }
 

@@ -16,6 +16,8 @@
 #include "records/waveform_layout.h"
 #include "records/stream.h"
 #include "tool/names.h"
+#include "tool/utf8_text.h"
+#include "tool/number_text.h"
 
 namespace velmo {
 
@@ -26,7 +28,8 @@ constexpr double kShortestDt = 1e-4, kLongestDt = 1.0;  // s, the source interva
 // Source samples beyond what the kept 327.68 s need are dropped before resampling,
 // less this margin that the band-limiting filter reaches into.
 constexpr double kResampleMarginS = 20.0;
-constexpr double kLargest = 99999.99999999;  // cm/s²: what "(5F15.8)" holds of either sign
+static_assert(kMostSourceSamples ==
+              static_cast<std::size_t>((kNfft * kGridDt + kResampleMarginS) / kShortestDt + 0.5));
 
 RawRecord read_raw(const std::string& file, const std::string& content, const std::string& format,
                    const ImportOptions& o) {
@@ -65,10 +68,18 @@ std::string built_title(const RawRecord& r, const std::string& file) {
 
 // The record as its format gives it, with a sampling interval the importer takes.
 RawRecord read_source(const std::string& file, const ImportOptions& o, std::string& format) {
-  const std::string content = read_file(file);
+  std::string content = read_file(file, record_file_bound(o.index), "a record file");
   format = o.format.empty() ? "auto" : o.format;
-  if (format == "auto") {
-    format = detect_format(content);
+  if (format == "auto") format = detect_format(content);
+  // A text saved with a UTF-8 byte-order mark (as some editors do) reads as without it;
+  // the binary formats keep every byte.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if ((format.empty() || (format != "sac" && format != "mseed")) &&
+      content.starts_with(kByteOrderMark)) {
+    content.erase(0, kByteOrderMark.size());
+    if (format.empty()) format = detect_format(content);
+  }
+  if (o.format.empty() || o.format == "auto") {
     if (format.empty())
       throw FormatError(file + ": not a record in any format tried (" + name_list(kReadFormats) + ")");
   }
@@ -76,7 +87,7 @@ RawRecord read_source(const std::string& file, const ImportOptions& o, std::stri
   if (r.samples.empty()) throw FormatError(file + ": the record holds no samples");
   if (!(r.dt >= kShortestDt && r.dt <= kLongestDt))
     throw FormatError(file + ": expected a sampling interval of 0.0001 to 1 s, found " +
-                      std::to_string(r.dt));
+                      shortest_text(r.dt));
   return r;
 }
 
@@ -127,8 +138,8 @@ std::size_t skip_start(const std::string& file, const ImportOptions& o, RawRecor
     throw FormatError(file + ": --start must be 0 or more seconds");
   const double skip = std::round(o.start / r.dt);
   if (skip >= static_cast<double>(r.samples.size()))
-    throw FormatError(file + ": --start " + std::to_string(o.start) + " s is beyond the record (" +
-                      std::to_string(static_cast<double>(r.samples.size()) * r.dt) + " s)");
+    throw FormatError(file + ": --start " + shortest_text(o.start) + " s is beyond the record (" +
+                      shortest_text(static_cast<double>(r.samples.size()) * r.dt) + " s)");
   const auto skipped = static_cast<std::size_t>(skip);
   r.samples.erase(r.samples.begin(), r.samples.begin() + static_cast<std::ptrdiff_t>(skipped));
   if (r.start_us) *r.start_us += std::llround(skip * r.dt * 1e6);
@@ -156,7 +167,7 @@ void onto_grid(const std::string& file, RawRecord& r, ImportedRecord& out) {
     out.samples.resize(kNfft);
   }
   for (std::size_t k = 0; k < out.samples.size(); ++k)
-    if (!(std::fabs(out.samples[k]) <= kLargest)) {
+    if (!(std::fabs(out.samples[k]) <= kLargestSampleValue)) {
       char line[200];
       std::snprintf(line, sizeof line,
                     "%s: sample %zu is %g cm/s2, beyond what a record holds (|a| < 1e5)",
@@ -172,7 +183,7 @@ std::string record_title(const std::string& file, const std::string& format,
   std::string title = o.title.empty()
                           ? (r.title.empty() || format != "velmo" ? built_title(r, file) : r.title)
                           : o.title;
-  if (title.size() > 80) title.resize(80);
+  title = utf8_prefix(title, 80);  // the title line's 80 columns, no character split
   for (char& ch : title)  // one line of text
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
   return title;
@@ -201,6 +212,10 @@ void fill_header(const RawRecord& r, double applied, ImportedRecord& out) {
 }
 
 }  // namespace
+
+std::size_t record_file_bound(int index) {
+  return kLargestRecordFile * static_cast<std::size_t>(std::max(index, 1));
+}
 
 SourceRecord read_source_record(const std::string& file, const ImportOptions& o) {
   SourceRecord source;

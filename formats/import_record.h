@@ -74,6 +74,18 @@ SourceRecord read_source_record(const std::string& file, const ImportOptions& op
 ImportedRecord import_source_record(const std::string& file, const ImportOptions& options,
                                     SourceRecord source);
 
+// The largest record file read. A record is cut to what the grid takes (kNfft samples of
+// 0.01 s, 327.68 s) plus the resampling's 20 s margin, so its source holds at most
+// kMostSourceSamples samples at the shortest interval taken (0.0001 s); in a file of at
+// most three components of them, at 40 bytes a sample (the widest text layouts, a time
+// column with each value), rounded up to MiB: 398 MiB. A file larger than that is no
+// record and is refused before it is read; a waveform-record file (format "velmo") may
+// hold `index` such records before the one taken.
+inline constexpr std::size_t kMostSourceSamples = 3'476'800;  // (327.68 s + 20 s) / 0.0001 s
+inline constexpr std::size_t kLargestRecordFile =
+    (3 * kMostSourceSamples * 40 + (std::size_t{1} << 20) - 1) & ~((std::size_t{1} << 20) - 1);
+std::size_t record_file_bound(int index);
+
 // The orientation of a record's component as its file (or its miniSEED record's
 // inventory) gives it: the azimuth the reader finds (SAC CMPAZ, COSMOS orientation,
 // StationXML Azimuth and Dip), K-NET/KiK-net's direction (N-S 0°, E-W 90°, U-D

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "formats/import_record.h"
+#include "tool/utf8_text.h"
 
 namespace velmo {
 
@@ -29,12 +30,14 @@ bool letter_or_digit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// The code as a message shows it: bytes outside printable ASCII as \xNN.
+// The code as a message shows it: control bytes, quotes and backslashes as \xNN, as is
+// every byte above ASCII unless the code is valid UTF-8 (its characters shown whole).
 std::string shown(std::string_view code) {
+  const bool utf8 = utf8_problem(std::string(code)).empty();
   std::string out;
   for (const char c : code) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u > 0x7e || c == '"' || c == '\\') {
+    if (u < 0x20 || u == 0x7f || (u > 0x7f && !utf8) || c == '"' || c == '\\') {
       char b[8];
       std::snprintf(b, sizeof b, "\\x%02X", u);
       out += b;
@@ -70,10 +73,13 @@ std::string seed_code_problem(std::string_view what, std::string_view code) {
   const CodeRule& r = rule_of(what);
   const std::string head = std::string(what) + " code \"" + shown(code) + "\": expected " +
                            length_rule(r) + " letters or digits, found ";
-  if (code.size() < r.shortest || code.size() > r.longest)
-    return head + std::to_string(code.size()) + " character" + (code.size() == 1 ? "" : "s");
-  for (const char c : code)
-    if (!letter_or_digit(c)) return head + "\"" + shown(std::string_view(&c, 1)) + "\"";
+  // Characters, not bytes: a code of two CJK characters is two characters long.
+  const std::size_t characters = utf8_characters(code);
+  if (characters < r.shortest || characters > r.longest)
+    return head + std::to_string(characters) + " character" + (characters == 1 ? "" : "s");
+  for (std::size_t i = 0; i < code.size(); ++i)
+    if (!letter_or_digit(code[i]))
+      return head + "\"" + shown(utf8_character_at(code, i)) + "\"";
   return {};
 }
 

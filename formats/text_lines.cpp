@@ -86,13 +86,12 @@ std::vector<std::string_view> split_fields(std::string_view line, bool commas) {
   return out;
 }
 
-std::string read_file(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw FormatError(file + ": cannot read (" + std::strerror(errno) + ")");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw FormatError(file + ": cannot read");
-  return ss.str();
+std::string read_file(const std::string& file, std::size_t most_bytes, const std::string& what) {
+  try {
+    return read_input_file(file, most_bytes, what);
+  } catch (const InputFileError& e) {
+    throw FormatError(e.what());
+  }
 }
 
 }  // namespace velmo

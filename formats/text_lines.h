@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tool/input_file.h"
+
 namespace velmo {
 
 class TextLines {
@@ -40,7 +42,10 @@ bool parse_int(std::string_view text, std::int64_t& value);
 std::string_view without_comment(std::string_view line);
 // Blank- (or comma-) separated fields of a line.
 std::vector<std::string_view> split_fields(std::string_view line, bool commas = false);
-// Reads the whole file; a file that cannot be read is an error "FILE: cannot read".
-std::string read_file(const std::string& file);
+// Reads the whole file, at most `most_bytes` (tool/input_file.h: a regular file only,
+// read with stop points); a file that cannot be read, is no regular file or is larger is
+// an error "FILE: cannot read (why)" or "FILE: larger than WHAT can be (at most N)".
+std::string read_file(const std::string& file, std::size_t most_bytes = kLargestTextInput,
+                      const std::string& what = "a text input");
 
 }  // namespace velmo

@@ -3,10 +3,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "gmpe/models.h"
+#include "tool/input_file.h"
+#include "tool/tool_error.h"
 
 namespace velmo::gmpe {
 
@@ -75,8 +77,12 @@ std::optional<double> number_from_text(std::string_view text) {
 }
 
 std::vector<CaseRow> read_cases_file(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw CasesError(file + ": cannot be opened");
+  std::istringstream in;
+  try {
+    in.str(read_input_file(file, kLargestTextInput, "a table of cases"));
+  } catch (const InputFileError& e) {
+    throw CasesError(e.what());
+  }
   std::string line;
   if (!std::getline(in, line)) throw CasesError(file + ":1: no header line");
   const std::vector<std::size_t> columns = header_columns(line, file + ":1");

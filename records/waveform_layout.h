@@ -22,6 +22,9 @@ const Layout& waveform_title_layout();
 const Layout& waveform_int_header_layout();
 const Layout& waveform_value_layout();  // RHEAD and the samples
 constexpr int kValuesPerLine = 5;
+// The largest magnitude an F15.8 sample field holds of either sign (-99999.99999999 takes
+// all 15 columns); a larger one is written as asterisks and reads back as no number.
+constexpr double kLargestSampleValue = 99999.99999999;
 
 // The columns of DTREC in a written header line.
 enum class DtrecColumns { F8_3, F15_8 };

@@ -11,6 +11,7 @@
 #include "report/svg_plot.h"
 #include "tool/csv_rows.h"
 #include "tool/tool_error.h"
+#include "tool/number_text.h"
 
 namespace velmo {
 
@@ -114,12 +115,27 @@ void parse_model_option(const std::string& name, const std::string& value, Repor
 }
 
 std::optional<ModelComparison> model_comparison_of(const ReportOptions& options,
-                                                   const RunJson* run) {
+                                                   const RunJson* run,
+                                                   const std::string& run_file) {
   if (options.gmpe.empty()) return std::nullopt;
   if (run == nullptr || !run->source)
     throw ToolError("--gmpe: the comparison needs the source's metrics of the run.json beside " +
                     options.input + ", and " +
                     (run == nullptr ? std::string("there is none") : "it has none"));
+  // What every model takes of the source, refused against run.json rather than later
+  // against a record of records.dat.
+  const RunSource& source = *run->source;
+  if (!(std::isfinite(source.mw) && source.mw > 0.0))
+    throw ToolError(run_file + ": source.mw: a magnitude above 0 was expected for --gmpe, found " +
+                    shortest_text(source.mw));
+  if (!(std::isfinite(source.hypocentre_depth_km) && source.hypocentre_depth_km >= 0.0))
+    throw ToolError(run_file +
+                    ": source.hypocentre.depth_km: a depth of 0 km or more was expected for "
+                    "--gmpe, found " +
+                    shortest_text(source.hypocentre_depth_km));
+  if (source.rake && !(*source.rake >= -180.0 && *source.rake <= 180.0))
+    throw ToolError(run_file + ": source.rake: -180 to 180 deg was expected for --gmpe, found " +
+                    shortest_text(*source.rake));
   std::vector<gmpe::Model> models;
   for (const std::string& m : options.gmpe) models.push_back(*gmpe::model_named(m));
   return ModelComparison(std::move(models), *gmpe::region_named(options.region), *run->source);

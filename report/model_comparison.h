@@ -36,9 +36,11 @@ void parse_model_option(const std::string& name, const std::string& value, Repor
 class ModelComparison;
 // The comparison of `options` (--gmpe, --region) on `run`'s source; nothing without
 // --gmpe. ToolError when --gmpe is given and `run` (null without run.json) has no
-// source metrics.
+// source metrics, or a source value the models cannot take (an Mw not above 0, a
+// negative depth): "RUN_FILE: source.mw: ..." names the run.json `run_file`.
 std::optional<ModelComparison> model_comparison_of(const ReportOptions& options,
-                                                   const RunJson* run);
+                                                   const RunJson* run,
+                                                   const std::string& run_file);
 
 inline constexpr double kComparisonPeriods[] = {0.1, 0.3, 1.0, 3.0};  // s
 inline constexpr double kReferenceVs30 = 760.0;                        // m/s, of the curves

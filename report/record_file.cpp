@@ -14,16 +14,16 @@
 #include "records/stream.h"
 #include "records/title.h"
 #include "records/waveform_layout.h"
+#include "tool/input_file.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
 namespace {
 
+// A field as a message shows it: control bytes escaped (\r, \x00; tool/tool_error.h).
 std::string quote_text(std::string_view s) {
-  std::string out = "'";
-  for (char c : s) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-  out += "'";
-  return out;
+  return "'" + one_line(std::string(s)) + "'";
 }
 
 // Columns first..first+w−1 (1-based) of a line; columns past its end are blanks.
@@ -183,12 +183,16 @@ std::vector<WaveRecord> parse_waveform_records(const std::string& text, const st
 }
 
 std::vector<WaveRecord> read_waveform_file(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw InputError(0, "is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError(0, std::string("cannot open: ") + std::strerror(errno));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw InputError(0, std::string("cannot read: ") + std::strerror(errno));
+  const std::string why = input_file_problem(path);
+  if (why == std::strerror(EISDIR)) throw InputError(0, "is a directory");
+  if (!why.empty()) throw InputError(0, "cannot open: " + why);
+  std::string text;
+  try {
+    // A run's records.dat has no bound of its own: it grows with the run's sites.
+    text = read_input_file(path, SIZE_MAX, "a waveform-record file");
+  } catch (const InputFileError& e) {
+    throw InputError(0, e.unnamed());
+  }
   return parse_waveform_records(text, path);
 }
 

@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "tool/tool_error.h"
+
 namespace velmo {
 
+// The message is kept whole: its NUL bytes escaped (tool/tool_error.h).
 struct InputError : std::runtime_error {
   long line;
-  InputError(long l, const std::string& what) : std::runtime_error(what), line(l) {}
+  InputError(long l, const std::string& what) : std::runtime_error(nul_escaped(what)), line(l) {}
 };
 
 struct WaveRecord {

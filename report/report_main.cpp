@@ -188,7 +188,8 @@ void write_report(const ReportOptions& options, const std::string& shown, std::s
     builder.set_heading(report_heading_html(run, input_name));
     builder.set_synthetic(run != nullptr);
     if (std::optional<ReportPart> map = run ? run_map_part(*run) : std::nullopt) builder.add_part(*map);
-    std::optional<ModelComparison> comparison = model_comparison_of(options, run);
+    std::optional<ModelComparison> comparison =
+        model_comparison_of(options, run, run_info ? run_info->file : "");
     MapLayer map_layer;
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const SiteGroup& group = groups[g];

@@ -1,12 +1,16 @@
 #include "scenario/run_exports.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 
 #include "formats/import_record.h"
 #include "formats/seed_codes.h"
 #include "formats/utc_time.h"
 #include "scenario/scenario_inputs.h"
 #include "source/fault_metrics.h"
+#include "tool/tool_error.h"
 
 namespace velmo {
 
@@ -73,6 +77,32 @@ ExportOptions run_export_options(const Scenario& s, const ScenarioInputs& inputs
     options.stations.push_back(st);
   }
   return options;
+}
+
+void check_export_identities(const Scenario& s, const ScenarioInputs& inputs,
+                             std::vector<ScenarioProblem>& problems) {
+  if (std::none_of(s.output.formats.begin(), s.output.formats.end(),
+                   [](const std::string& f) { return f != "velmo"; }))
+    return;
+  const ExportOptions options = run_export_options(s, inputs);
+  std::map<std::string, int> first_site;  // "STA.CHA": the site (index) exported so first
+  for (std::size_t r = 0; r < options.stations.size(); ++r) {
+    const Station& st = options.stations[r];
+    const std::string code = export_station_code(st), channel = export_channel_code(st);
+    const int site = inputs.records[r].site;
+    const auto [at, added] = first_site.emplace(code + "." + channel, site);
+    if (added || at->second == site) continue;
+    const SiteValues& v = s.sites[static_cast<std::size_t>(site)];
+    const auto colon = v.origin.rfind(':');
+    const std::string prefix = v.key.empty() ? "" : v.key + ".";
+    problems.push_back(
+        {v.origin.substr(0, colon), std::atoi(v.origin.c_str() + colon + 1),
+         prefix + (v.station.empty() ? "name" : "station"),
+         "station code " + quoted_value(code) + " and channel " + channel + " are site " +
+             one_line(s.sites[static_cast<std::size_t>(at->second)].name) +
+             "'s too: the exports would give both one identifier; give the site its own "
+             "`station` (or `channel`)"});
+  }
 }
 
 }  // namespace velmo

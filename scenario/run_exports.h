@@ -20,4 +20,11 @@ inline constexpr const char* kDefaultOriginTime = "2000-01-01T00:00:00Z";
 // The export options of a run's records (formats not set).
 ExportOptions run_export_options(const Scenario& s, const ScenarioInputs& inputs);
 
+// With exports asked for: two sites whose records would be exported under one identifier
+// (station and channel codes, the channel taken from the observed record's orientation
+// where neither the site nor its azimuths give it), one problem at the later site's
+// definition; appended to `problems`, so that the run refuses them before computing.
+void check_export_identities(const Scenario& s, const ScenarioInputs& inputs,
+                             std::vector<ScenarioProblem>& problems);
+
 }  // namespace velmo

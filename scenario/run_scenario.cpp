@@ -22,6 +22,7 @@
 #include "formats/export_records.h"
 #include "formats/run_export_headers.h"
 #include "report/report_main.h"
+#include "records/waveform_layout.h"
 #include "run/parameter_file.h"
 #include "run/synthesis.h"
 #include "run/thread_count.h"
@@ -152,6 +153,13 @@ std::vector<SiteParameters> site_parameters(const Scenario& s, const ScenarioInp
   return out;
 }
 
+// "SITE03" or "SITE03 h2".
+std::string record_name(const Scenario& s, const RecordInputs& in) {
+  const SiteValues& site = s.sites[in.site];
+  const std::string& label = site.components[in.component].label;
+  return label.empty() ? site.name : site.name + " " + label;
+}
+
 struct BatchValues {
   const std::vector<SiteParameters>& sites;  // every record's, records.dat's order
   const ParameterValues& parameters;
@@ -205,7 +213,21 @@ bool synthesise_batch(const Scenario& s, const ScenarioInputs& inputs, const Sit
     }
     const Series& syn = synthesis.record();
     double peak = 0.0;
-    for (double v : syn) peak = std::max(peak, std::fabs(v));
+    for (std::size_t k = 0; k < syn.size(); ++k) {
+      // Inputs within the check's ranges give finite records; should a sample be no number
+      // or too large for its columns, the run ends here and nothing is written (no record
+      // of NaN or asterisks is ever "finished").
+      if (!(std::fabs(syn[k]) <= kLargestSampleValue))
+        throw ToolError("site " + std::to_string(inputs.records[r].site + 1) + " (" +
+                        one_line(record_name(s, inputs.records[r])) + "): sample " +
+                        std::to_string(k + 1) + " of its record is " +
+                        (std::isfinite(syn[k]) ? shortest_real(syn[k]) +
+                                                     " cm/s², beyond what a record's F15.8 "
+                                                     "columns hold"
+                                               : "not a finite number (" + shortest_real(syn[k]) + ")") +
+                        "; check the scenario's values; nothing written");
+      peak = std::max(peak, std::fabs(syn[k]));
+    }
     outcome.records[r] = {true, peak, out ? std::ftell(out->get()) : 0L};
     const RecordInputs& in = inputs.records[r];
     const int components = static_cast<int>(s.sites[in.site].components.size());
@@ -241,13 +263,6 @@ RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const std
   }
   if (out && !out->close()) throw system_failure(records, "write", errno);
   return outcome;
-}
-
-// "SITE03" or "SITE03 h2".
-std::string record_name(const Scenario& s, const RecordInputs& in) {
-  const SiteValues& site = s.sites[in.site];
-  const std::string& label = site.components[in.component].label;
-  return label.empty() ? site.name : site.name + " " + label;
 }
 
 void write_legacy(const std::string& dir, const LegacyFiles& legacy) {
@@ -432,6 +447,7 @@ std::vector<ScenarioProblem> check_run(const RunOptions& options, const Scenario
                                        const ScenarioInputs& inputs, const std::string& target,
                                        std::vector<ScenarioProblem> problems) {
   check_json_texts(s, inputs, problems);
+  if (problems.empty()) check_export_identities(s, inputs, problems);
   sort_problems(options.scenario, problems);
   if (problems.empty()) {
     if (std::string why = marked_output_refusal(output_target(target), kRunMarker, kRunKind,
@@ -492,13 +508,12 @@ void tell_results(const fs::path& final_dir, const LegacyFiles& legacy, bool rep
 // warning: the run's files are in place by then.
 void tell_table(const Scenario& s, const ScenarioInputs& inputs, const RunOutcome& outcome,
                 const fs::path& final_dir, std::ostream& out, std::ostream& err) {
-  const int written = static_cast<int>(std::count_if(
-      outcome.records.begin(), outcome.records.end(), [](const RecordResult& r) { return r.done; }));
-  if (written == 0) return;
+  std::vector<long> ends;
+  for (const RecordResult& r : outcome.records)
+    if (r.done) ends.push_back(r.end);
+  if (ends.empty()) return;
   try {
-    std::vector<long> ends;
-    for (const RecordResult& r : outcome.records) ends.push_back(r.end);
-    out << run_table(s, inputs, (final_dir / "records.dat").string(), written, ends);
+    out << run_table(s, inputs, (final_dir / "records.dat").string(), ends);
   } catch (const std::exception& e) {
     err << "velmo run: warning: no table of the records: " << e.what() << '\n';
   }

@@ -11,6 +11,7 @@
 #include "report/measures.h"
 #include "report/record_file.h"
 #include "scenario/site_distance.h"
+#include "tool/utf8_text.h"
 
 namespace velmo {
 
@@ -20,10 +21,7 @@ constexpr double kPeriods[] = {0.3, 1.0, 3.0};  // s
 constexpr double kDamping = 0.05;                 // a fraction of critical
 
 // Characters shown (UTF-8 continuation bytes do not count).
-std::size_t shown_width(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+std::size_t shown_width(const std::string& text) { return utf8_characters(text); }
 
 std::string left(const std::string& text, std::size_t width) {
   const std::size_t w = shown_width(text);
@@ -59,54 +57,49 @@ std::string row_text(const std::string& site, std::size_t site_width, const std:
   return line + "\n";
 }
 
-// Bytes [begin, end) of the file.
-std::string bytes_of(const std::string& file, long begin, long end) {
-  std::ifstream in(file, std::ios::binary);
+// Bytes [begin, end) of the open records.dat.
+std::string bytes_of(std::ifstream& in, const std::string& file, long begin, long end) {
   std::string text(static_cast<std::size_t>(end - begin), '\0');
-  if (!in.seekg(begin) || !in.read(text.data(), end - begin))
-    throw std::runtime_error(file + ": cannot be read");
+  in.seekg(begin);
+  if (!in.read(text.data(), end - begin))
+    throw std::runtime_error(file + ": cannot read (it ends before byte " + std::to_string(end) +
+                             ")");
   return text;
 }
 
 }  // namespace
 
 std::string run_table(const Scenario& s, const ScenarioInputs& inputs,
-                      const std::string& records_file, int records_written,
-                      std::span<const long> record_ends) {
-  // With the records' ends, each site's records are read alone (what the table holds
-  // does not grow with the run); without, the whole file at once.
-  const std::vector<WaveRecord> all =
-      record_ends.empty() ? read_waveform_file(records_file) : std::vector<WaveRecord>{};
-  const std::size_t count = record_ends.empty() ? all.size() : record_ends.size();
+                      const std::string& records_file, const std::vector<long>& record_ends) {
+  std::ifstream in(records_file, std::ios::binary);
+  if (!in) throw std::runtime_error(records_file + ": cannot read");
   std::vector<Row> rows;
-  for (std::size_t i = 0; i < s.sites.size(); ++i) {
+  const std::size_t written = std::min(record_ends.size(), inputs.records.size());
+  for (std::size_t first = 0; first < written;) {
+    // The site's records, consecutive in records.dat.
+    const auto i = static_cast<std::size_t>(inputs.records[first].site);
+    std::size_t last = first;
+    while (last + 1 < written && inputs.records[last + 1].site == inputs.records[first].site)
+      ++last;
     const SiteValues& site = s.sites[i];
+    const std::size_t count = last - first + 1;
+    const long begin = first == 0 ? 0 : record_ends[first - 1];
+    const std::size_t at = first;
+    first = last + 1;
+    if (count != site.components.size()) continue;  // a site the run stopped in
+    const std::vector<WaveRecord> records =
+        parse_waveform_records(bytes_of(in, records_file, begin, record_ends[last]), records_file);
+    if (records.size() != count) continue;
     std::vector<std::vector<double>> components;
-    double dt = 0.0;
-    int first = 0;
-    std::vector<WaveRecord> own;  // the site's records read alone
-    for (int r = 0; r < records_written && static_cast<std::size_t>(r) < count; ++r) {
-      if (inputs.records[static_cast<std::size_t>(r)].site != static_cast<int>(i)) continue;
-      if (components.empty()) first = r + 1;
-      const WaveRecord* record = nullptr;
-      if (record_ends.empty()) {
-        record = &all[static_cast<std::size_t>(r)];
-      } else {
-        own = parse_waveform_records(
-            bytes_of(records_file, r == 0 ? 0L : record_ends[static_cast<std::size_t>(r) - 1],
-                     record_ends[static_cast<std::size_t>(r)]),
-            records_file);
-        record = &own.front();
-      }
-      components.push_back(record->wave);
-      dt = record->dt;
-    }
-    if (components.empty() || components.size() != site.components.size()) continue;
+    for (const WaveRecord& r : records) components.push_back(r.wave);
+    const int number = static_cast<int>(at) + 1;
     const double distance = nearest_area_distance(s.areas, site.longitude, site.latitude);
-    for (RecordMeasures& m : site_measures(site.name, first, components, dt, kPeriods, kDamping)) {
+    for (RecordMeasures& m :
+         site_measures(site.name, number, components, records.back().dt, kPeriods, kDamping)) {
       if (m.kind == "rotd100") continue;
       const std::string component =
-          m.kind == "rotd50" ? "RotD50" : site.components[static_cast<std::size_t>(m.record - first)].label;
+          m.kind == "rotd50" ? "RotD50"
+                             : site.components[static_cast<std::size_t>(m.record - number)].label;
       rows.push_back({site.name, component, distance, std::move(m)});
     }
   }

@@ -5,20 +5,19 @@
 // The measures are the report's (report/measures.h), computed from records.dat.
 #pragma once
 
-#include <span>
 #include <string>
+#include <vector>
 
 #include "scenario/scenario.h"
 #include "scenario/scenario_inputs.h"
 
 namespace velmo {
 
-// `records_file`: the run's records.dat; `records_written`: how many of the inputs'
-// records it holds (fewer after a stop); `record_ends`: where each record ends in it
-// (bytes), when known: each site's records are then read alone, so that the table's
-// memory does not grow with the run. Throws where records.dat cannot be read.
+// `records_file`: the run's records.dat; `record_ends`: the byte offset in it where each
+// record written ends (fewer than the inputs' records after a stop). The records are read
+// a site at a time, so that what the table holds does not grow with the run (only its
+// rows). Throws where records.dat cannot be read.
 std::string run_table(const Scenario& s, const ScenarioInputs& inputs,
-                      const std::string& records_file, int records_written,
-                      std::span<const long> record_ends = {});
+                      const std::string& records_file, const std::vector<long>& record_ends);
 
 }  // namespace velmo

@@ -8,6 +8,7 @@
 // key's unit and its range check (the same limits as the parameter file's checks).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -139,6 +140,8 @@ struct ScenarioProblem {
 
 // The keys of the medium and area tables, with the legacy short name, the unit and
 // the check of each (docs/scenario.md's table of keys is this one).
+// Beyond the check, every number has a range (lowest to highest, both taken) wide enough
+// for any earthquake and narrow enough that the synthesis's records stay finite numbers.
 enum class Check { Finite, Positive, NonNegative, Count };
 struct RealKey {
   const char* key;
@@ -148,6 +151,7 @@ struct RealKey {
   double MediumValues::*medium = nullptr;
   double AreaValues::*area = nullptr;
   std::int64_t AreaValues::*count = nullptr;
+  double lowest = -HUGE_VAL, highest = HUGE_VAL;
 };
 extern const std::vector<RealKey> kMediumKeys;
 extern const std::vector<RealKey> kAreaKeys;

@@ -14,11 +14,13 @@
 #include <sstream>
 
 #include "scenario/fixed_columns.h"
-#include "scenario/readable_file.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_keys.h"
 #include "scenario/scenario_reader.h"
+#include "source/fault_metrics.h"
 #include "tool/constants.h"
+#include "tool/input_file.h"
+#include "tool/interruption.h"
 #include "tool/keep_mode.h"
 #include "tool/names.h"
 #include "tool/tool_error.h"
@@ -36,7 +38,10 @@ void Reader::read_tables(const toml::node& n, const std::string& key,
     return;
   }
   int i = 0;
-  for (const toml::node& e : *a) (this->*read_table)(*e.as_table(), ++i);
+  for (const toml::node& e : *a) {
+    stop_if_interrupted();  // a stop point a table, as the check of a station table has a row
+    (this->*read_table)(*e.as_table(), ++i);
+  }
 }
 
 void Reader::read_medium(const toml::table& root) {
@@ -46,7 +51,9 @@ void Reader::read_medium(const toml::table& root) {
   if (!t) return;
   unknown_keys(*t, "medium.", names_of(kMediumKeys));
   for (const RealKey& k : kMediumKeys) {
-    if (auto v = real(*t, line_of(*t), "medium.", k.key, k.check, true)) s_.medium.*k.medium = *v;
+    if (auto v = real(*t, line_of(*t), "medium.", k.key, k.check, true, k.lowest, k.highest,
+                      k.unit))
+      s_.medium.*k.medium = *v;
   }
 }
 
@@ -68,6 +75,22 @@ void Reader::read_area_size(const toml::table& t, const std::string& prefix, Are
   a.size_key = key;
   a.size_given = *v;
   a.moment = area_moment_dyne_cm(key, *v);
+  // A zero moment gives no magnitude, and one beyond any earthquake no finite record.
+  if (!(a.moment > 0.0 && a.moment <= kLargestMomentDyneCm)) {
+    const toml::node& n = *t.get(key);
+    if (key == "mw") {
+      problem(line_of(n), prefix + key,
+              "must give a moment from 0 to " + number_text(kLargestMomentDyneCm) +
+                  " dyne·cm, Mw at most " +
+                  number_text(std::floor(moment_magnitude(newton_metre_from_dyne_cm(kLargestMomentDyneCm)) * 100) / 100) +
+                  " (got " + number_text(*v) + ")");
+    } else {
+      problem(line_of(n), prefix + key,
+              range_problem(*v, Check::Positive, 0.0,
+                            key == "moment" ? kLargestMomentDyneCm : kLargestMomentDyneCm / 1e7,
+                            key == "moment" ? "dyne·cm" : "N·m"));
+    }
+  }
 }
 
 void Reader::read_area(const toml::table& t, int n) {
@@ -85,7 +108,8 @@ void Reader::read_area(const toml::table& t, int n) {
     if (k.check == Check::Count) {
       // An I5 field: at most 99999.
       if (auto v = integer(t, a.line, prefix, k.key, 1, 99999, true)) a.*k.count = *v;
-    } else if (auto v = real(t, a.line, prefix, k.key, k.check, true)) {
+    } else if (auto v = real(t, a.line, prefix, k.key, k.check, true, k.lowest, k.highest,
+                             k.unit)) {
       a.*k.area = *v;
     }
   }
@@ -167,7 +191,9 @@ void Reader::read_amplification(const toml::node& n, const std::string& key,
     a.kind = AmplificationSource::Constant;
     a.constant =
         n.is_integer() ? static_cast<double>(n.as_integer()->get()) : n.as_floating_point()->get();
-    if (std::string r = range_problem(a.constant, Check::Finite); !r.empty()) {
+    if (std::string r =
+            range_problem(a.constant, Check::NonNegative, 0.0, kLargestAmplification);
+        !r.empty()) {
       problem(line_of(n), key, r);
     } else if (!fixed_real(a.constant, 15, 8)) {
       problem(
@@ -300,9 +326,15 @@ void Reader::read_site(const toml::table& t, int n) {
   if (auto v = string(t, line, prefix, "name", true)) site.name = *v;
   if (auto v = string(t, line, prefix, "station", false)) site.station = *v;
   if (auto v = string(t, line, prefix, "channel", false)) site.channel = *v;
-  if (auto v = real(t, line, prefix, "longitude", Check::Finite, true)) site.longitude = *v;
-  if (auto v = real(t, line, prefix, "latitude", Check::Finite, true)) site.latitude = *v;
-  if (auto v = real(t, line, prefix, "level_factor", Check::Finite, false)) site.level_factor = *v;
+  if (auto v = real(t, line, prefix, "longitude", Check::Finite, true, -kLargestLongitude,
+                    kLargestLongitude, "deg"))
+    site.longitude = *v;
+  if (auto v = real(t, line, prefix, "latitude", Check::Finite, true, -kLargestLatitude,
+                    kLargestLatitude, "deg"))
+    site.latitude = *v;
+  if (auto v = real(t, line, prefix, "level_factor", Check::Finite, false, -kLargestLevelFactor,
+                    kLargestLevelFactor))
+    site.level_factor = *v;
   site.vs30 = checked_real(t, line, prefix, "vs30", vs30_problem);
   if (const toml::node* nl = t.get("nonlinear")) {
     if (const toml::table* nt = table_of(*nl, prefix + "nonlinear")) {
@@ -442,25 +474,25 @@ Scenario Reader::read() {
     problem(1, "", "is a directory, not a scenario file (give the scenario's .toml file)");
     return s_;
   }
-  {
-    std::ifstream in(file_, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (const int line = line_of_too_deep_key(text); line > 0) {
-      problem(line, "",
-              "a key of more than " + std::to_string(kMostKeyParts) + " dotted parts");
-      return s_;
-    }
+  std::string text;
+  try {
+    text = read_input_file(file_, kLargestTextInput, "a scenario file");
+  } catch (const InputFileError& e) {
+    problem(1, "", "cannot read the scenario file (" + e.reason() + ")");
+    return s_;
+  }
+  if (const int line = line_of_too_deep_key(text); line > 0) {
+    problem(line, "", "a key of more than " + std::to_string(kMostKeyParts) + " dotted parts");
+    return s_;
   }
   toml::table root;
   try {
-    root = toml::parse_file(file_);
+    root = toml::parse(text, file_);
   } catch (const toml::parse_error& e) {
     // The parser's words may quote what it saw, a line break included: one line.
     std::string what;
     for (const char c : e.description())
       what += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
-    if (const std::string why = unreadable_reason(file_); !why.empty())
-      what = "cannot read the scenario file (" + why + ")";
     problem(static_cast<int>(e.source().begin.line), "", what);
     return s_;
   }

@@ -17,8 +17,8 @@
 #include "run/parameter_file.h"
 #include "run/synthesis.h"
 #include "scenario/fixed_columns.h"
-#include "scenario/readable_file.h"
 #include "tool/atomic_file.h"
+#include "tool/input_file.h"
 #include "tool/toml_text.h"
 #include "scenario/scenario.h"
 
@@ -30,8 +30,9 @@ namespace {
 
 // A file's text; a missing file reads as empty, as the console program creates it.
 std::string text_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  if (!fs::exists(p, ec)) return {};
+  return read_input_file(p.string(), kLargestTextInput, "a legacy file");
 }
 
 // A TOML float that reads back to the same double.
@@ -196,7 +197,7 @@ int scenario_from_legacy_main(const std::vector<std::string>& args) {
   if (cli.parse(args)) return 0;
   if (dir.empty()) dir = fs::path(parameter_file).parent_path().string();
   if (dir.empty()) dir = ".";
-  if (const std::string why = unreadable_reason(parameter_file); !why.empty()) {
+  if (const std::string why = input_file_problem(parameter_file); !why.empty()) {
     std::cerr << "velmo scenario-from-legacy: " << parameter_file << ": cannot be read (" << why
               << ")\n";
     return 1;

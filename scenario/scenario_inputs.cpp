@@ -17,20 +17,35 @@
 #include "scenario/fixed_columns.h"
 #include "scenario/import_cache.h"
 #include "tool/constants.h"
+#include "tool/input_file.h"
+#include "tool/interruption.h"
+#include "tool/utf8_text.h"
 
 namespace velmo {
 
 namespace {
 
-// A waveform- or spectrum-record file, read record by record as far as needed.
+// A record of a waveform- or spectrum-record file takes at most this much of it: one of
+// the grid's 32768 samples (or 16385 values) takes about 0.5 MiB, (8 + 6554) lines of
+// 77 bytes; the rest is margin for longer lines.
+constexpr std::size_t kLargestLegacyRecord = std::size_t{8} << 20;
+
+// A waveform- or spectrum-record file, read record by record as far as needed: at most
+// kLargestLegacyRecord bytes for each of the first `records` records.
 class RecordFile {
  public:
-  RecordFile(int unit, std::string path) : path_(std::move(path)), stream_(unit, path_) {
-    std::ifstream in(path_, std::ios::binary);
-    std::error_code ec;  // a directory opens, but reading it throws
-    readable_ = static_cast<bool>(in) && !std::filesystem::is_directory(path_, ec);
-    if (!readable_) return;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  RecordFile(int unit, std::string path, int records)
+      : path_(std::move(path)), stream_(unit, path_) {
+    std::string text;
+    try {
+      text = read_input_prefix(path_, kLargestLegacyRecord * static_cast<std::size_t>(records),
+                               cut_);
+    } catch (const InputFileError& e) {
+      why_ = e.reason();
+      return;
+    }
+    readable_ = true;
+    if (cut_) text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
     std::size_t pos = 0;
     while (pos < text.size()) {
       std::size_t end = text.find('\n', pos);
@@ -43,11 +58,21 @@ class RecordFile {
     stream_.attach_text(text);
   }
 
+  // Why the file cannot be read ("Permission denied"), "" when it can.
+  const std::string& why_unreadable() const { return why_; }
   bool readable() const { return readable_; }
 
   // The text of record `index` (1-based), or "" with `problem` set.
   std::string record(int index, std::string& problem) {
     while (static_cast<int>(ranges_.size()) < index && !ended_) read_next();
+    if (static_cast<int>(ranges_.size()) < index && cut_) {
+      problem = "record " + std::to_string(ranges_.size() + 1) + " of \"" + path_ +
+                "\" cannot be read within the first " +
+                std::to_string(kLargestLegacyRecord * static_cast<std::size_t>(index) >> 20) +
+                " MiB read for " + std::to_string(index) + " record" + (index == 1 ? "" : "s") +
+                " (at most " + std::to_string(kLargestLegacyRecord >> 20) + " MiB a record)";
+      return {};
+    }
     if (static_cast<int>(ranges_.size()) < index) {
       problem = failure_.empty()
                     ? "\"" + path_ + "\" holds " + std::to_string(ranges_.size()) + " record" +
@@ -103,6 +128,8 @@ class RecordFile {
   std::string path_;
   Stream stream_;
   bool readable_ = false;
+  bool cut_ = false;  // the file holds more than was read
+  std::string why_;
   bool ended_ = false;
   std::string failure_;
   std::vector<std::string> lines_;
@@ -147,6 +174,7 @@ std::string imported_record_text(const RecordSource& r, int number, ImportCache&
   } catch (const FormatError& e) {
     problem("cannot be imported: " + scenario_words(e.what(), column_prefix));
   } catch (const std::exception& e) {
+    stop_if_interrupted();  // an interruption stays one
     problem("\"" + r.file + "\" cannot be imported: " + e.what());
   }
   return {};
@@ -160,11 +188,12 @@ std::string imported_amplification_text(const AmplificationSource& a, Note&& not
     const std::vector<double> values = import_amplification(a.file);
     note(a.file);
     std::string title = "AMPLIFICATION " + std::filesystem::path(a.file).filename().string();
-    if (title.size() > 80) title.resize(80);
+    title = utf8_prefix(title, 80);  // the title line's 80 columns, no character split
     return spectrum_record_text(title, values);
   } catch (const FormatError& e) {
     problem(std::string("cannot be imported: ") + e.what());
   } catch (const std::exception& e) {
+    stop_if_interrupted();  // an interruption stays one
     problem("\"" + a.file + "\" cannot be imported: " + e.what());
   }
   return {};
@@ -248,14 +277,28 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
   std::size_t total = 0;
   for (const SiteValues& site : scenario.sites) total += site.components.size();
   inputs.texts_kept = total <= static_cast<std::size_t>(kSiteLimit);
+  // How many records each waveform- (unit 2) or spectrum-record file (unit 1) is read for.
+  std::map<std::pair<int, std::string>, int> most_records;
+  for (const SiteValues& site : scenario.sites) {
+    for (const ComponentValues& c : site.components) {
+      if (c.record.legacy) {
+        int& n = most_records[{2, c.record.file}];
+        n = std::max(n, c.record.index);
+      }
+      if (c.amplification.kind == AmplificationSource::Legacy) {
+        int& n = most_records[{1, c.amplification.file}];
+        n = std::max(n, c.amplification.index);
+      }
+    }
+  }
   // Record `index` of the waveform- or spectrum-record file `path` (unit `unit`), each
   // file read once; "" after telling `problem` why.
   auto legacy_record = [&](auto& files, int unit, const std::string& path, int index,
                            auto&& problem) -> std::string {
     auto& f = files[path];
-    if (!f) f = std::make_unique<RecordFile>(unit, path);
+    if (!f) f = std::make_unique<RecordFile>(unit, path, most_records[{unit, path}]);
     if (!f->readable()) {
-      problem("cannot read \"" + path + "\"");
+      problem("cannot read \"" + path + "\" (" + f->why_unreadable() + ")");
       return {};
     }
     std::string why;
@@ -266,6 +309,7 @@ ScenarioInputs read_inputs(const Scenario& scenario, std::vector<ScenarioProblem
   };
 
   for (std::size_t si = 0; si < scenario.sites.size(); ++si) {
+    stop_if_interrupted();  // a stop point a site
     const SiteValues& site = scenario.sites[si];
     const Where at = where_of(site);
     for (std::size_t ci = 0; ci < site.components.size(); ++ci) {

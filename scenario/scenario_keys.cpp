@@ -9,31 +9,47 @@
 #include "scenario/fixed_columns.h"
 #include "source/fault_metrics.h"
 #include "tool/names.h"
+#include "tool/utf8_text.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
 
 const std::vector<RealKey> kMediumKeys = {
-    {"density", "RHO", "g/cm³", Check::Positive, &MediumValues::density},
-    {"shear_velocity", "BETA", "km/s", Check::Positive, &MediumValues::shear_velocity},
+    {"density", "RHO", "g/cm³", Check::Positive, &MediumValues::density, nullptr, nullptr,
+     kLowestDensity, kHighestDensity},
+    {"shear_velocity", "BETA", "km/s", Check::Positive, &MediumValues::shear_velocity, nullptr,
+     nullptr, kLowestVelocity, kHighestVelocity},
     {"q0", "Q0", "—", Check::Positive, &MediumValues::q0},
     {"q_exponent", "QN", "—", Check::Finite, &MediumValues::q_exponent},
 };
 
 const std::vector<RealKey> kAreaKeys = {
-    {"start_longitude", "HLON", "deg", Check::Finite, nullptr, &AreaValues::start_longitude},
-    {"start_latitude", "HLAT", "deg", Check::Finite, nullptr, &AreaValues::start_latitude},
-    {"start_depth", "HDEP", "km", Check::Finite, nullptr, &AreaValues::start_depth},
-    {"length", "FLEN", "km", Check::NonNegative, nullptr, &AreaValues::length},
-    {"width", "FWID", "km", Check::NonNegative, nullptr, &AreaValues::width},
-    {"start_along_strike", "HX", "km", Check::Finite, nullptr, &AreaValues::start_along_strike},
-    {"start_up_dip", "HY", "km", Check::Finite, nullptr, &AreaValues::start_up_dip},
-    {"strike", "STRIKE", "deg", Check::Finite, nullptr, &AreaValues::strike},
-    {"dip", "DIP", "deg", Check::Finite, nullptr, &AreaValues::dip},
-    {"moment", "M0", "dyne·cm", Check::Finite, nullptr, &AreaValues::moment},
-    {"rupture_velocity", "VR", "km/s", Check::Positive, nullptr, &AreaValues::rupture_velocity},
-    {"rise_time", "TAU", "s", Check::Finite, nullptr, &AreaValues::rise_time},
-    {"start_time", "TSHIFT", "s", Check::Finite, nullptr, &AreaValues::start_time},
+    {"start_longitude", "HLON", "deg", Check::Finite, nullptr, &AreaValues::start_longitude,
+     nullptr, -kLargestLongitude, kLargestLongitude},
+    {"start_latitude", "HLAT", "deg", Check::Finite, nullptr, &AreaValues::start_latitude,
+     nullptr, -kLargestLatitude, kLargestLatitude},
+    {"start_depth", "HDEP", "km", Check::Finite, nullptr, &AreaValues::start_depth, nullptr,
+     -kLargestExtentKm, kLargestExtentKm},
+    {"length", "FLEN", "km", Check::NonNegative, nullptr, &AreaValues::length, nullptr, 0.0,
+     kLargestExtentKm},
+    {"width", "FWID", "km", Check::NonNegative, nullptr, &AreaValues::width, nullptr, 0.0,
+     kLargestExtentKm},
+    {"start_along_strike", "HX", "km", Check::Finite, nullptr, &AreaValues::start_along_strike,
+     nullptr, -kLargestExtentKm, kLargestExtentKm},
+    {"start_up_dip", "HY", "km", Check::Finite, nullptr, &AreaValues::start_up_dip, nullptr,
+     -kLargestExtentKm, kLargestExtentKm},
+    {"strike", "STRIKE", "deg", Check::Finite, nullptr, &AreaValues::strike, nullptr,
+     -kLargestAngle, kLargestAngle},
+    {"dip", "DIP", "deg", Check::Finite, nullptr, &AreaValues::dip, nullptr, -kLargestAngle,
+     kLargestAngle},
+    {"moment", "M0", "dyne·cm", Check::Positive, nullptr, &AreaValues::moment, nullptr, 0.0,
+     kLargestMomentDyneCm},
+    {"rupture_velocity", "VR", "km/s", Check::Positive, nullptr, &AreaValues::rupture_velocity,
+     nullptr, kLowestVelocity, kHighestVelocity},
+    {"rise_time", "TAU", "s", Check::Finite, nullptr, &AreaValues::rise_time, nullptr,
+     -kLargestTimeS, kLargestTimeS},
+    {"start_time", "TSHIFT", "s", Check::Finite, nullptr, &AreaValues::start_time, nullptr,
+     -kLargestTimeS, kLargestTimeS},
     {"elements_along_strike", "NL", "—", Check::Count, nullptr, nullptr,
      &AreaValues::elements_along_strike},
     {"elements_along_dip", "NW", "—", Check::Count, nullptr, nullptr,
@@ -119,12 +135,18 @@ std::string number_text(double v) {
   return shortest_real(v);
 }
 
-std::string range_problem(double v, Check check) {
+std::string range_problem(double v, Check check, double lowest, double highest,
+                          const char* unit) {
   if (!std::isfinite(v)) return "must be a finite number (got " + number_text(v) + ")";
   if (check == Check::Positive && !(v > 0.0))
     return "must be positive (got " + number_text(v) + ")";
   if (check == Check::NonNegative && !(v >= 0.0)) {
     return "must not be negative (got " + number_text(v) + ")";
+  }
+  if (v < lowest || v > highest) {
+    const std::string u = unit && *unit && std::string(unit) != "—" ? std::string(" ") + unit : "";
+    return "must be from " + number_text(lowest) + " to " + number_text(highest) + u +
+           " (got " + number_text(v) + ")";
   }
   return {};
 }
@@ -135,9 +157,16 @@ std::vector<std::string> names_of(const std::vector<RealKey>& keys) {
   return v;
 }
 
-// A record's title: what the record's 80-column title line holds.
+// A record's title: what the record's 80-column title line holds, a byte a column (a
+// character of UTF-8 takes 1 to 4 of them).
 std::string record_title_problem(const std::string& title) {
-  return title.size() > 80 ? "longer than 80 characters" : "";
+  if (title.size() <= 80) return "";
+  const std::size_t characters = utf8_characters(title);
+  return "longer than the 80 columns of a record's title line: " + std::to_string(title.size()) +
+         " bytes" +
+         (characters == title.size() ? ""
+                                     : " (" + std::to_string(characters) +
+                                           " characters; a column holds one byte)");
 }
 
 std::string known_value_problem(const std::string& what, const std::string& value,

@@ -3,6 +3,7 @@
 // the range checks of numbers, the record source's own checks.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,25 @@ inline constexpr const char* kAreaSizeKeys[] = {"moment", "moment_nm", "mw"};
 double area_moment_dyne_cm(const std::string& key, double value);
 extern const std::vector<std::string> kRecordUnits;    // a record's units
 
+// The ranges of the scenario's numbers (scenario.h): wide enough for any earthquake,
+// narrow enough that the synthesis's records stay finite.
+inline constexpr double kLowestDensity = 0.01, kHighestDensity = 100.0;   // g/cm³
+inline constexpr double kLowestVelocity = 0.01, kHighestVelocity = 1e5;   // km/s (m/s warn)
+inline constexpr double kLargestLongitude = 360.0, kLargestLatitude = 90.0;  // deg
+inline constexpr double kLargestExtentKm = 1e4;  // a depth, length, width or offset, km
+inline constexpr double kLargestAngle = 360.0;   // strike and dip, deg
+inline constexpr double kLargestMomentDyneCm = 1e33;  // Mw 11.3, above any earthquake
+inline constexpr double kLargestTimeS = 1e4;     // a rise or start time, s
+inline constexpr double kLargestLevelFactor = 1e3;    // SFAC, either sign
+inline constexpr double kLargestAmplification = 1e4;  // a constant amplification factor
+
 namespace scenario_detail {
 
 std::string number_text(double v);  // the shortest text of v
-// The range check of a key, as a message, or "" when the value passes.
-std::string range_problem(double v, Check check);
+// The range check of a key, as a message, or "" when the value passes: the check, then
+// lowest to highest (in `unit`, for the message).
+std::string range_problem(double v, Check check, double lowest = -HUGE_VAL,
+                          double highest = HUGE_VAL, const char* unit = "");
 std::vector<std::string> names_of(const std::vector<RealKey>& keys);
 
 // The checks of a record source, the same from TOML and from a station table:

@@ -126,7 +126,9 @@ class Reader {
 
   // A number (integer or float) at t[key]; nullopt (after a problem when required).
   std::optional<double> real(const toml::table& t, int table_line, const std::string& prefix,
-                             const std::string& key, Check check, bool required) {
+                             const std::string& key, Check check, bool required,
+                             double lowest = -HUGE_VAL, double highest = HUGE_VAL,
+                             const char* unit = "") {
     const toml::node* n = given(t, table_line, prefix, key, required);
     if (!n) return std::nullopt;
     double v = 0.0;
@@ -138,7 +140,7 @@ class Reader {
       problem(line_of(*n), prefix + key, "expected a number, got " + type_name(*n));
       return std::nullopt;
     }
-    if (std::string r = range_problem(v, check); !r.empty()) {
+    if (std::string r = range_problem(v, check, lowest, highest, unit); !r.empty()) {
       problem(line_of(*n), prefix + key, r);
       return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include "scenario/scenario_inputs.h"
 #include "scenario/scenario_keys.h"
 #include "tool/place_distance.h"
+#include "tool/interruption.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -20,7 +21,8 @@ std::optional<RecordDescription> record_place(const RecordSource& r) {
     RecordDescription d = record_description(r.file, options);
     if (d.latitude && d.longitude) return d;
   } catch (const std::exception&) {
-    // Told by the record's import, with its key.
+    stop_if_interrupted();  // an interruption stays one; anything else is told by the
+                            // record's import, with its key
   }
   return std::nullopt;
 }
@@ -34,6 +36,7 @@ std::string degrees_text(double v) {
 
 void place_sites_from_records(Scenario& s, std::vector<ScenarioProblem>& problems) {
   for (SiteValues& site : s.sites) {
+    stop_if_interrupted();  // a stop point a site
     if (site.components.empty() || site.components.front().record.file.empty()) continue;
     const std::optional<RecordDescription> d = record_place(site.components.front().record);
     const auto colon = site.origin.rfind(':');

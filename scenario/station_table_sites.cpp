@@ -15,6 +15,8 @@
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario_reader.h"
 #include "tool/constants.h"
+#include "tool/input_file.h"
+#include "tool/interruption.h"
 #include "tool/station_table.h"
 #include "tool/tool_error.h"
 
@@ -48,17 +50,20 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
        "amplification_method"},
       {"name", "longitude", "latitude"},
       {}};
-  std::ifstream in(csv, std::ios::binary);
-  std::error_code ec;  // a directory opens, but reading it throws
-  if (!in || std::filesystem::is_directory(csv, ec)) {
-    problem(toml_line, "sites", "cannot read " + quoted_value(csv));
+  std::string text;
+  if (const std::string why = input_file_problem(csv); !why.empty()) {
+    problem(toml_line, "sites", "cannot read " + quoted_value(csv) + " (" + why + ")");
     return;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   StationTable table;
   try {
+    text = read_input_file(csv, kLargestTextInput, "a station table");
     table = read_station_table(csv, text, kColumns);
+  } catch (const InputFileError& e) {
+    problem(toml_line, "sites", e.what());
+    return;
   } catch (const ToolError& e) {
+    if (e.status() >= kExitSignalBase) throw;  // an interruption stays one
     problem(toml_line, "sites", e.what());
     return;
   }
@@ -81,7 +86,10 @@ void Reader::read_sites_file(const std::string& given, int toml_line) {
     problem(csv, 1, "amplification",
             "missing: a column amplification (or amplification_vs30, amplification_profile) is "
             "needed");
-  for (const StationRow& row : table.rows) read_site_row(table, row);
+  for (const StationRow& row : table.rows) {
+    stop_if_interrupted();
+    read_site_row(table, row);
+  }
 }
 
 // One row of the station table: a site of one component, checked as a [[site]] is.
@@ -104,7 +112,9 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
     }
     return &it->second;
   };
-  auto number_cell = [&](const char* col, double& out, Check check, bool required) -> bool {
+  auto number_cell = [&](const char* col, double& out, Check check, bool required,
+                         double lowest = -HUGE_VAL, double highest = HUGE_VAL,
+                         const char* unit = "") -> bool {
     auto it = cell.find(col);
     if (it == cell.end()) {
       if (required && in_header(col)) problem(csv, number, col, "missing");
@@ -115,7 +125,7 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
       problem(csv, number, col, "expected a number, got " + quoted_value(it->second));
       return false;
     }
-    if (std::string r = range_problem(v, check); !r.empty()) {
+    if (std::string r = range_problem(v, check, lowest, highest, unit); !r.empty()) {
       problem(csv, number, col, r);
       return false;
     }
@@ -129,10 +139,13 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
   site.place_from_record = in_header("longitude") && in_header("latitude") &&
                            !cell.count("longitude") && !cell.count("latitude");
   if (!site.place_from_record) {
-    number_cell("longitude", site.longitude, Check::Finite, true);
-    number_cell("latitude", site.latitude, Check::Finite, true);
+    number_cell("longitude", site.longitude, Check::Finite, true, -kLargestLongitude,
+                kLargestLongitude, "deg");
+    number_cell("latitude", site.latitude, Check::Finite, true, -kLargestLatitude,
+                kLargestLatitude, "deg");
   }
-  number_cell("level_factor", site.level_factor, Check::Finite, false);
+  number_cell("level_factor", site.level_factor, Check::Finite, false, -kLargestLevelFactor,
+              kLargestLevelFactor);
   if (double vs30 = 0.0; number_cell("vs30", vs30, Check::Finite, false)) {
     if (const std::string why = vs30_problem(vs30); !why.empty()) {
       problem(csv, number, "vs30", why);
@@ -225,7 +238,9 @@ void Reader::read_site_row(const StationTable& table, const StationRow& row) {
     } else if (csv_number(*v, value)) {
       c.amplification.kind = AmplificationSource::Constant;
       c.amplification.constant = value;
-      if (std::string r = range_problem(value, Check::Finite); !r.empty()) {
+      if (std::string r =
+              range_problem(value, Check::NonNegative, 0.0, kLargestAmplification);
+          !r.empty()) {
         problem(csv, number, "amplification", r);
       } else if (!fixed_real(value, 15, 8)) {
         problem(csv, number, "amplification",

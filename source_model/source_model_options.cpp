@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "scenario/fixed_columns.h"
 #include "scenario/scenario.h"
+#include "tool/input_file.h"
 #include "tool/number_text.h"
 #include "tool/tool_error.h"
 
@@ -106,12 +107,17 @@ std::string toml_text(const toml::node& n, const std::string& where, char join) 
 
 void read_from_file(const std::string& file, GivenValues& given) {
   toml::table root;
+  std::string text;
   try {
-    root = toml::parse_file(file);
+    text = read_input_file(file, kLargestTextInput, "a scenario file");
+  } catch (const InputFileError& e) {
+    throw UsageError(file + ":1", e.unnamed(), false);
+  }
+  try {
+    root = toml::parse(text, file);
   } catch (const toml::parse_error& e) {
-    const std::string what =
-        fs::exists(file) ? std::string(e.description()) : "cannot read the file";
-    throw UsageError(file + ":" + std::to_string(e.source().begin.line), what, false);
+    throw UsageError(file + ":" + std::to_string(e.source().begin.line),
+                     std::string(e.description()), false);
   }
   const toml::table* t = &root;
   if (const toml::node* inner = root.get("source_model")) {

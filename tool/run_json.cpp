@@ -7,6 +7,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "tool/input_file.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -25,26 +26,6 @@ const char* run_status_text(RunStatusKind status) {
   return "";
 }
 
-std::string utf8_problem(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return "byte " + std::to_string(i + 1);
-    unsigned code = n == 1 ? c : n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
-    for (std::size_t k = 1; k < n; ++k) {
-      const unsigned char d = static_cast<unsigned char>(text[i + k]);
-      if ((d >> 6) != 0x2) return "byte " + std::to_string(i + k + 1);
-      code = (code << 6) | (d & 0x3Fu);
-    }
-    const bool overlong = (n == 2 && code < 0x80) || (n == 3 && code < 0x800) ||
-                          (n == 4 && code < 0x10000);
-    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-      return "byte " + std::to_string(i + 1);
-    i += n;
-  }
-  return "";
-}
 
 namespace {
 
@@ -93,8 +74,13 @@ json site_json(const RunSite& site) {
 json point_json(const RunMapPoint& p) { return json::array({p.east_km, p.north_km}); }
 
 json source_json(const RunSource& s) {
+  // A magnitude is a number in run.json: its readers take no null there.
+  if (!std::isfinite(s.mw))
+    throw ToolError("the source's Mw is not a finite number", kExitFailed);
   json areas = json::array();
   for (const RunArea& a : s.areas) {
+    if (!std::isfinite(a.mw))
+      throw ToolError("an area's Mw is not a finite number", kExitFailed);
     json corners = json::array();
     for (const RunMapPoint& p : a.corners) corners.push_back(point_json(p));
     areas.push_back({{"mw", a.mw},
@@ -501,13 +487,7 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
 }
 
 RunJson read_run_json_file(const std::string& path) {
-  std::error_code ec;  // a directory opens, but reading it throws
-  if (std::filesystem::is_directory(path, ec)) throw system_failure(path, "read", EISDIR);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw system_failure(path, "read", errno);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw system_failure(path, "read", errno);
-  return run_json_from_text(text, path);
+  return run_json_from_text(read_input_file(path, kLargestTextInput, "a run.json"), path);
 }
 
 }  // namespace velmo

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/utf8_text.h"  // utf8_problem: run.json's texts are UTF-8
+
 namespace velmo {
 
 enum class RunStatusKind { Finished, FinishedWithFailedOutputs, Stopped };
@@ -150,12 +152,11 @@ std::string run_json_text(const RunJson& run);
 
 // Reads `path`; throws ToolError (status 1) "PATH: sites[2].distance_km: a number
 // was expected, found null" on a value of the wrong kind (fields left out keep
-// their defaults; NaN for the numbers of a site), status 2 when it cannot be read.
+// their defaults; NaN for the numbers of a site); read as tool/input_file.h reads (status
+// 1 for what is no regular file or too large, 2 when the system cannot read it).
 RunJson read_run_json_file(const std::string& path);
 // The same on the file's text; `file` names it in the messages.
 RunJson run_json_from_text(const std::string& text, const std::string& file);
 
-// "" when `text` is valid UTF-8, else where it is not ("byte 5").
-std::string utf8_problem(const std::string& text);
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tool/input_file.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -121,12 +122,8 @@ StationTable read_station_table(const std::string& file, const std::string& give
 }
 
 StationTable read_station_table_file(const std::string& file, const StationColumns& columns) {
-  std::ifstream in(file, std::ios::binary);
-  // A table the user named that is not there is refused input.
-  if (!in) throw ToolError(file + ": cannot open: " + std::strerror(errno));
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw system_failure(file, "read", errno);
-  return read_station_table(file, text, columns);
+  return read_station_table(file, read_input_file(file, kLargestTextInput, "a station table"),
+                            columns);
 }
 
 }  // namespace velmo

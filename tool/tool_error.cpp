@@ -5,6 +5,13 @@
 
 namespace velmo {
 
+std::string nul_escaped(const std::string& message) {
+  if (message.find('\0') == std::string::npos) return message;
+  std::string out;
+  for (const char c : message) out += c == '\0' ? std::string("\\x00") : std::string(1, c);
+  return out;
+}
+
 ToolError system_failure(const std::string& path, const std::string& what, int error) {
   return ToolError(path + ": cannot " + what + " (" + std::strerror(error) + ")", kExitFailed);
 }

@@ -18,10 +18,14 @@ inline constexpr int kExitRefused = 1;
 inline constexpr int kExitFailed = 2;
 inline constexpr int kExitSignalBase = 128;
 
+// A message's NUL bytes as \x00, so that what() (a C string) holds the whole message.
+std::string nul_escaped(const std::string& message);
+
+// The message is kept with its NUL bytes escaped (nul_escaped).
 class ToolError : public std::runtime_error {
  public:
   explicit ToolError(const std::string& message, int status = kExitRefused)
-      : std::runtime_error(message), status_(status) {}
+      : std::runtime_error(nul_escaped(message)), status_(status) {}
   int status() const { return status_; }
 
  private:

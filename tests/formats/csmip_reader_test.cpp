@@ -67,7 +67,7 @@ std::vector<ReaderCase> cases() {
     c.dt = 0.01;  // Real(61) 0.01 s, the data header line's 0.020 s
     const std::string bad = with_line(csmip_v2(c), 46, accel_header(12));
     t.push_back(refused_case("v2_wrong_sampling", bad, "46:",
-                             "expected the interval of Real(61), 0.010000 s, found 0.020000 s"));
+                             "expected the interval of Real(61), 0.01 s, found 0.02 s"));
   }
   {
     std::string bad = v2;

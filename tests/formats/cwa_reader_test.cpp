@@ -32,7 +32,7 @@ std::vector<ReaderCase> cases() {
                            "25:", "expected a value in columns 21-30, found \"-1.x00\"", "1"));
   t.push_back(refused_case(
       "wrong_sampling", with_line(c, 16, "#SampleRate(Hz): 100"),
-      "24:", "expected the time 0.010000 s (#SampleRate(Hz) 100.000000), found 0.02", "1"));
+      "24:", "expected the time 0.01 s (#SampleRate(Hz) 100), found 0.02", "1"));
   t.push_back(refused_case(
       "wrong_count", with_line(c, 15, "#RecordLength(sec): 0.30"),
       "34:", "expected 15 rows (#RecordLength(sec) x #SampleRate(Hz)), found 12", "1"));

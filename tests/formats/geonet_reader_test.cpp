@@ -69,7 +69,7 @@ std::vector<ReaderCase> cases() {
   }
   t.push_back(refused_case(
       "wrong_sampling", with_line(v2, 11, "Instrument corrected data at 0.010 sec intervals"),
-      "11:", "expected the interval of Real(26), 0.020000 s, found 0.010000 s"));
+      "11:", "expected the interval of Real(26), 0.02 s, found 0.01 s"));
   {
     std::string bad = v2;
     bad.replace(bad.find("  0.0050  0.0200"), 16, "  0.0050  0.0000");

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 
 #include "formats/mseed_file.h"
 #include "formats/sac_file.h"
@@ -166,6 +169,67 @@ TEST(ImportRecord, RefusesWhatItCannotScale) {
     } catch (const FormatError& e) {
       EXPECT_NE(std::string(e.what()).find(b.fragment), std::string::npos) << e.what();
     }
+  }
+}
+
+// What is no record file is refused before a byte of it is read: a device, a FIFO (open()
+// does not wait for a writer), a file larger than any record the grid takes (here a
+// sparse 2 GiB one). An interval out of range is said in its shortest form.
+TEST(ImportRecord, RefusesWhatIsNoRecordFileUnread) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const std::string big = dir.write("big.knet", "");
+  std::filesystem::resize_file(big, std::size_t{2} << 30);
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/zero", "/dev/zero: cannot read (not a regular file (a character device))"},
+      {"/dev/urandom", "/dev/urandom: cannot read (not a regular file (a character device))"},
+      {dir.file("fifo"), dir.file("fifo") + ": cannot read (not a regular file (a FIFO))"},
+      {big, big + ": larger than a record file can be (at most 398 MiB)"},
+  };
+  for (const auto& [file, message] : cases) {
+    try {
+      import_record(file, ImportOptions{});
+      ADD_FAILURE() << "accepted: " << file;
+    } catch (const FormatError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+  EXPECT_EQ(kLargestRecordFile, std::size_t{398} << 20);
+  for (const auto& [dt, shown] : {std::pair{1e300, "1e+300"}, std::pair{1e-300, "1e-300"}}) {
+    ImportOptions o;
+    o.format = "columns";
+    o.units = "gal";
+    o.dt = dt;
+    try {
+      import_record(dir.write("a.txt", "1\n2\n3\n"), o);
+      ADD_FAILURE() << "accepted --dt " << shown;
+    } catch (const FormatError& e) {
+      EXPECT_EQ(e.what(), dir.file("a.txt") +
+                              ": expected a sampling interval of 0.0001 to 1 s, found " + shown);
+    }
+  }
+}
+
+// A K-NET file saved with a UTF-8 byte-order mark reads as the file without it; a NUL
+// in a field is shown escaped and the message stays whole.
+TEST(ImportRecord, ByteOrderMarkReadAndNulShownEscaped) {
+  TempDir dir;
+  const std::string plain = knet(std::vector<long>(200, 100), 100, 2);
+  const ImportedRecord a = import_record(dir.write("a.knet", plain), ImportOptions{});
+  const ImportedRecord b =
+      import_record(dir.write("b.knet", "\xEF\xBB\xBF" + plain), ImportOptions{});
+  EXPECT_EQ(a.samples, b.samples);
+  EXPECT_EQ(a.IHEAD, b.IHEAD);
+  ImportOptions knet_format;
+  knet_format.format = "knet";
+  EXPECT_EQ(import_record(dir.file("b.knet"), knet_format).samples, a.samples);
+  std::string nul = plain;
+  nul.replace(nul.find("N-S"), 3, std::string("N\0S", 3));
+  try {
+    import_record(dir.write("c.knet", nul), knet_format);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("found \"N\\x00S\""), std::string::npos) << e.what();
   }
 }
 

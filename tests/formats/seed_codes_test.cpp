@@ -32,9 +32,14 @@ TEST(SeedCodes, EachRuleOverATableOfCodes) {
        "station code \"AOM001_h\": expected 1 to 5 letters or digits, found 8 characters"},
       {"station", "AB_1", "station code \"AB_1\": expected 1 to 5 letters or digits, found \"_\""},
       {"station", "AB 1", "station code \"AB 1\": expected 1 to 5 letters or digits, found \" \""},
+      // Characters are counted and shown whole (UTF-8); bytes that are no UTF-8 escaped.
       {"station", "\xC3\x9C",
-       "station code \"\\xC3\\x9C\": expected 1 to 5 letters or digits, "
-       "found \"\\xC3\""},
+       "station code \"\xC3\x9C\": expected 1 to 5 letters or digits, found \"\xC3\x9C\""},
+      {"station", "東京", "station code \"東京\": expected 1 to 5 letters or digits, found \"東\""},
+      {"station", "東京都千代田",
+       "station code \"東京都千代田\": expected 1 to 5 letters or digits, found 6 characters"},
+      {"station", "A\xC3",
+       "station code \"A\\xC3\": expected 1 to 5 letters or digits, found \"\\xC3\""},
       {"location", "", ""},
       {"location", "00", ""},
       {"location", "--", "location code \"--\": expected 0 to 2 letters or digits, found \"-\""},

@@ -165,7 +165,9 @@ TEST(GmpeCommand, BadInputRefused) {
       {"--model sm99 --input vs30.csv --depth 5",
        "vs30.csv:3: vs30 500: sm99 takes only 400, 600 or 800 m/s\n"},
       {"--model sm99 --input vs30.csv", "vs30.csv:2: --depth: needed by sm99\n"},
-      {"--model sm99 --input absent.csv", "absent.csv: cannot be opened\n"},
+      {"--model sm99 --input absent.csv", "absent.csv: cannot read (No such file or directory)\n"},
+      {"--model sm99 --input /dev/zero",
+       "/dev/zero: cannot read (not a regular file (a character device))\n"},
   };
   for (const auto& [args, message] : cases) {
     const Outcome r = velmo_gmpe(dir, args);

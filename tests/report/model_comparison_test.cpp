@@ -146,5 +146,28 @@ TEST_F(ModelComparisonReport, RefusedOptionsAndAComparisonWithoutTheRunsMetrics)
   }
 }
 
+// A source the models cannot take is refused against run.json and its field, not against
+// a line of records.dat; a run.json's null Mw is a number expected there.
+TEST_F(ModelComparisonReport, ABadSourceInRunJsonIsNamedThere) {
+  write_run_json();
+  const std::string json = dir / "run.json";
+  std::string text = testing_fixture::read_file(dir / "run.json");
+  const std::string mw = "\"mw\": 6.5";
+  const std::pair<std::string, std::string> cases[] = {
+      {"\"mw\": -20", json + ": source.mw: a magnitude above 0 was expected for --gmpe, found -20"},
+      {"\"mw\": null", json + ": source.mw: a number was expected, found null"},
+  };
+  for (const auto& [value, message] : cases) {
+    SCOPED_TRACE(value);
+    std::string edited = text;
+    edited.replace(edited.find(mw), mw.size(), value);  // the source's, the first one
+    testing_fixture::write_file(dir / "run.json", edited);
+    const Outcome r = run({outfile, "--gmpe", "bssa14"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "velmo-report: " + message + "\n");
+    EXPECT_FALSE(fs::exists(dir / "records.dat.report"));
+  }
+}
+
 }  // namespace
 }  // namespace velmo

@@ -102,6 +102,12 @@ TEST(RecordFile, BadInputNamesItsLine) {
       {"bad sample", with_line(good, 10, "     1.00000000      2.5.5"), 10,
        "sample does not convert: '      2.5.5    ' in columns 16-30"},
       {"asterisks", with_line(good, 9, "***************     1.00000000"), 9, "asterisks"},
+      // A line ending CR CR LF (a file converted twice) is no record: the field's bytes
+      // are shown escaped, a NUL too, and the message is whole.
+      {"line end CR CR LF", with_line(good, 1, good[0] + "\r"), 1,
+       "header line does not convert: '   0.010\\r      ' in columns 33-47"},
+      {"NUL in a sample", with_line(good, 10, std::string("     1.0000") + '\0' + "000    -2.50000000"), 10,
+       "sample does not convert: '     1.0000\\x00000' in columns 1-15"},
       {"second record", first + with_line(record_lines(5), 1, "       0       1     zz5"), 11,
        "record 2: header line does not convert"},
       {"second record cut short", first + join(record_lines(5)).substr(0, 60), 11,

@@ -583,7 +583,7 @@ TEST_F(ReportMain, UsageErrorsAreOneLine) {
       {{outfile, "--observed", dir / "none.dat"},
        "none.dat: cannot open: No such file or directory"},
       {{outfile, "--stations", dir / "none.csv"},
-       "none.csv: cannot open: No such file or directory"},
+       "none.csv: cannot read (No such file or directory)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

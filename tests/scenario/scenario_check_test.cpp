@@ -47,6 +47,17 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// The scenario with site A given `a_key` and a copy of it after it, "[[site]]  # B",
+// whose name line is `b_name`; exported as SAC.
+std::string two_exported_sites(const std::string& t, const std::string& a_key,
+                               const std::string& b_name) {
+  const std::string site = t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
+  const std::string one = replaced(site, "name = \"A\"", "name = \"A\"\n" + a_key);
+  const std::string two =
+      replaced(replaced(one, "name = \"A\"", b_name), "[[site]]", "[[site]]  # B");
+  return replaced(replaced(t, site, one + two), "[\"velmo\"]", "[\"sac\"]");
+}
+
 struct CheckCase {
   const char* name;
   std::function<std::string(const std::string&)> edit;
@@ -94,6 +105,50 @@ std::vector<CheckCase> check_cases() {
        {{"length", "area[1].length: must not be negative (got -2)"},
         {"rupture_velocity", "area[1].rupture_velocity: must be positive (got -1)"},
         {"elements_along_dip", "area[1].elements_along_dip: must be from 1 to 99999 (got 0)"}}},
+      // Values that pass "finite" and "positive" but give records of NaN: each key's range.
+      {"BeyondTheRangesThatKeepRecordsFinite",
+       [](const std::string& t) {
+         std::string e = t;
+         for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                  {"density = 2.7", "density = 5e-324"},
+                  {"length = 6.0", "length = 1e308"},
+                  {"rupture_velocity = 2.7", "rupture_velocity = 5e-324"},
+                  {"latitude = 35.02\n", "latitude = 35.02\nlevel_factor = 1e308\n"},
+                  {"amplification = { file = \"obs/fort.1\", index = 1 }",
+                   "amplification = 1e308"}})
+           e = replaced(e, from, to);
+         return e;
+       },
+       {{"density", "medium.density: must be from 0.01 to 100 g/cm³ (got 5e-324)"},
+        {"length", "area[1].length: must be from 0 to 10000 km (got 1e+308)"},
+        {"rupture_velocity",
+         "area[1].rupture_velocity: must be from 0.01 to 1e+05 km/s (got 5e-324)"},
+        {"level_factor", "site[1].level_factor: must be from -1000 to 1000 (got 1e+308)"},
+        {"amplification", "site[1].amplification: must be from 0 to 10000 (got 1e+308)"}}},
+      {"ZeroMomentHasNoMagnitude",
+       edit("moment = 2.0e24", "moment = 0"),
+       {{"moment = 0", "area[1].moment: must be positive (got 0)"}}},
+      {"MagnitudeBeyondAnyEarthquake",
+       edit("moment = 2.0e24", "mw = 12"),
+       {{"mw = 12",
+         "area[1].mw: must give a moment from 0 to 1e+33 dyne·cm, Mw at most 11.26 (got 12)"}}},
+      {"TwoSitesOfOneStationCodeWhoseChannelComesFromTheRecord",
+       [](const std::string& t) {
+         return two_exported_sites(t, "station = \"S1\"", "name = \"B\"");
+       },
+       {{"[[site]]  # B",
+         "site[2].station: station code \"S1\" and channel HNX are site A's too: the exports "
+         "would give both one identifier; give the site its own `station` (or `channel`)"}}},
+      {"RecordThatIsADevice",
+       edit("{ file = \"obs/fort.2\", index = 1 }", "\"/dev/zero\""),
+       {{"record",
+         "site[1].record: cannot be imported: /dev/zero: cannot read (not a regular file (a "
+         "character device))"}}},
+      {"LegacyRecordThatIsADevice",
+       edit("obs/fort.2", "/dev/urandom"),
+       {{"record",
+         "site[1].record: cannot read \"/dev/urandom\" (not a regular file (a character "
+         "device))"}}},
       {"NotANumber",
        edit("q0 = 100", "q0 = nan"),
        {{"q0", "medium.q0: must be a finite number (got nan)"}}},
@@ -105,7 +160,7 @@ std::vector<CheckCase> check_cases() {
          "record exactly"}}},
       {"FileThatCannotBeRead",
        edit("obs/fort.2", "obs/none.2"),
-       {{"record", "site[1].record: cannot read \"WORK/obs/none.2\""}}},
+       {{"record", "site[1].record: cannot read \"WORK/obs/none.2\" (No such file or directory)"}}},
       {"RecordBeyondTheFile",
        edit("fort.1\", index = 1", "fort.1\", index = 4"),
        {{"amplification", "site[1].amplification: \"WORK/obs/fort.1\" holds 1 record, not 4"}}},
@@ -116,7 +171,7 @@ std::vector<CheckCase> check_cases() {
          "\"WORK/obs/damaged.2\", line 9, columns 1-15, field \"not a number\""}}},
       {"RecordFileIsADirectory",
        edit("{ file = \"obs/fort.2\", index = 1 }", "{ file = \"obs\", index = 1 }"),
-       {{"record", "site[1].record: cannot read \"WORK/obs\""}}},
+       {{"record", "site[1].record: cannot read \"WORK/obs\" (Is a directory)"}}},
       {"UnknownOutputFormat",
        edit("[\"velmo\"]", "[\"velmo\", \"msed\"]"),
        {{"formats", "output.formats: unknown format \"msed\"; did you mean \"mseed\"?"}}},
@@ -141,14 +196,7 @@ std::vector<CheckCase> check_cases() {
          "digits, found \"_\""}}},
       {"TwoSitesOfOneIdentifier",
        [](const std::string& t) {
-         const std::string site =
-             t.substr(t.find("[[site]]"), t.find("[output]") - t.find("[[site]]"));
-         const std::string one = replaced(site, "name = \"A\"", "name = \"A\"\nchannel = \"HNZ\"");
-         return replaced(
-             replaced(t, site,
-                      one + replaced(replaced(one, "name = \"A\"", "name = \"B\"\nstation = \"A\""),
-                                     "[[site]]", "[[site]]  # B")),
-             "[\"velmo\"]", "[\"sac\"]");
+         return two_exported_sites(t, "channel = \"HNZ\"", "name = \"B\"\nstation = \"A\"");
        },
        {{"[[site]]  # B",
          "site[2].station: station code \"A\" is site A's too, with the same "
@@ -243,13 +291,17 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
   ScratchDir dir;
   dir.write("s.toml", replaced(kBase.substr(0, kBase.find("[[site]]")), "title = \"check\"",
                                "sites = \"stations.csv\""));
-  // A record_title is checked as the scenario's record.title is (D's is 81 long).
-  dir.write("stations.csv",
-            "name,longitude,latitude,record,record_index,amplification,colour,record_title\n"
-            "A,135.0,35.0,obs/fort.2,1,1.0,red,\n"
-            "B,east,35.1,obs/fort.2,1\n"
-            "C,135.2,35.2,obs/fort.2,x,1.0,,\n"
-            "D,135.3,35.3,obs/fort.2,1,1.0,," + std::string(81, 'T') + "\n");
+  // A record_title is checked as the scenario's record.title is (D's is 81 long; E's 80
+  // characters of two bytes each, more than the title line's 80 columns).
+  std::string table =
+      "name,longitude,latitude,record,record_index,amplification,colour,record_title\n"
+      "A,135.0,35.0,obs/fort.2,1,1.0,red,\n"
+      "B,east,35.1,obs/fort.2,1\n"
+      "C,135.2,35.2,obs/fort.2,x,1.0,,\n"
+      "D,135.3,35.3,obs/fort.2,1,1.0,," + std::string(81, 'T') + "\n" +
+      "E,135.4,35.4,obs/fort.2,1,1.0,,";
+  for (int i = 0; i < 80; ++i) table += "é";
+  dir.write("stations.csv", table + "\n");
   const std::string csv = dir.path("stations.csv").string();
   const auto r = run_scenario_file(dir.path("s.toml").string());
   EXPECT_EQ(r.status, 1);
@@ -257,7 +309,9 @@ TEST(ScenarioCheck, StationTableProblemsNameTheTableAndItsLine) {
        {"velmo run: warning: " + csv + ":1: colour: unknown column, kept but not read",
         csv + ":3: row: expected 8 fields, got 5",
         csv + ":4: record_index: expected a record number from 1, got \"x\"",
-        csv + ":5: record_title: longer than 80 characters"}) {
+        csv + ":5: record_title: longer than the 80 columns of a record's title line: 81 bytes",
+        csv + ":6: record_title: longer than the 80 columns of a record's title line: 160 bytes "
+              "(80 characters; a column holds one byte)"}) {
     EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
   }
 }
@@ -284,7 +338,7 @@ TEST(ScenarioCheck, StationTableValuesWithLineBreaksKeepMessagesOnOneLine) {
                        ":6: longitude: expected a number, got \"135.\\n1\"\n" + csv +
                        ":6: record_index: expected a record number from 1, got \"1\\r\\x01\"\n" +
                        csv + ":6: name: \"A\\nB\" names another site too\n" + csv +
-                       ":6: record: cannot read \"" + dir.path("obs/fort.2").string() + "\"\n" +
+                       ":6: record: cannot read \"" + dir.path("obs/fort.2").string() + "\" (No such file or directory)\n" +
                        "velmo run: 6 problems in " + toml + "; nothing written\n");
 }
 
@@ -384,7 +438,7 @@ TEST(ScenarioCheck, DirectoryForAFileIsRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind(dir.path("s.toml").string() + ":" +
                             std::to_string(line_of(text, "sites")) + ": sites: cannot read \"" +
-                            dir.path("obs").string() + "\"\n",
+                            dir.path("obs").string() + "\" (Is a directory)\n",
                         0),
             0u)
       << r.err;

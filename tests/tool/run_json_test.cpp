@@ -89,6 +89,15 @@ TEST(RunJson, TheWriterRefusesWhatTheFileCannotHold) {
   r = sample();
   r.sites[0].distance_km = std::nan("");
   EXPECT_THROW(run_json_text(r), ToolError);
+  // An Mw is never written as null (of a zero moment): the readers take a number there.
+  r = sample();
+  r.source = RunSource{};
+  r.source->mw = -INFINITY;
+  EXPECT_THROW(run_json_text(r), ToolError);
+  r.source->mw = 6.0;
+  r.source->areas.push_back(RunArea{});
+  r.source->areas.back().mw = std::nan("");
+  EXPECT_THROW(run_json_text(r), ToolError);
   EXPECT_EQ(utf8_problem("Zürich"), "");
   EXPECT_EQ(utf8_problem("ab\xff"), "byte 3");
   EXPECT_EQ(utf8_problem("\xc3"), "byte 1");           // cut short
@@ -137,7 +146,7 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
       EXPECT_EQ(e.status(), kExitRefused);
     }
   }
-  // A run.json that cannot be read (here a directory) is the system's failure, status 2.
+  // A run.json that is no regular file (here a directory) is refused input, status 1.
   tool_test::Scratch dir;
   std::filesystem::create_directory(dir / "run.json");
   try {
@@ -145,7 +154,7 @@ TEST(RunJson, ABadOrHostileFileIsOneClearLine) {
     ADD_FAILURE() << "a directory read";
   } catch (const ToolError& e) {
     EXPECT_EQ(e.what(), (dir / "run.json").string() + ": cannot read (Is a directory)");
-    EXPECT_EQ(e.status(), kExitFailed);
+    EXPECT_EQ(e.status(), kExitRefused);
   }
   // Left out: the defaults (an older or partial file).
   const RunJson partial = run_json_from_text(R"({"sites": [{"name": "A"}]})", "run.json");
