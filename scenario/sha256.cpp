@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "tool/input_file.h"
+#include "tool/interruption.h"
+
 namespace velmo {
 
 namespace {
@@ -24,12 +27,15 @@ std::string hex_of(const unsigned char* md, unsigned int len) {
 }  // namespace
 
 std::optional<std::string> file_sha256(const std::string& path) {
+  // A device or a FIFO has no digest: reading it would never end (or block).
+  if (!input_file_problem(path).empty()) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
   std::vector<char> buf(1 << 16);
   while (in) {
+    stop_if_interrupted();
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
     if (in.gcount() > 0 &&
         EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(in.gcount())) != 1) {
