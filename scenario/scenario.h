@@ -114,6 +114,7 @@ struct OutputValues {
   bool report = true;
   std::vector<std::string> gmpe;  // the report's ground-motion models ("bssa14", ...)
   std::string keep = "records";  // or "measures" (tool/keep_mode.h)
+  std::string arithmetic = "exact";  // or "fast" (tool/arithmetic_mode.h)
 };
 
 struct Scenario {

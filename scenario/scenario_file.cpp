@@ -19,6 +19,7 @@
 #include "scenario/scenario_reader.h"
 #include "source/fault_metrics.h"
 #include "tool/constants.h"
+#include "tool/arithmetic_mode.h"
 #include "tool/input_file.h"
 #include "tool/interruption.h"
 #include "tool/keep_mode.h"
@@ -366,11 +367,16 @@ void Reader::read_output(const toml::table& root) {
   if (!n) return;
   const toml::table* t = table_of(*n, "output");
   if (!t) return;
-  unknown_keys(*t, "output.", {"directory", "formats", "report", "gmpe", "keep"});
+  unknown_keys(*t, "output.", {"directory", "formats", "report", "gmpe", "keep", "arithmetic"});
   read_output_gmpe(*t);
   if (auto k = string(*t, line_of(*t), "output.", "keep", false)) {
     if (known_value(line_of(*t->get("keep")), "output.keep", "keep", *k, kKeepModes))
       s_.output.keep = *k;
+  }
+  if (auto a = string(*t, line_of(*t), "output.", "arithmetic", false)) {
+    if (known_value(line_of(*t->get("arithmetic")), "output.arithmetic", "arithmetic", *a,
+                    kArithmeticModes))
+      s_.output.arithmetic = *a;
   }
   if (auto d = string(*t, line_of(*t), "output.", "directory", false)) {
     if (d->empty()) {
