@@ -18,6 +18,7 @@
 #include "records/waveform_record.h"
 #include "run/band_sum.h"
 #include "run/element_spectrum.h"
+#include "run/fast_kernels.h"
 #include "run/parameter_file.h"
 #include "run/read_ahead.h"
 #include "run/task_chunks.h"
@@ -61,8 +62,10 @@ bool same_bits(double a, double b) {
 // What the run computes once and keeps: the delay factor exp(−iω·TLAG); source_spectrum's
 // tables for the step 1/TW and the medium; fault_transfer_function's Q on the grid ω/2/π
 // for the same medium; superposition_correction for each (TAU, NSUP) met, the first
-// kCorrCache of them, and the working array of its term weights.
+// kCorrCache of them, and the working array of its term weights; the fast kernels when the
+// run's arithmetic is the fast one (null: the exact routines).
 struct RunTables {
+  const FastKernels* fast = nullptr;
   std::vector<Cplx> DELAY = std::vector<Cplx>(kNhalf);
   SourceSpectrumTables source{TW};
   HalfSpectrum SUM2Q{};
@@ -175,6 +178,7 @@ Synthesis::Synthesis(RunFiles& files, const SiteTable& sites, GivenValues given,
   }
   work_ = std::make_unique<Work>(settings, given);
   Work& w = *work_;
+  if (settings.arithmetic == Arithmetic::kFast) w.tables.fast = &fast_kernels();
   for (int p = 0; p < w.pool.size(); ++p) {
     w.record_parts.push_back(std::make_unique<Stream>(files.nout.unit(), files.nout.name()));
   }
@@ -245,7 +249,11 @@ const Cplx* correction(Work& w, AreaSlot& a) {
     superposition_weights(NSUP, j0, weight);
     w.pool.run(task_count(kNhalf - 1, kSum1Chunk), [&](int i, int) {
       const TaskRange r = task_range(i, kSum1Chunk, 1, kNhalf);
-      add_superposition_terms(TAU, NSUP, DW, j0, weight, CORR, {r.first, r.last});
+      if (w.tables.fast) {
+        w.tables.fast->superposition_terms(TAU, NSUP, DW, j0, weight, CORR, {r.first, r.last});
+      } else {
+        add_superposition_terms(TAU, NSUP, DW, j0, weight, CORR, {r.first, r.last});
+      }
     });
   }
   return out;
@@ -284,8 +292,12 @@ int fault_chunks(const AreaSlot& a) {
 
 void fault_run(const RunTables& tables, const Medium& md, AreaSlot& a, int i) {
   const TaskRange r = task_range(i, a.chunk, 1, kNhalf);
-  add_fault_terms(std::span<const PathTerm>(a.paths.data(), a.block_size), md.BETA, DW,
-                  tables.SUM2Q, a.GSUM, {r.first, r.last});
+  const std::span<const PathTerm> paths(a.paths.data(), a.block_size);
+  if (tables.fast) {
+    tables.fast->fault_terms(paths, md.BETA, DW, tables.SUM2Q, a.GSUM, {r.first, r.last});
+  } else {
+    add_fault_terms(paths, md.BETA, DW, tables.SUM2Q, a.GSUM, {r.first, r.last});
+  }
 }
 
 void fault_finish(AreaSlot& a) {

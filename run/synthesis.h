@@ -45,6 +45,7 @@
 #include "core/grid.h"
 #include "records/site_table.h"
 #include "records/stream.h"
+#include "run/arithmetic.h"
 #include "run/parameter_file.h"
 
 namespace velmo {
@@ -73,13 +74,16 @@ struct GivenValues {
   const std::vector<SiteParameters>* sites = nullptr;  // site ISITE's at ISITE − 1
 };
 
-// How the synthesis runs; nothing here changes a result.
+// How the synthesis runs; nothing here but the arithmetic changes a result.
 struct SynthesisSettings {
   int threads = 1;  // the threads of the run (≥ 1), the calling thread one of them
   // Tests only: called at the start of every band task of the nonlinear correction (a
   // hook that throws stands for a task that fails). Without it, the band tasks are those
   // compiled with no hook at all.
   void (*band_task_hook)(int band) = nullptr;
+  // kFast: the fault and superposition terms by the fast kernels (run/fast_kernels.h),
+  // within 1e-9 of each record's peak of the exact record but not the same bits.
+  Arithmetic arithmetic = Arithmetic::kExact;
 };
 
 class Synthesis {

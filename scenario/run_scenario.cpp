@@ -46,6 +46,7 @@
 #include "tool/command_main.h"
 #include "tool/constants.h"
 #include "tool/interruption.h"
+#include "tool/arithmetic_mode.h"
 #include "tool/keep_mode.h"
 #include "tool/marked_directory.h"
 #include "tool/run_json.h"
@@ -169,7 +170,8 @@ struct BatchValues {
 // stopped in it.
 bool synthesise_batch(const Scenario& s, const ScenarioInputs& inputs, const SiteBatch& batch,
                       const BatchValues& values, OutputFile* out, KeptMeasures* kept,
-                      Progress& progress, int threads, RunOutcome& outcome) {
+                      Progress& progress, const SynthesisSettings& settings,
+                      RunOutcome& outcome) {
   std::vector<RecordInputs> records = batch_records(s, inputs, batch);
   RunFiles files(kLegacyParameterFile, kLegacyOutputFile);
   if (out) {
@@ -197,7 +199,7 @@ bool synthesise_batch(const Scenario& s, const ScenarioInputs& inputs, const Sit
   }
   const auto first = values.sites.begin() + static_cast<std::ptrdiff_t>(batch.first_record);
   const std::vector<SiteParameters> sites(first, first + static_cast<std::ptrdiff_t>(records.size()));
-  Synthesis synthesis(files, table, {&values.parameters, &sites}, {threads});
+  Synthesis synthesis(files, table, {&values.parameters, &sites}, settings);
   outcome.threads = synthesis.threads();
   for (int i = 1; i <= table.NSITE; ++i) {
     const std::size_t r = batch.first_record + static_cast<std::size_t>(i) - 1;
@@ -248,7 +250,8 @@ bool synthesise_batch(const Scenario& s, const ScenarioInputs& inputs, const Sit
 // synthesis of its own. Records go to `records` or, with `kept` (no records file), to
 // the kept measures as they are written.
 RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const std::string& records,
-                      KeptMeasures* kept, Progress& progress, int threads) {
+                      KeptMeasures* kept, Progress& progress,
+                      const SynthesisSettings& settings) {
   RunOutcome outcome;
   outcome.records.resize(inputs.records.size());
   std::unique_ptr<OutputFile> out;
@@ -258,7 +261,7 @@ RunOutcome synthesise(const Scenario& s, const ScenarioInputs& inputs, const std
   ConsoleCapture console_lines;
   for (const SiteBatch& batch : site_batches(s, kSiteLimit)) {
     if (synthesise_batch(s, inputs, batch, {all_sites, parameters}, out.get(), kept, progress,
-                         threads, outcome))
+                         settings, outcome))
       break;
   }
   if (out && !out->close()) throw system_failure(records, "write", errno);
@@ -369,6 +372,7 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
     j.inputs.push_back({fs::absolute(f).lexically_normal().string(), file_sha256(f).value_or("")});
   }
   j.threads = outcome.threads;
+  j.arithmetic = s.output.arithmetic;
   j.start_utc = start;
   j.end_utc = end;
   if (legacy.fits) {
@@ -537,7 +541,12 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
   Progress progress(err, terminal, static_cast<int>(s.sites.size()));
   RunOutcome outcome;
   try {
-    outcome = synthesise(s, inputs, (tmp / "records.dat").string(), kept.get(), progress, threads);
+    SynthesisSettings settings;
+    settings.threads = threads;
+    settings.arithmetic =
+        s.output.arithmetic == "fast" ? Arithmetic::kFast : Arithmetic::kExact;
+    outcome = synthesise(s, inputs, (tmp / "records.dat").string(), kept.get(), progress,
+                         settings);
   } catch (const RunStop& stop) {
     progress.finish();
     throw ToolError(stop.message + "; nothing written", kExitFailed);
@@ -581,6 +590,7 @@ CheckedRun check_scenario_run(const RunOptions& options) {
   std::vector<ScenarioProblem> problems;
   Scenario& s = run.scenario;
   s = read_scenario(options.scenario, problems, options.base);
+  if (!options.arithmetic.empty()) s.output.arithmetic = options.arithmetic;
   place_sites_from_records(s, problems);
   resolve_phase_donors(s, problems);
   if (problems.empty()) {
@@ -641,10 +651,16 @@ std::optional<RunOptions> run_options(const std::vector<std::string>& args) {
   cli.text("--keep", keep, "records|measures",
            "what the run keeps: its records, legacy files, exports and report (default: the "
            "scenario's [output] keep, else records), or only run.json and measures.csv");
+  cli.text("--arithmetic", options.arithmetic, "exact|fast",
+           "the synthesis's arithmetic: exact, the same bits on every machine (default: the "
+           "scenario's [output] arithmetic, else exact), or fast, vectorised and about 2.5 "
+           "times faster, each record within 1e-9 of its peak of the exact one");
   cli.text("--import-cache", options.import_cache, "DIR",
            "a folder of imported observed records shared by runs (velmo batch run gives one)");
   if (const auto done = cli.parse(args)) return std::nullopt;
   if (cli.given("--keep")) options.keep = keep_mode("--keep", keep);
+  if (cli.given("--arithmetic"))
+    options.arithmetic = arithmetic_mode("--arithmetic", options.arithmetic);
   if (options.scenario == "help" && !fs::exists(options.scenario))
     usage_error(cli.program(), "no scenario file \"help\" (the help is --help)");
   options.threads = static_cast<int>(threads);

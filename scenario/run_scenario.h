@@ -42,6 +42,7 @@ struct RunOptions {
   const char* threads_setting = nullptr;  // VELMO_THREADS for that default (null: unset)
   bool strict = false;  // the value warnings (value_warnings.h) are refusals
   std::string keep;  // "records" or "measures"; "" = the scenario's [output] keep
+  std::string arithmetic;  // "exact" or "fast"; "" = the scenario's [output] arithmetic
   std::string import_cache;  // the record importer's cache directory (import_cache.h); "" none
   std::string base;  // the folder the scenario's relative paths are resolved against; "" its own
 };
@@ -67,8 +68,8 @@ int run_checked_scenario(const RunOptions& options, const CheckedRun& run, std::
 int run_scenario(const RunOptions& options, std::ostream& out, std::ostream& err, bool terminal);
 
 // The command line: velmo run SCENARIO.toml [-o/--out DIR] [--threads N] [--strict]
-// [--keep records|measures] [--import-cache DIR] | --help (cli/command_line.h). A usage
-// error is thrown as a ToolError (status 1) for the program's command_main; `velmo run
+// [--keep records|measures] [--arithmetic exact|fast] [--import-cache DIR] | --help
+// (cli/command_line.h). A usage error is thrown as a ToolError (status 1) for the program's command_main; `velmo run
 // help` is one unless a file "help" exists. At the end of a run, standard output gets
 // the table of run_table.h, then the outputs' paths.
 int run_main(const std::vector<std::string>& args);

@@ -156,6 +156,7 @@ std::string run_json_text(const RunJson& run) {
   for (const RunFileDigest& d : run.inputs) inputs.push_back(digest(d));
   j["inputs"] = inputs;
   j["threads"] = run.threads;
+  j["arithmetic"] = run.arithmetic;
   j["start_utc"] = run.start_utc;
   j["end_utc"] = run.end_utc;
   if (run.records.empty()) {
@@ -442,6 +443,7 @@ RunJson run_json_from_text(const std::string& text, const std::string& file) {
   if (top.has("records") && !j["records"].is_null()) run.records = top.at("records").text();
   if (top.has("measures")) run.measures = top.at("measures").text();
   if (top.has("threads")) run.threads = top.at("threads").integer();
+  if (top.has("arithmetic")) run.arithmetic = top.at("arithmetic").text();
   if (top.has("sites")) {
     const Field list = top.at("sites");
     for (std::size_t i = 0; i < list.list_size(); ++i) run.sites.push_back(site_of(list.at(i)));

@@ -130,6 +130,7 @@ struct RunJson {
   RunFileDigest scenario;
   std::vector<RunFileDigest> inputs;
   int threads = 1;
+  std::string arithmetic = "exact";  // "exact" or "fast" (velmo run --arithmetic)
   std::string start_utc, end_utc;
   std::string records = "records.dat";  // read: "" when the file does not say
   std::string measures;  // "measures.csv" when the run kept measures, not records ("")
