@@ -17,6 +17,7 @@
 #include "tool/command_main.h"
 #include "tool/number_text.h"
 #include "tool/interruption.h"
+#include "tool/arithmetic_mode.h"
 #include "tool/keep_mode.h"
 #include "tool/tool_error.h"
 #include "tool/atomic_file.h"
@@ -148,12 +149,16 @@ std::optional<BatchRunOptions> parse_batch_run_options(const std::vector<std::st
   std::string keep;
   cli.text("--keep", keep, "records|measures",
            "what each run keeps: its records (default) or only run.json and measures.csv");
+  std::string arithmetic;
+  cli.text("--arithmetic", arithmetic, "exact|fast",
+           "every run's arithmetic (velmo run --arithmetic); default: each scenario's own");
   if (cli.parse(joined_sbatch_args(args))) return std::nullopt;
   try {
     o.jobs = count_of("--jobs", jobs);
     o.threads = count_of("--threads", threads);
     if (!cpus.empty()) o.cpus_per_task = count_of("--cpus-per-task", cpus);
     if (cli.given("--keep")) o.keep = keep_mode("--keep", keep);
+    if (cli.given("--arithmetic")) o.arithmetic = arithmetic_mode("--arithmetic", arithmetic);
     check_batch_run_options(o);
   } catch (const ToolError& e) {
     usage_error(cli.program(), e.what());
@@ -193,6 +198,7 @@ std::vector<std::string> parallel_command(const BatchRunOptions& o, int threads)
                              kBatchOutVariable + "/.batch/scenarios.txt\" \"$@\"",
                          "velmo-batch-task", "--threads", std::to_string(threads)});
   if (!o.keep.empty()) cmd.insert(cmd.end(), {"--keep", o.keep});
+  if (!o.arithmetic.empty()) cmd.insert(cmd.end(), {"--arithmetic", o.arithmetic});
   cmd.insert(cmd.end(), {"--index", "{}", "::::", "todo.txt"});
   return cmd;
 }
@@ -230,6 +236,7 @@ std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
   s += "#   cd " + shell_quote(batch.string()) + " && sbatch batch.sbatch\n";
   s += "exec " + shell_quote(velmo) + " batch task --out " + shell_quote(o.out) +
        " --threads \"${SLURM_CPUS_PER_TASK:-1}\"" + (o.keep.empty() ? "" : " --keep " + o.keep) +
+       (o.arithmetic.empty() ? "" : " --arithmetic " + o.arithmetic) +
        " --list " +
        shell_quote((batch / "scenarios.txt").string()) + " --index \"$SLURM_ARRAY_TASK_ID\"\n";
   return s;
@@ -237,7 +244,7 @@ std::string slurm_script(const BatchRunOptions& o, const std::string& velmo,
 
 int batch_task_main(const std::vector<std::string>& args) {
   return command_main("velmo batch task", std::cerr, [&] {
-    std::string out, list, scenario, velmo, threads = "1", keep;
+    std::string out, list, scenario, velmo, threads = "1", keep, arithmetic;
     int index = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -247,6 +254,8 @@ int batch_task_main(const std::vector<std::string>& args) {
         threads = std::to_string(parse_positive(a, option_value(args, i)));
       else if (a == "--keep")
         keep = keep_mode(a, option_value(args, i));
+      else if (a == "--arithmetic")
+        arithmetic = arithmetic_mode(a, option_value(args, i));
       else if (a == "--list")
         list = option_value(args, i);
       else if (a == "--index")
@@ -267,6 +276,7 @@ int batch_task_main(const std::vector<std::string>& args) {
     if (out.empty() || scenario.empty())
       throw ToolError(
           "usage: velmo batch task --out OUT [--threads N] [--keep records|measures] "
+          "[--arithmetic exact|fast] "
           "(-- SCENARIO | --list FILE --index N)");
     if (velmo.empty()) velmo = self_executable();
 
@@ -287,6 +297,7 @@ int batch_task_main(const std::vector<std::string>& args) {
     po.end_with_parent = true;
     std::vector<std::string> run = {velmo, "run", scenario, "--out", dir.string(), "--threads", threads};
     if (!keep.empty()) run.insert(run.end(), {"--keep", keep});
+    if (!arithmetic.empty()) run.insert(run.end(), {"--arithmetic", arithmetic});
     // The study's runs share one cache of imported records.
     run.insert(run.end(), {"--import-cache", (fs::path(out) / ".batch" / "import-cache").string()});
     const ProcessResult r = run_process(run, po);

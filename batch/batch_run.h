@@ -54,6 +54,7 @@ struct BatchRunOptions {
   std::vector<std::string> sbatch_args;  // extra #SBATCH lines, e.g. --partition=x
   std::string velmo;                     // the program to run; "" = this one
   std::string keep;                      // --keep records|measures for every run; "" = the scenario's
+  std::string arithmetic;                // --arithmetic exact|fast for every run; "" = the scenario's
 };
 
 // The command line; nullopt where --help was printed. A usage error is a ToolError

@@ -1,6 +1,8 @@
 #include "batch/batch_run.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "batch/process.h"
@@ -40,6 +42,23 @@ TEST(BatchRun, ParallelCommandHoldsNoPathOfTheUsers) {
   EXPECT_EQ(parallel_command(o, 5), expected);
   EXPECT_EQ(parallel_environment(o, "/b{=1=}/velmo"),
             (std::vector<std::string>{"VELMO_BATCH_PROGRAM=/b{=1=}/velmo", "VELMO_BATCH_OUT=/o{}u't"}));
+}
+
+// --arithmetic reaches every run, through either engine; another value is refused.
+TEST(BatchRun, ArithmeticIsPassedToEveryRun) {
+  const BatchRunOptions o =
+      parse_batch_run_options({"d", "--engine", "parallel", "--out", "o", "--arithmetic", "fast"})
+          .value();
+  const std::vector<std::string> cmd = parallel_command(o, "/bin/velmo", 2);
+  const auto at = std::find(cmd.begin(), cmd.end(), "--arithmetic");
+  ASSERT_NE(at, cmd.end());
+  EXPECT_EQ(*(at + 1), "fast");
+  EXPECT_LT(at, std::find(cmd.begin(), cmd.end(), "--index"));  // an option of velmo batch task
+  EXPECT_NE(slurm_script(o, "/bin/velmo", {1}).find(" --arithmetic fast --list "),
+            std::string::npos);
+  EXPECT_THROW(parse_batch_run_options({"d", "--engine", "parallel", "--out", "o",
+                                        "--arithmetic", "quick"}),
+               ToolError);
 }
 
 // The job script run by sh with the array's variables set, the program replaced
