@@ -90,48 +90,62 @@ void fault_terms(std::span<const PathTerm> PATHS, double BETA, double DW, const 
   }
 }
 
-// add_superposition_terms's sums with the sines and cosines of a group of phases in
-// vector lanes.
+// add_superposition_terms's sums, L::kWidth frequencies at a time: term j's phase is
+// (j − 1)·θ with θ = −(ωTAU/(NSUP − 1))/100, started at j0 with sincos and carried to the
+// next term by the rotation exp(iθ).
 template <typename L>
 void superposition_terms(double TAU, int NSUP, double DW, std::int64_t j0,
                          std::span<const double> WEIGHT, std::span<Cplx> CORR, IndexRange range) {
+  using V = typename L::V;
   constexpr int W = L::kWidth;
-  constexpr int kGroup = 128;
-  static_assert(kGroup % W == 0);
   const double rsup = 1.0 / static_cast<double>(NSUP - 1);
   const double rsplit = 1.0 / 100.0;
   const double scale = rsplit / (1.0 - std::exp(-1.0));
-  const int n = static_cast<int>(WEIGHT.size());
-  alignas(32) double ph[kGroup], sn[kGroup], cs[kGroup];
-  for (int k = range.begin; k < range.end; ++k) {
-    const double wt = static_cast<double>(k) * DW * TAU;
-    double re = 0.0, im = 0.0;
-    for (int m0 = 0; m0 < n; m0 += kGroup) {
-      const int g = std::min(kGroup, n - m0);
-      const int gv = (g + W - 1) / W * W;
-      for (int i = 0; i < gv; ++i) {
-        const double jm1 = static_cast<double>(j0 + m0 + i - 1);
-        ph[i] = -(((jm1 * wt) * rsup) * rsplit);
-      }
-      for (int i = 0; i < gv; i += W) {
-        typename L::V s, c;
-        L::sincos(load<L>(ph + i), s, c);
-        store<L>(sn + i, s);
-        store<L>(cs + i, c);
-      }
-      for (int i = 0; i < g; ++i) {
-        re += cs[i] * WEIGHT[m0 + i];
-        im += sn[i] * WEIGHT[m0 + i];
-      }
+  const double first = static_cast<double>(j0 - 1);
+  for (int k0 = range.begin; k0 < range.end; k0 += W) {
+    alignas(32) double step[W], start[W], re[W], im[W];
+    for (int i = 0; i < W; ++i) {
+      const int k = std::min(k0 + i, range.end - 1);  // a lane past the range repeats the last
+      const double theta = -(((static_cast<double>(k) * DW * TAU) * rsup) * rsplit);
+      step[i] = theta;
+      start[i] = first * theta;
     }
-    CORR[k].re += re * scale;
-    CORR[k].im += im * scale;
+    V c, s, rc, rs;
+    L::sincos(load<L>(start), s, c);
+    L::sincos(load<L>(step), rs, rc);
+    V sre = broadcast<L>(0.0), sim = sre;
+    for (const double wj : WEIGHT) {
+      const V w = broadcast<L>(wj);
+      sre += w * c;
+      sim += w * s;
+      const V nc = c * rc - s * rs;
+      s = c * rs + s * rc;
+      c = nc;
+    }
+    store<L>(re, sre);
+    store<L>(im, sim);
+    for (int i = 0; i < W && k0 + i < range.end; ++i) {
+      CORR[k0 + i].re += re[i] * scale;
+      CORR[k0 + i].im += im[i] * scale;
+    }
   }
 }
 
 template <typename L>
+void exp_in_place(double* x, int n) {
+  constexpr int W = L::kWidth;
+  int i = 0;
+  for (; i + W <= n; i += W) store<L>(x + i, L::exp(load<L>(x + i)));
+  if (i == n) return;
+  alignas(32) double tail[W] = {};
+  std::copy(x + i, x + n, tail);
+  store<L>(tail, L::exp(load<L>(tail)));
+  std::copy(tail, tail + (n - i), x + i);
+}
+
+template <typename L>
 constexpr FastKernels kernels_of(std::string_view name) {
-  return {name, &fault_terms<L>, &superposition_terms<L>};
+  return {name, &fault_terms<L>, &superposition_terms<L>, &exp_in_place<L>};
 }
 
 }  // namespace velmo::fast

@@ -75,6 +75,13 @@ void NonlinearPlan::begin_decays(double TNL, double DAMP) {
 void NonlinearPlan::decay_band(int b) {
   double* decay = decay_.get() + static_cast<std::size_t>(b) * kNfft;
   const double rate = WC_[b] * D_DAMP_;
+  if (exp_in_place_) {
+    for (int I = I0_ + 1; I <= kNfft; ++I) {
+      const double t = static_cast<double>(I) * DT_;
+      decay[I - I0_ - 1] = -(rate * (t - D_TNL_));
+    }
+    return exp_in_place_(decay, kNfft - I0_);
+  }
   for (int I = I0_ + 1; I <= kNfft; ++I) {
     const double t = static_cast<double>(I) * DT_;
     decay[I - I0_ - 1] = std::exp(-(rate * (t - D_TNL_)));

@@ -85,6 +85,14 @@ class NonlinearPlan {
   // Fills the decays exp(−((WC·DAMP)·(t − TNL))) of band b (0-based) after the onset.
   // Bands may be filled at the same time on different threads.
   void decay_band(int b);
+  // Another exponential for decay_band: exp_in_place(x, n) replaces x[0..n) by their
+  // exponentials (a faster one, not the same bits: the fast arithmetic,
+  // run/arithmetic.h); null, the default: std::exp. Set before any decays are filled.
+  using ExpInPlace = void (*)(double* x, int n);
+  void use_exp(ExpInPlace exp_in_place) {
+    exp_in_place_ = exp_in_place;
+    decay_key_ = false;
+  }
   // Sets the resampling map for (TNL, FRATIO), unless it is the one held.
   void resampling(double TNL, double FRATIO);
   // onset() filling every band's decays in turn, and resampling().
@@ -112,6 +120,7 @@ class NonlinearPlan {
   std::vector<double> WC_;    // each band's (FL + FH)·PI
   std::vector<int> lo_, hi_;  // band b: the indices lo_[b] ≤ i < hi_[b] (element i + 1)
   int band_size_ = 1;
+  ExpInPlace exp_in_place_ = nullptr;
   bool holds_decays(double TNL, double DAMP) const;
   void begin_decays(double TNL, double DAMP);  // the onset's sample; no decays held
   // The decays of band b at the samples after the onset, sample I0 + 1 + n at

@@ -75,20 +75,40 @@ TEST(FastKernels, FaultTermsAgreeWithTheExactSum) {
 }
 
 TEST(FastKernels, SuperpositionTermsAgreeWithTheExactSum) {
-  for (const int NSUP : {2, 4}) {  // 100 and 300 terms: groups and a group's tail
+  // 100, 300 and 900 terms, the last also in two blocks of weights (j0 > 1).
+  for (const int NSUP : {2, 4, 10}) {
     const std::int64_t n = superposition_term_count(NSUP);
     std::vector<double> weight(static_cast<std::size_t>(n));
     superposition_weights(NSUP, 1, weight);
     const auto want = std::make_unique<Spectrum>();
     start_superposition(NSUP, *want, {0, kNhalf});
     add_superposition_terms(0.9, NSUP, DW, 1, weight, *want, {1, kNhalf});
+    const std::size_t half = NSUP == 10 ? 451 : weight.size();
+    const std::span<const double> all(weight);
     for (const FastKernels* copy : runnable_copies()) {
       const auto got = std::make_unique<Spectrum>();
       start_superposition(NSUP, *got, {0, kNhalf});
-      copy->superposition_terms(0.9, NSUP, DW, 1, weight, *got, {1, kNhalf});
+      copy->superposition_terms(0.9, NSUP, DW, 1, all.first(half), *got, {1, kNhalf});
+      if (half < weight.size()) {
+        copy->superposition_terms(0.9, NSUP, DW, 1 + static_cast<std::int64_t>(half),
+                                  all.subspan(half), *got, {1, kNhalf});
+      }
       EXPECT_LT(relative_distance(*want, *got, {1, kNhalf}), 1e-12)
           << copy->name << " NSUP " << NSUP;
       EXPECT_EQ((*got)[0].re, static_cast<double>(NSUP));
+    }
+  }
+}
+
+TEST(FastKernels, ExponentialsAgreeWithTheLibrary) {
+  std::vector<double> x;
+  for (int i = 0; i < 1003; ++i) x.push_back(-0.05 * i);  // down to exp(−50), an odd count
+  x.push_back(-800.0);                                       // below the smallest double
+  for (const FastKernels* copy : runnable_copies()) {
+    std::vector<double> y = x;
+    copy->exp_in_place(y.data(), static_cast<int>(y.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      EXPECT_NEAR(y[i], std::exp(x[i]), 4e-16 * std::exp(x[i])) << copy->name << " at " << x[i];
     }
   }
 }
