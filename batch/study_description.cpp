@@ -128,6 +128,7 @@ StudyDescription describe_study(const fs::path& out, const std::vector<RunEntry>
       continue;
     }
     if (d.title.empty()) d.title = j.title;
+    ++d.arithmetic[j.arithmetic];
     if (!j.source) continue;
     mw.add(j.source->mw);
     lon.add(j.source->hypocentre_longitude);

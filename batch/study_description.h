@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct StudyDescription {
   std::vector<std::string> varied;          // "rupture velocity 2.6 to 3 km/s"
   std::string varied_from;                  // the variations.csv read, "" for run.json
   std::size_t runs = 0, finished = 0;
+  std::map<std::string, std::size_t> arithmetic;  // finished runs by run.json's arithmetic
 };
 
 // Reads OUT/.batch/scenarios.txt, the variations.csv beside its scenarios and the

@@ -14,7 +14,8 @@
 // DIR (default OUT/summary) gets summary.csv (site,measure,period_s,runs,median,
 // p16,p84,bssa14_median,zhao2006_median,sm99_median), values.csv (run,site,measure,period_s,value: every per-run figure),
 // runs.csv (run,status,detail: finished, stopped, failed or missing) and
-// index.html (PSA spreads against period per site; median PGA against distance).
+// index.html (PSA spreads against period per site; median PGA against distance; how
+// many finished runs used each arithmetic, run.json's "arithmetic").
 #pragma once
 
 #include <filesystem>

@@ -38,7 +38,11 @@ std::string report_heading_html(const RunJson* run, const std::string& records_f
     << (run->title.empty() ? "" : ": " + xml_escape(run->title)) << "</h1>\n<p class=\"meta\">";
   if (run->source) write_source(o, *run->source);
   o << run->sites.size() << (run->sites.size() == 1 ? " site" : " sites") << "; records file "
-    << xml_escape(name) << ".</p>\n";
+    << xml_escape(name) << "; "
+    << (run->arithmetic == "fast"
+            ? "fast arithmetic (each record within 1e-9 of its peak of the exact one)"
+            : "exact arithmetic")
+    << ".</p>\n";
   return o.str();
 }
 
