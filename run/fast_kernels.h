@@ -31,8 +31,6 @@ struct FastKernels {
   void (*superposition_terms)(double TAU, int NSUP, double DW, std::int64_t j0,
                               std::span<const double> WEIGHT, std::span<Cplx> CORR,
                               IndexRange range);
-  // x[0..n) replaced by exp(x) (the nonlinear correction's decays: NonlinearPlan::use_exp).
-  void (*exp_in_place)(double* x, int n);
 };
 
 extern const FastKernels kScalarFastKernels;

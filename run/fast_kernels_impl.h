@@ -132,20 +132,8 @@ void superposition_terms(double TAU, int NSUP, double DW, std::int64_t j0,
 }
 
 template <typename L>
-void exp_in_place(double* x, int n) {
-  constexpr int W = L::kWidth;
-  int i = 0;
-  for (; i + W <= n; i += W) store<L>(x + i, L::exp(load<L>(x + i)));
-  if (i == n) return;
-  alignas(32) double tail[W] = {};
-  std::copy(x + i, x + n, tail);
-  store<L>(tail, L::exp(load<L>(tail)));
-  std::copy(tail, tail + (n - i), x + i);
-}
-
-template <typename L>
 constexpr FastKernels kernels_of(std::string_view name) {
-  return {name, &fault_terms<L>, &superposition_terms<L>, &exp_in_place<L>};
+  return {name, &fault_terms<L>, &superposition_terms<L>};
 }
 
 }  // namespace velmo::fast

@@ -311,7 +311,7 @@ void fault_finish(AreaSlot& a) {
 NonlinearPlan& nonlinear_plan(Work& w) {
   if (w.nl.plan) return *w.nl.plan;
   auto plan = std::make_unique<NonlinearPlan>(DT);
-  if (w.tables.fast) plan->use_exp(w.tables.fast->exp_in_place);
+  if (w.tables.fast) plan->use_decay_recurrence();
   for (int t = 0; t < w.pool.size(); ++t) {
     w.nl.threads.push_back(std::make_unique<NonlinearBandWork>(plan->band_size()));
   }

@@ -73,15 +73,9 @@ void NonlinearPlan::begin_decays(double TNL, double DAMP) {
 }
 
 void NonlinearPlan::decay_band(int b) {
+  if (decay_recurrence_) return;
   double* decay = decay_.get() + static_cast<std::size_t>(b) * kNfft;
   const double rate = WC_[b] * D_DAMP_;
-  if (exp_in_place_) {
-    for (int I = I0_ + 1; I <= kNfft; ++I) {
-      const double t = static_cast<double>(I) * DT_;
-      decay[I - I0_ - 1] = -(rate * (t - D_TNL_));
-    }
-    return exp_in_place_(decay, kNfft - I0_);
-  }
   for (int I = I0_ + 1; I <= kNfft; ++I) {
     const double t = static_cast<double>(I) * DT_;
     decay[I - I0_ - 1] = std::exp(-(rate * (t - D_TNL_)));
@@ -143,7 +137,28 @@ void NonlinearPlan::decay_series(int b, const double* v, double* out, IndexRange
   const int I0 = I0_;  // samples 0..I0 − 1 lie at or before the onset
   const double* decay = decay_.get() + static_cast<std::size_t>(b) * kNfft;
   for (int i = first; i < std::min(last, I0); ++i) out[i] = v[i];
+  if (decay_recurrence_) return decay_by_recurrence(b, v, out, {std::max(first, I0), last});
   for (int i = std::max(first, I0); i < last; ++i) out[i] = decay[i - I0] * v[i];
+}
+
+void NonlinearPlan::decay_by_recurrence(int b, const double* v, double* out,
+                                        IndexRange range) const {
+  using V4 = double __attribute__((vector_size(32)));
+  constexpr double kNegligible = 1e-250;  // below it a decay is taken as 0 (no subnormals)
+  if (range.begin >= range.end) return;
+  const double rate = WC_[b] * D_DAMP_;
+  auto at = [&](int i) { return std::exp(-(rate * (static_cast<double>(i + 1) * DT_ - D_TNL_))); };
+  const double step = std::exp(-(rate * DT_ * 4.0));
+  V4 d = {at(range.begin), at(range.begin + 1), at(range.begin + 2), at(range.begin + 3)};
+  int i = range.begin;
+  for (; i + 4 <= range.end && d[0] >= kNegligible; i += 4) {
+    V4 x;
+    std::memcpy(&x, v + i, sizeof x);
+    x = d * x;
+    std::memcpy(out + i, &x, sizeof x);
+    d = d * step;
+  }
+  for (int l = 0; i < range.end; ++i, ++l) out[i] = l < 4 && d[0] >= kNegligible ? d[l] * v[i] : 0.0;
 }
 
 void NonlinearPlan::add_decayed(Series& R, const double* c, IndexRange range) const {

@@ -85,14 +85,11 @@ class NonlinearPlan {
   // Fills the decays exp(−((WC·DAMP)·(t − TNL))) of band b (0-based) after the onset.
   // Bands may be filled at the same time on different threads.
   void decay_band(int b);
-  // Another exponential for decay_band: exp_in_place(x, n) replaces x[0..n) by their
-  // exponentials (a faster one, not the same bits: the fast arithmetic,
-  // run/arithmetic.h); null, the default: std::exp. Set before any decays are filled.
-  using ExpInPlace = void (*)(double* x, int n);
-  void use_exp(ExpInPlace exp_in_place) {
-    exp_in_place_ = exp_in_place;
-    decay_key_ = false;
-  }
+  // The fast arithmetic's decays (run/arithmetic.h; not the same bits): none are filled
+  // (decay_band does nothing) and decay_series forms them as it goes, each the one before
+  // times exp(−(WC·DAMP)·DT), in four interleaved lanes, and 0 once below 1e-250. Set
+  // before any decays are used.
+  void use_decay_recurrence() { decay_recurrence_ = true; }
   // Sets the resampling map for (TNL, FRATIO), unless it is the one held.
   void resampling(double TNL, double FRATIO);
   // onset() filling every band's decays in turn, and resampling().
@@ -120,9 +117,11 @@ class NonlinearPlan {
   std::vector<double> WC_;    // each band's (FL + FH)·PI
   std::vector<int> lo_, hi_;  // band b: the indices lo_[b] ≤ i < hi_[b] (element i + 1)
   int band_size_ = 1;
-  ExpInPlace exp_in_place_ = nullptr;
+  bool decay_recurrence_ = false;
   bool holds_decays(double TNL, double DAMP) const;
   void begin_decays(double TNL, double DAMP);  // the onset's sample; no decays held
+  // decay_series after the onset with use_decay_recurrence(), over `range` (from I0 on).
+  void decay_by_recurrence(int b, const double* v, double* out, IndexRange range) const;
   // The decays of band b at the samples after the onset, sample I0 + 1 + n at
   // decay_[b·kNfft + n]; for (D_TNL, D_DAMP). Left uninitialised when reserved (26 MB):
   // decay_band writes every entry that decay_series reads, on the threads that fill it.

@@ -1,5 +1,5 @@
 // The fast arithmetic: each copy of the fast kernels against the exact routines they
-// stand for, the copy chosen for the instruction set, and whole runs (the bundled
+// stand for, the nonlinear decays by recurrence, the copy chosen for the instruction set, and whole runs (the bundled
 // example and seeded random changes of its values) against the exact run: every record
 // within 1e-9 of its peak of the exact record.
 #include "run/fast_kernels.h"
@@ -21,6 +21,7 @@
 #include "source/fault_summation.h"
 #include "source/superposition.h"
 #include "spectral/instruction_set.h"
+#include "spectral/nonlinearity.h"
 #include "tests/support/given_values.h"
 #include "tests/support/velmo_runner.h"
 
@@ -100,15 +101,21 @@ TEST(FastKernels, SuperpositionTermsAgreeWithTheExactSum) {
   }
 }
 
-TEST(FastKernels, ExponentialsAgreeWithTheLibrary) {
-  std::vector<double> x;
-  for (int i = 0; i < 1003; ++i) x.push_back(-0.05 * i);  // down to exp(−50), an odd count
-  x.push_back(-800.0);                                       // below the smallest double
-  for (const FastKernels* copy : runnable_copies()) {
-    std::vector<double> y = x;
-    copy->exp_in_place(y.data(), static_cast<int>(y.size()));
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      EXPECT_NEAR(y[i], std::exp(x[i]), 4e-16 * std::exp(x[i])) << copy->name << " at " << x[i];
+// The decays formed as decay_series goes, against those filled by decay_band: over the
+// whole series and over a range that starts after the onset at a sample of its own.
+TEST(FastDecays, AgreeWithTheFilledDecays) {
+  NonlinearPlan exact(DT), fast(DT);
+  fast.use_decay_recurrence();
+  for (NonlinearPlan* p : {&exact, &fast}) p->set_site(12.3, 0.9, 0.07);
+  std::vector<double> v(kNfft), want(kNfft), got(kNfft, -1.0);
+  for (int i = 0; i < kNfft; ++i) v[i] = std::sin(0.001 * i) + 1.5;
+  for (const int b : {0, NonlinearPlan::kBands - 1}) {
+    for (const IndexRange r : {IndexRange{0, kNfft}, IndexRange{2001, 30002}}) {
+      exact.decay_series(b, v.data(), want.data(), r);
+      fast.decay_series(b, v.data(), got.data(), r);
+      for (int i = r.begin; i < r.end; ++i) {
+        ASSERT_NEAR(got[i], want[i], 1e-12 * std::fabs(want[i]) + 1e-240) << "band " << b << " at " << i;
+      }
     }
   }
 }
