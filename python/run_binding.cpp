@@ -35,6 +35,7 @@
 #include "scenario/site_distance.h"
 #include "tool/constants.h"
 #include "tool/interruption.h"
+#include "tool/arithmetic_mode.h"
 #include "tool/keep_mode.h"
 #include "tool/marked_directory.h"
 #include "tool/tool_error.h"
@@ -247,13 +248,15 @@ void read_kept_measures(const fs::path& dir, const std::vector<std::string>& lab
   result.measures = measures_dict(table.rows, table.periods, labels);
 }
 
-py::object checked_run(py::object scenario, py::object out, int threads, const std::string& keep) {
+py::object checked_run(py::object scenario, py::object out, int threads, const std::string& keep,
+                       const std::string& arithmetic) {
   RunOptions options;
   if (threads < 0) throw py::value_error("threads: expected 0 (the default) or more");
   options.threads = threads;
   options.threads_setting = std::getenv("VELMO_THREADS");
   try {
     options.keep = keep_mode("keep", keep);
+    options.arithmetic = arithmetic_mode("arithmetic", arithmetic);
   } catch (const ToolError& e) {
     throw py::value_error(e.what());
   }
@@ -330,13 +333,14 @@ py::object checked_run(py::object scenario, py::object out, int threads, const s
   return py::cast(std::move(result));
 }
 
-py::object run_of(py::object scenario, py::object out, int threads, const std::string& keep) {
+py::object run_of(py::object scenario, py::object out, int threads, const std::string& keep,
+                  const std::string& arithmetic) {
   int ended = 0;
   py::object result;
   {
     EndingSignals signals;
     try {
-      result = checked_run(std::move(scenario), std::move(out), threads, keep);
+      result = checked_run(std::move(scenario), std::move(out), threads, keep, arithmetic);
     } catch (const EndedBy& e) {
       ended = e.signal;
     }
@@ -373,12 +377,14 @@ void register_run(py::module_& m) {
                ">";
       });
   m.def("run", &run_of, py::arg("scenario"), py::arg("out") = py::none(), py::arg("threads") = 0,
-        py::arg("keep") = "records",
+        py::arg("keep") = "records", py::arg("arithmetic") = "exact",
         "velmo run on a scenario file (path) or a dict of the scenario file's structure "
         "(relative paths then from the current directory): the same check (ScenarioError with "
         "the problems), the same synthesis; out: the run's directory, written as velmo run "
         "writes it (None: nothing kept); threads: 0 for VELMO_THREADS or the processors; keep: "
-        "'records' or 'measures'. Ctrl-C stops it (KeyboardInterrupt, nothing half-written).");
+        "'records' or 'measures'; arithmetic: 'exact' (the same bits as velmo run) or 'fast' "
+        "(velmo run --arithmetic fast: each record within 1e-9 of its peak of the exact one). "
+        "Ctrl-C stops it (KeyboardInterrupt, nothing half-written).");
   m.def("scenario_toml", &scenario_toml, py::arg("scenario"),
         "The TOML text velmo.run reads for a dict scenario (the lines its problems name).");
 }

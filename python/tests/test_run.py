@@ -46,6 +46,18 @@ def test_measures_equal_the_runs_measures_csv(example, command_measures):
         np.testing.assert_array_equal(kept.measures[key], m[key])
 
 
+def test_fast_arithmetic_is_within_its_bounds_of_the_exact_run(example, command_run):
+    exact = velmo.run(example, arithmetic="exact")
+    fast = velmo.run(example, arithmetic="fast")
+    np.testing.assert_array_equal(exact.records, velmo.read_records(command_run / "records.dat")[0])
+    assert not np.array_equal(fast.records, exact.records)
+    peaks = np.abs(exact.records).max(axis=1)
+    assert (np.abs(fast.records - exact.records).max(axis=1) <= 1e-9 * peaks).all()
+    for key in ("pga", "pgv", "psa"):
+        np.testing.assert_allclose(fast.measures[key], exact.measures[key], rtol=1e-7, atol=0,
+                                   err_msg=key)
+
+
 def test_distances_are_those_of_run_json(example, command_run):
     import json
     sites = json.loads((command_run / "run.json").read_text())["sites"]
@@ -127,6 +139,7 @@ def test_a_scenario_file_with_problems_is_refused_with_file_and_line(tmp_path, e
 @pytest.mark.parametrize("call, error, text", [
     (lambda e: velmo.run(e, keep="everything"), ValueError, "keep"),
     (lambda e: velmo.run(e, threads=-1), ValueError, "threads"),
+    (lambda e: velmo.run(e, arithmetic="quick"), ValueError, "arithmetic"),
     (lambda e: velmo.run(42), TypeError, "scenario"),
     (lambda e: velmo.run({"title": object()}), TypeError, "title"),
     (lambda e: velmo.run(e.parent / "missing.toml"), velmo.ScenarioError, "missing.toml"),

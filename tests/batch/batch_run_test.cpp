@@ -49,7 +49,7 @@ TEST(BatchRun, ArithmeticIsPassedToEveryRun) {
   const BatchRunOptions o =
       parse_batch_run_options({"d", "--engine", "parallel", "--out", "o", "--arithmetic", "fast"})
           .value();
-  const std::vector<std::string> cmd = parallel_command(o, "/bin/velmo", 2);
+  const std::vector<std::string> cmd = parallel_command(o, 2);
   const auto at = std::find(cmd.begin(), cmd.end(), "--arithmetic");
   ASSERT_NE(at, cmd.end());
   EXPECT_EQ(*(at + 1), "fast");
