@@ -64,10 +64,23 @@ void ScenarioText::replace_pair(const toml::key& key, const toml::node& value, s
   edits_.push_back({offset_of(key.source().begin), offset_of(r.end), std::move(text)});
 }
 
+void ScenarioText::insert_at_line(std::size_t line, std::string text) {
+  if (line < 1 || line > line_starts_.size()) throw ToolError(file_ + ": no such line");
+  const std::size_t at = line_starts_[line - 1];
+  edits_.push_back({at, at, std::move(text)});
+}
+
+void ScenarioText::append(std::string text) {
+  if (!source_.empty() && source_.back() != '\n') text.insert(0, "\n");
+  edits_.push_back({source_.size(), source_.size(), std::move(text)});
+}
+
 std::string ScenarioText::text() const {
   std::vector<Edit> edits = edits_;
-  std::sort(edits.begin(), edits.end(),
-            [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+  // An insertion (an empty range) goes before an edit that starts where it does.
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    return a.begin < b.begin || (a.begin == b.begin && a.end < b.end);
+  });
   std::string out = prefix_;
   std::size_t at = 0;
   for (const Edit& e : edits) {

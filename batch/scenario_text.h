@@ -28,6 +28,10 @@ class ScenarioText {
   void replace_pair(const toml::key& key, const toml::node& value, std::string text);
   // Puts text before the first line.
   void prepend(std::string text) { prefix_ = std::move(text); }
+  // Inserts text at the start of line `line` (1-based) of the file.
+  void insert_at_line(std::size_t line, std::string text);
+  // Puts text after the last line (after a line break, where the file lacks its last one).
+  void append(std::string text);
 
   std::string text() const;
 

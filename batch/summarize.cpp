@@ -224,11 +224,15 @@ void write_study_head(std::ostream& o, const StudyDescription& study,
     o << "Mw " << shown(*study.mw_low)
       << (*study.mw_high > *study.mw_low ? " to " + shown(*study.mw_high) : std::string()) << "; ";
   o << study.finished << " of " << study.runs << (study.runs == 1 ? " run" : " runs")
-    << " finished";
-  for (const auto& [name, count] : study.arithmetic)
-    o << (name == study.arithmetic.begin()->first ? "; arithmetic: " : ", ") << xml_escape(name)
-      << " " << count;
-  o << ".</p>\n<p class=\"meta\">Varied: ";
+    << " finished.</p>\n";
+  if (!study.arithmetic.empty()) {
+    o << "<p class=\"meta\">Arithmetic of the finished runs:";
+    for (const auto& [name, count] : study.arithmetic)
+      o << (name == study.arithmetic.begin()->first ? " " : ", ") << xml_escape(name) << " "
+        << count;
+    o << ".</p>\n";
+  }
+  o << "<p class=\"meta\">Varied: ";
   if (study.varied.empty()) o << "nothing that the runs or a variations.csv show";
   for (std::size_t i = 0; i < study.varied.size(); ++i)
     o << (i ? "; " : "") << xml_escape(study.varied[i]);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "tool/arithmetic_mode.h"
 #include "tool/number_text.h"
 #include "tool/tool_error.h"
 #include "tool/command_main.h"
@@ -153,7 +154,27 @@ struct VariationFrame {
   std::string table_name;
   long long total;
   std::uint64_t seed;
+  std::string arithmetic;
 };
+
+// [output] arithmetic = "A" in the text: the base's value replaced, else the key added
+// before the first key of its [output] table, else an [output] table of its own at the end.
+void set_arithmetic(ScenarioText& text, const toml::table& base, const std::string& arithmetic) {
+  const std::string pair = "arithmetic = " + toml_string(arithmetic) + "  # velmo vary --arithmetic\n";
+  const toml::node* output = base.get("output");  // the base's nodes: they know their lines
+  if (!output) return text.append("\n[output]\n" + pair);
+  const toml::table* t = output->as_table();
+  if (!t || t->is_inline())
+    throw ToolError(text.file() + ": [output] is not a table of its own lines: --arithmetic "
+                    "cannot set its arithmetic");
+  if (const toml::node* a = t->get("arithmetic")) return text.replace_value(*a, toml_string(arithmetic));
+  std::size_t first = 0;  // the line of the table's first key
+  for (auto&& [key, value] : *t)
+    if (first == 0 || key.source().begin.line < first) first = key.source().begin.line;
+  if (first == 0)
+    throw ToolError(text.file() + ": [output] holds no key: --arithmetic cannot place its own");
+  text.insert_at_line(first, pair);
+}
 
 void finish_text(ScenarioText& text, const VariationFrame& f, int k) {
   rewrite_file_paths(text, f.base->table(), f.base_dir, f.out_dir);
@@ -164,6 +185,7 @@ void finish_text(ScenarioText& text, const VariationFrame& f, int k) {
         text.replace_pair(key, value,
                           "# directory: left out by velmo vary (each variation is "
                           "written beside its file)");
+  if (!f.arithmetic.empty()) set_arithmetic(text, f.base->table(), f.arithmetic);
   text.prepend("# Variation " + std::to_string(k) + " of " + std::to_string(f.total) + " of " +
                f.base_from_out.generic_string() + ", made by velmo vary with seed " +
                std::to_string(f.seed) + "; its values are in variations.csv.\n");
@@ -198,7 +220,8 @@ VaryResult make_variations(const VaryOptions& o) {
                        base.table().get("sites"),
                        stem + "-sites.csv",
                        static_cast<long long>(points) * vr_count * tau_count * draws,
-                       o.seed};
+                       o.seed,
+                       o.arithmetic};
   frame.base_from_out =
       fs::absolute(o.scenario).lexically_normal().lexically_relative(frame.out_dir);
   const int width = std::max<int>(3, static_cast<int>(std::to_string(frame.total).size()));
@@ -291,6 +314,7 @@ ValueRange parse_range(const std::string& option, const std::string& text) {
 // The option texts as given; "" where not given.
 struct VaryTexts {
   std::string start_grid, hypocentre_grid, rupture_velocity, rise_time, draws, areas, seed = "1";
+  std::string arithmetic;
   long start_random = 0;
 };
 
@@ -315,9 +339,12 @@ void declare_vary_options(CommandLine& cli, VaryOptions& o, VaryTexts& t) {
   cli.text("--draws", t.draws, "N", "random draws per grid combination (--start-random N sets it)");
   cli.text("--seed", t.seed, "S", "the seed of the random draws, a whole number of 0 or more (default 1)");
   cli.text("--areas", t.areas, "LIST", "the areas varied, numbered from 1, comma-separated (default: all)");
+  cli.text("--arithmetic", t.arithmetic, "exact|fast",
+           "[output] arithmetic of every variation (velmo run --arithmetic); default: the base's");
 }
 
 VaryOptions vary_options_of(VaryOptions o, const VaryTexts& t) {
+  if (!t.arithmetic.empty()) o.arithmetic = arithmetic_mode("--arithmetic", t.arithmetic);
   if (!t.start_grid.empty()) {
     const std::vector<std::string> p = split(t.start_grid, ',');
     if (p.size() != 2) throw ToolError("--start-grid: " + t.start_grid + ": NX,NY was expected");

@@ -42,6 +42,7 @@ struct VaryOptions {
   int draws = 0;  // random draws per grid combination
   std::uint64_t seed = 1;
   std::vector<int> areas;  // 1-based; empty = every area
+  std::string arithmetic;  // --arithmetic: [output] arithmetic of every variation; "" = the base's
 };
 
 struct Variation {

@@ -180,7 +180,7 @@ TEST(ParallelBatch, FailureResumeAndSummary) {
             "velmo batch summarize: 1 runs finished, 2 not; " +
                 tmp / "pair-summary/index.html\n");
   EXPECT_NE(read_file(tmp.path() / "pair-summary" / "index.html")
-                .find(" finished; arithmetic: exact 1.</p>"),
+                .find("<p class=\"meta\">Arithmetic of the finished runs: exact 1.</p>"),
             std::string::npos);
   EXPECT_EQ(read_file(tmp.path() / "pair-summary" / "runs.csv"),
             "run,status,detail\nbad,failed,velmo run exited with status 2: disk full\n"

@@ -132,6 +132,35 @@ TEST(Vary, RandomDrawsRepeatForASeed) {
   EXPECT_GT(rise_times.size(), 10u);
 }
 
+// --arithmetic in every variation, whether the base's [output] has the key, lacks it or
+// is not there at all; the rest of [output] as it was.
+TEST(Vary, ArithmeticIsSetInEveryVariation) {
+  const std::string base = test_support::two_area_scenario();
+  const std::string output = "[output]\ndirectory = \"results\"\nreport = false\n";
+  ASSERT_NE(base.find(output), std::string::npos);
+  const std::string without_output = base.substr(0, base.find(output));
+  std::string with_key = base;
+  with_key.replace(with_key.find(output), output.size(), output + "arithmetic = \"exact\"\n");
+  const std::string texts[] = {base, without_output, with_key};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string& text = texts[i];
+    Fixture f;
+    write_file(f.tmp.path() / "base" / "two.toml", text);
+    f.options.rise_time = ValueRange{800, 1200, 2};
+    f.options.arithmetic = "fast";
+    SCOPED_TRACE(i);
+    const std::vector<Variation> vs = make_variations(f.options).variations;
+    ASSERT_EQ(vs.size(), 2u);
+    for (const Variation& v : vs) {
+      const toml::table t = toml::parse(v.text);
+      EXPECT_EQ(t["output"]["arithmetic"].value<std::string>(), "fast") << v.text;
+      if (i != 1) {
+        EXPECT_EQ(t["output"]["report"].value<bool>(), false);
+      }
+    }
+  }
+}
+
 TEST(Vary, CommandWritesFilesAndRefusesAForeignDirectory) {
   Fixture f;
   const std::vector<std::string> args = {f.options.scenario, "-o", f.options.out, "--rise-time",
