@@ -1,0 +1,41 @@
+// What the process holds under temporary names: the temporary files and directories
+// of its outputs and their lock files.
+//
+// Each is registered for its lifetime (a Temporary) so that
+//   - a second SIGINT, SIGTERM or SIGHUP removes them before the process ends
+//     (remove_temporaries_now, async-signal-safe: only system calls, on fixed slots;
+//     a name that does not fit a slot is left, as after SIGKILL);
+//   - a message names where an output goes, never a temporary directory that is gone
+//     by the time it is read (final_names: every temporary directory's name the
+//     process registered, replaced by its output's name).
+// Registration is thread-safe; the slots are few (64): a temporary that finds none is
+// not removed by a second signal, and is otherwise as any other.
+#pragma once
+
+#include <string>
+
+namespace velmo {
+
+enum class TemporaryKind { File, Directory, Lock };
+
+class Temporary {
+ public:
+  // `final_name`: the output it becomes ("" for a lock); a directory's pair is
+  // kept for final_names after the Temporary is gone.
+  Temporary(const std::string& path, const std::string& final_name, TemporaryKind kind);
+  ~Temporary();
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+
+ private:
+  int slot_ = -1;
+};
+
+// `text` with every registered temporary directory's name replaced by its output's.
+std::string final_names(std::string text);
+
+// Removes every registered temporary (directories with all they hold) and lock file;
+// async-signal-safe. For the second signal, just before the process ends.
+void remove_temporaries_now();
+
+}  // namespace velmo
