@@ -532,13 +532,21 @@ void tell_table(const Scenario& s, const ScenarioInputs& inputs, const RunOutcom
   }
 }
 
-// A write that failed (a full disk) never replaces an earlier run: it stays whole and
-// nothing of this one is kept. Without one the run is written, run.json telling.
-void keep_earlier_run(const fs::path& target) {
+// A write of an export or the report that failed (a full disk) never replaces an
+// earlier run: it stays whole, nothing of this one is kept, and the failure (the first
+// of `failures`, the lines the parts said) is the one line said. Without an earlier
+// run the run is written, run.json telling, and the parts' lines are said as they are.
+void tell_failed_parts(const fs::path& target, bool write_failed, const std::string& failures,
+                       std::ostream& err) {
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(target, ec))) return;
-  throw ToolError(target.string() + ": an output of this run could not be written (above); "
-                  "the earlier run there is kept as it was and nothing of this one is",
+  if (!write_failed || !fs::exists(fs::symlink_status(target, ec))) {
+    err << failures;
+    return;
+  }
+  std::string first = failures.substr(0, failures.find('\n'));
+  if (first.rfind("velmo run: ", 0) == 0) first.erase(0, 11);
+  throw ToolError(first + "; the earlier run in " + target.string() +
+                      " is kept as it was, nothing of this one written",
                   kExitFailed);
 }
 
@@ -575,8 +583,9 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
   if (kept) return finish_kept_measures(*kept, dir, j, out, err);
   j.record_headers = record_headers_of(run_export_options(s, inputs));
   bool write_failed = false;  // an export or the report could not be written
+  std::ostringstream failures;  // what the parts said of their failures
   const std::string exports =
-      export_records_of(s, outcome, tmp, dir.target(), j, err, write_failed);
+      export_records_of(s, outcome, tmp, dir.target(), j, failures, write_failed);
   bool part_failed = j.exports && !j.exports->error.empty();
   bool report = false;
   if (s.output.report && !outcome.stopped) {
@@ -585,13 +594,13 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
     std::vector<long> ends;
     for (const RecordResult& rec : outcome.records) ends.push_back(rec.end);
     const int status = inputs.records.size() > static_cast<std::size_t>(kSiteLimit)
-                           ? paged_report(tmp, dir.target(), ends, j, err)
-                           : report_of(tmp, dir.target(), j, err);
+                           ? paged_report(tmp, dir.target(), ends, j, failures)
+                           : report_of(tmp, dir.target(), j, failures);
     report = status == 0;
     part_failed = part_failed || !report;
     write_failed = write_failed || status == kExitFailed;
   }
-  if (write_failed) keep_earlier_run(dir.target());
+  tell_failed_parts(dir.target(), write_failed, failures.str(), err);
   if (part_failed) j.status = RunStatusKind::FinishedWithFailedOutputs;
   dir.write("run.json", run_json_text(j));
   dir.commit();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -187,6 +188,11 @@ fs::path output_target(const std::string& name) {
   if (!p.has_filename()) p = p.parent_path();  // "out/" → "out"
   if (p.empty() || p.filename() == "." || p.filename() == "..")
     throw ToolError(quoted_value(name) + ": not a directory name of its own");
+  if (p.filename().string().size() > NAME_MAX)
+    throw ToolError(quoted_value(name) + ": a name of " +
+                    std::to_string(p.filename().string().size()) +
+                    " bytes, longer than the file system takes (" + std::to_string(NAME_MAX) +
+                    ")");
   return p;
 }
 

@@ -68,7 +68,8 @@ class MarkedDirectory {
 std::string marked_output_refusal(const std::filesystem::path& target, const std::string& marker,
                                   const std::string& kind, const std::string& command);
 
-// "out/" → "out"; refuses (status 1) a name that is no directory of its own.
+// "out/" → "out"; refuses (status 1) a name that is no directory of its own, or one
+// longer than a file name may be (NAME_MAX bytes).
 std::filesystem::path output_target(const std::string& name);
 
 std::uint64_t fnv1a(std::string_view bytes);

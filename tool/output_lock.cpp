@@ -45,7 +45,7 @@ bool still_named(int fd, int dir, const std::string& name) {
 // touched (in a folder others may write, such as /tmp, it may have been planted).
 int open_lock_file(int dir, const fs::path& file) {
   const std::string name = file.filename().string();
-  const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == ELOOP) throw ToolError(file.string() + ": is a symbolic link, not velmo's lock "
                                         "file; nothing written");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -86,8 +87,13 @@ void remove_tree_at(int parent, const char* name, int depth) {
 Temporary::Temporary(const std::string& path, const std::string& final_name, TemporaryKind kind)
     : slot_(claim_slot(path, kind)) {
   if (kind != TemporaryKind::Directory) return;
+  // A temporary directory lies beside its output: its own name (random, so found only
+  // where it is meant) stands for the output's in every spelling of the path.
+  const std::string temp = std::filesystem::path(path).filename().string();
+  const std::string target = std::filesystem::path(final_name).filename().string();
+  if (temp.empty() || target.empty()) return;
   const std::lock_guard<std::mutex> lock(names_mutex);
-  directory_names().emplace_back(path, final_name);
+  directory_names().emplace_back(temp, target);
 }
 
 Temporary::~Temporary() {

@@ -6,8 +6,9 @@
 //     (remove_temporaries_now, async-signal-safe: only system calls, on fixed slots;
 //     a name that does not fit a slot is left, as after SIGKILL);
 //   - a message names where an output goes, never a temporary directory that is gone
-//     by the time it is read (final_names: every temporary directory's name the
-//     process registered, replaced by its output's name).
+//     by the time it is read (final_names: the name of every temporary directory the
+//     process registered, ".NAME.velmo-tmp-XXXXXX", replaced by its output's, NAME;
+//     the temporary lies beside its output, so any spelling of the path comes right).
 // Registration is thread-safe; the slots are few (64): a temporary that finds none is
 // not removed by a second signal, and is otherwise as any other.
 #pragma once

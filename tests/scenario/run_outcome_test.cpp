@@ -133,6 +133,27 @@ TEST(RunOutcome, SigtermHalfWayLeavesTheEarlierOutputAndNoTemporary) {
   EXPECT_TRUE(leftovers(dir.work()).empty());
 }
 
+// Ctrl-C is told at once; a second one ends the run with its temporary folder and its
+// lock removed (or the run stops at its next step first), the earlier output whole.
+TEST(RunOutcome, TwoCtrlCsLeaveTheEarlierOutputAndNoTemporaryNorLock) {
+  ScratchDir dir;
+  const fs::path out = dir.path("out");
+  ASSERT_EQ(run_command(run_args(out)).status, 0);
+  const auto before = tree(out);
+  CommandProcess p(run_args(out));
+  ASSERT_TRUE(p.wait_until([&] { return leftovers(dir.work()).size() == 2; }))
+      << "the run ended before it could be interrupted";  // its lock and its temporary
+  p.signal(SIGINT);
+  const std::string told = "velmo run: stopping after the current step\u2026 (Ctrl-C again stops at once)\n";
+  p.wait_until([&] { return p.err_so_far().find(told) != std::string::npos; });
+  p.signal(SIGINT);
+  const auto r = p.finish();
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
+  EXPECT_EQ(tree(out), before);
+  EXPECT_TRUE(leftovers(dir.work()).empty()) << ::testing::PrintToString(leftovers(dir.work()));
+}
+
 TEST(RunOutcome, AStandardOutputClosedEarlyIsAFailedWriteOfOneLine) {
   ScratchDir dir;
   const fs::path out = dir.path("out");
