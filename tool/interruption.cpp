@@ -45,7 +45,7 @@ extern "C" void on_signal(int signal) {
 Interruption::Interruption(std::string_view program) {
   if (installed) return;
   const std::size_t n = std::min(program.size(), sizeof program_name - 1);
-  std::memcpy(program_name, program.data(), n);
+  program.copy(program_name, n);
   program_name[n] = '\0';
   struct sigaction action {};
   action.sa_handler = on_signal;
