@@ -244,8 +244,10 @@ void MarkedDirectory::commit(const std::vector<std::string>& notes) {
   if (!fs::exists(fs::symlink_status(target_, ec))) {
     fs::rename(temp_, target_, ec);
     if (ec) throw system_failure(target_.string(), "write", ec.value());
+    registered_->placed();
   } else {
     if (!exchange(temp_, target_)) throw system_failure(target_.string(), "replace", errno);
+    registered_->placed();  // temp_ names the earlier output from here on
     // temp_ now holds the earlier output, checked again now that it is out of the way.
     if (const std::string why = marked_output_refusal(temp_, marker_, kind_, command_);
         !why.empty()) {

@@ -92,12 +92,23 @@ Temporary::Temporary(const std::string& path, const std::string& final_name, Tem
   const std::string temp = std::filesystem::path(path).filename().string();
   const std::string target = std::filesystem::path(final_name).filename().string();
   if (temp.empty() || target.empty()) return;
+  name_ = temp;
   const std::lock_guard<std::mutex> lock(names_mutex);
   directory_names().emplace_back(temp, target);
 }
 
 Temporary::~Temporary() {
   if (slot_ >= 0) slots[slot_].state.store(kFree);
+}
+
+void Temporary::placed() {
+  if (slot_ >= 0) slots[slot_].state.store(kFree);
+  slot_ = -1;
+  if (name_.empty()) return;
+  const std::lock_guard<std::mutex> lock(names_mutex);
+  auto& names = directory_names();
+  std::erase_if(names, [&](const auto& pair) { return pair.first == name_; });
+  name_.clear();
 }
 
 std::string final_names(std::string text) {

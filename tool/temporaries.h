@@ -25,11 +25,15 @@ class Temporary {
   // kept for final_names after the Temporary is gone.
   Temporary(const std::string& path, const std::string& final_name, TemporaryKind kind);
   ~Temporary();
+  // The temporary has become its output (renamed into place): a directory's name no
+  // longer stands for the output's (after an exchange it names the earlier output).
+  void placed();
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
 
  private:
   int slot_ = -1;
+  std::string name_;  // a directory's own name, as final_names knows it
 };
 
 // `text` with every registered temporary directory's name replaced by its output's.
