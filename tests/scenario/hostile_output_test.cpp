@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -21,7 +22,14 @@ namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::ScratchDir;
 
-// Every entry under `dir`: the bytes of files, "<dir>" for folders, "-> T" for links,
+// A file's bytes as a short text (its size and a hash), so that a failure prints little.
+std::string stamp_of(const fs::path& p) {
+  const std::string bytes = read_file(p);
+  return std::to_string(bytes.size()) + " bytes, hash " +
+         std::to_string(std::hash<std::string>{}(bytes));
+}
+
+// Every entry under `dir`: the stamp of files, "<dir>" for folders, "-> T" for links,
 // "<other>" for the rest (a FIFO is not read).
 std::map<std::string, std::string> tree(const fs::path& dir) {
   std::map<std::string, std::string> out;
@@ -30,7 +38,7 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
     const std::string rel = it->path().lexically_relative(dir).generic_string();
     out[rel] = it->is_symlink()        ? "-> " + fs::read_symlink(it->path()).string()
                : it->is_directory()    ? "<dir>"
-               : it->is_regular_file() ? read_file(it->path())
+               : it->is_regular_file() ? stamp_of(it->path())
                                        : "<other>";
   }
   return out;
