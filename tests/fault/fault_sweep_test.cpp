@@ -360,7 +360,7 @@ TEST_P(PlantedLock, IsRefusedWithTheLinkedFileAndTheTreeUntouched) {
     EXPECT_EQ(out.status, 1);
     ASSERT_EQ(out.error_lines.size(), 1u) << ::testing::PrintToString(out.error_lines);
     EXPECT_NE(out.error_lines[0].find(plant.said), std::string::npos) << out.error_lines[0];
-    EXPECT_EQ(snapshot(work), before);
+    EXPECT_TRUE(snapshot(work) == before) << "the tree changed";
     EXPECT_EQ(read_text(work / "victim"), "precious\n");
     if (held >= 0) ::close(held);
   }
@@ -400,7 +400,7 @@ TEST_P(FullDiskOnARerun, KeepsTheEarlierRunWhole) {
     EXPECT_NE(line.find("r/exports/"), std::string::npos) << line;
     EXPECT_EQ(line.find("velmo-tmp"), std::string::npos) << line;
     EXPECT_NE(line.find("the earlier run in r is kept as it was"), std::string::npos) << line;
-    EXPECT_EQ(snapshot(work), before);
+    EXPECT_TRUE(snapshot(work) == before) << "the tree changed";
   }
 }
 
