@@ -14,6 +14,7 @@
 #include "tool/interruption.h"
 #include "tool/marked_directory.h"
 #include "batch/hypocentre_grid.h"
+#include "tool/same_file.h"
 #include "batch/scenario_text.h"
 #include "batch/station_table.h"
 #include "batch/uniform_draw.h"
@@ -234,8 +235,10 @@ VaryResult make_variations(const VaryOptions& o) {
         "rupture from one hypocentre; --hypocentre-grid NX,NY moves the hypocentre and every "
         "area's start point and start time with it");
   }
+  result.inputs.push_back(o.scenario);
   if (frame.sites && frame.sites->is_string()) {
     const fs::path table = frame.base_dir / frame.sites->value<std::string>().value();
+    result.inputs.push_back(table.string());
     result.files.emplace_back(frame.table_name,
                               moved_station_table(table, frame.base_dir, frame.out_dir));
   }
@@ -403,6 +406,10 @@ int vary_main(const std::vector<std::string>& args) {
     const VaryResult result = make_variations(o);
     for (const std::string& w : result.warnings) std::cerr << "velmo vary: warning: " << w << '\n';
     const std::vector<Variation>& variations = result.variations;
+    if (const std::string input = input_inside(output_target(o.out), result.inputs);
+        !input.empty())
+      throw ToolError(o.out + ": holds the input " + input +
+                      ", which replacing it would remove; choose another -o; nothing written");
     MarkedDirectory dir(output_target(o.out), ".velmo-vary", "velmo vary output directory",
                         "velmo vary");
     for (const auto& [name, text] : result.files) dir.write(name, text);

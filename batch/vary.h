@@ -57,6 +57,7 @@ struct VaryResult {
   // one, as "STEM-sites.csv" with its file names moved (station_table.h).
   std::vector<std::pair<std::string, std::string>> files;  // name, text
   std::vector<std::string> warnings;                       // for standard error
+  std::vector<std::string> inputs;  // the files read: the scenario, its station table
 };
 
 // Reads the base scenario and builds every variation; throws ToolError.

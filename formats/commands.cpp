@@ -15,6 +15,7 @@
 #include "tool/names.h"
 #include "tool/number_text.h"
 #include "tool/output_lock.h"
+#include "tool/same_file.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -48,12 +49,6 @@ std::vector<std::string> per_input(const std::string& program, const std::string
     usage_error(program, name + ": given " + std::to_string(values.size()) + " times for " +
                              std::to_string(inputs) + " inputs (once, or once per input)");
   return values;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
 // The -o/--out FILE of an import, which may not be one of its inputs.

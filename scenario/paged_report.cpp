@@ -13,6 +13,7 @@
 #include "report/report_main.h"
 #include "report/svg_plot.h"
 #include "tool/atomic_file.h"
+#include "tool/temporaries.h"
 
 namespace velmo {
 
@@ -118,7 +119,7 @@ std::string overview(const RunJson& j, const std::vector<Page>& pages, const std
 
 }  // namespace
 
-bool paged_report(const fs::path& dir, const fs::path& final_dir,
+int paged_report(const fs::path& dir, const fs::path& final_dir,
                   const std::vector<long>& record_ends, RunJson& j, std::ostream& err,
                   std::size_t records_per_page) {
   const fs::path report = dir / "report";
@@ -147,11 +148,11 @@ bool paged_report(const fs::path& dir, const fs::path& final_dir,
     std::error_code ec;
     fs::remove(part, ec);
     if (status != 0) {
-      std::string text = why.str();
+      std::string text = final_names(why.str());
       if (!text.empty() && text.back() == '\n') text.pop_back();
       j.report = RunPart{std::nullopt, {}, "", p.name + ": " + text};
       err << text << '\n';
-      return false;
+      return status;
     }
   }
   std::string maps_html;
@@ -169,7 +170,7 @@ bool paged_report(const fs::path& dir, const fs::path& final_dir,
   }
   write_file_atomically((report / "index.html").string(), overview(j, pages, maps_html));
   j.report = RunPart{std::string("report"), {}, "report/index.html", ""};
-  return true;
+  return 0;
 }
 
 }  // namespace velmo

@@ -25,9 +25,10 @@ inline constexpr std::size_t kRecordsPerPage = 25;  // about 2.5 MB of page
 
 // Pages of whole sites, at most `records_per_page` records each. `record_ends`: the byte
 // offset in DIR/records.dat where each record ends (records.dat's order). Sets run.json's
-// report part; false (and `err` told why) when a page failed. `final_dir`: the run's
-// directory as it will be once in place, which the pages name (never DIR, a temporary).
-bool paged_report(const std::filesystem::path& dir, const std::filesystem::path& final_dir,
+// report part; returns 0, or velmo-report's status (2: a file could not be written) when
+// a page failed (and `err` told why). `final_dir`: the run's directory as it will be
+// once in place, which the pages name (never DIR, a temporary).
+int paged_report(const std::filesystem::path& dir, const std::filesystem::path& final_dir,
                   const std::vector<long>& record_ends, RunJson& j, std::ostream& err,
                   std::size_t records_per_page = kRecordsPerPage);
 

@@ -50,6 +50,8 @@
 #include "tool/keep_mode.h"
 #include "tool/marked_directory.h"
 #include "tool/run_json.h"
+#include "tool/same_file.h"
+#include "tool/temporaries.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -392,10 +394,12 @@ RunJson run_record(const Scenario& s, const ScenarioInputs& inputs, const Legacy
 // The records in the [output] formats other than "velmo" (records.dat itself), into
 // DIR/exports/ after a finished run, with their codes, places, orientations, start and
 // event (scenario/run_exports.h). Returns "exports" or "" (none, or a
-// failure, which run.json then tells).
+// failure, which run.json then tells; `write_failed` when a file could not be
+// written, a full disk say).
 std::string export_records_of(const Scenario& s,
                               const RunOutcome& outcome, const fs::path& dir,
-                              const fs::path& final_dir, RunJson& j, std::ostream& err) {
+                              const fs::path& final_dir, RunJson& j, std::ostream& err,
+                              bool& write_failed) {
   std::vector<std::string> formats;
   for (const std::string& f : s.output.formats) {
     if (f != "velmo") formats.push_back(f);
@@ -410,8 +414,11 @@ std::string export_records_of(const Scenario& s,
                    (final_dir / "records.dat").string());  // named as it will be once in place
   } catch (const std::exception& e) {
     stop_if_interrupted();  // an interruption is the run's, said once by it
-    err << "velmo run: exports: " << e.what() << '\n';
-    j.exports = RunPart{std::nullopt, options.formats, "", e.what()};
+    const ToolError* tool = dynamic_cast<const ToolError*>(&e);
+    write_failed = !tool || tool->status() == kExitFailed;
+    const std::string why = final_names(e.what());
+    err << "velmo run: exports: " << why << '\n';
+    j.exports = RunPart{std::nullopt, options.formats, "", why};
     return {};
   }
   j.exports = RunPart{std::string("exports"), options.formats, "", ""};
@@ -424,9 +431,9 @@ std::string join_names(const std::vector<std::string>& names) {
   return list;
 }
 
-// The report of records.dat into DIR/report/; false (and run.json tells why) when it
-// failed.
-bool report_of(const fs::path& dir, const fs::path& final_dir, RunJson& j, std::ostream& err) {
+// The report of records.dat into DIR/report/; velmo-report's status (run.json tells
+// why when it is not 0).
+int report_of(const fs::path& dir, const fs::path& final_dir, RunJson& j, std::ostream& err) {
   std::ostringstream report_out, report_err;
   std::vector<std::string> args = {(dir / "records.dat").string(), "--out",
                                    (dir / "report").string()};
@@ -436,13 +443,13 @@ bool report_of(const fs::path& dir, const fs::path& final_dir, RunJson& j, std::
   stop_if_interrupted();  // an interruption is the run's, said once by it
   if (status == 0) {
     j.report = RunPart{std::string("report"), {}, "report/index.html", ""};
-    return true;
+    return 0;
   }
-  std::string why = report_err.str();
+  std::string why = final_names(report_err.str());
   if (!why.empty() && why.back() == '\n') why.pop_back();
   j.report = RunPart{std::nullopt, {}, "", why};
   err << why << '\n';
-  return false;
+  return status;
 }
 
 // 1. The check: the scenario, its inputs, what run.json will hold and the output
@@ -453,21 +460,27 @@ std::vector<ScenarioProblem> check_run(const RunOptions& options, const Scenario
   check_json_texts(s, inputs, problems);
   if (problems.empty()) check_export_identities(s, inputs, problems);
   sort_problems(options.scenario, problems);
+  // Blamed on what named the directory: --out, the scenario's key, or the default.
+  const auto blame = [&](const std::string& why) {
+    if (!options.out.empty()) {
+      problems.push_back({"", 0, "--out", target + ": " + why});
+    } else if (s.output.directory_line > 0) {
+      problems.push_back(
+          {options.scenario, s.output.directory_line, "output.directory", target + ": " + why});
+    } else {
+      problems.push_back({options.scenario, 1, "output",
+                          "the default directory " + target + " (give another with --out): " +
+                              why});
+    }
+  };
   if (problems.empty()) {
     if (std::string why = marked_output_refusal(output_target(target), kRunMarker, kRunKind,
                                                 "velmo run");
         !why.empty()) {
-      // Blamed on what named the directory: --out, the scenario's key, or the default.
-      if (!options.out.empty()) {
-        problems.push_back({"", 0, "--out", target + ": " + why});
-      } else if (s.output.directory_line > 0) {
-        problems.push_back(
-            {options.scenario, s.output.directory_line, "output.directory", target + ": " + why});
-      } else {
-        problems.push_back({options.scenario, 1, "output",
-                            "the default directory " + target + " (give another with --out): " +
-                                why});
-      }
+      blame(why);
+    } else if (const std::string input = input_inside(output_target(target), inputs.files);
+               !input.empty()) {
+      blame("holds the input " + input + ", which replacing it would remove");
     }
   }
   return problems;
@@ -523,6 +536,24 @@ void tell_table(const Scenario& s, const ScenarioInputs& inputs, const RunOutcom
   }
 }
 
+// A write of an export or the report that failed (a full disk) never replaces an
+// earlier run: it stays whole, nothing of this one is kept, and the failure (the first
+// of `failures`, the lines the parts said) is the one line said. Without an earlier
+// run the run is written, run.json telling, and the parts' lines are said as they are.
+void tell_failed_parts(const fs::path& target, bool write_failed, const std::string& failures,
+                       std::ostream& err) {
+  std::error_code ec;
+  if (!write_failed || !fs::exists(fs::symlink_status(target, ec))) {
+    err << failures;
+    return;
+  }
+  std::string first = failures.substr(0, failures.find('\n'));
+  if (first.rfind("velmo run: ", 0) == 0) first.erase(0, 11);
+  throw ToolError(first + "; the earlier run in " + target.string() +
+                      " is kept as it was, nothing of this one written",
+                  kExitFailed);
+}
+
 // 2. The synthesis and its outputs into the output's temporary directory, then the
 // commit.
 int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInputs& inputs,
@@ -560,7 +591,10 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
   add_run_metrics(s, j);
   if (kept) return finish_kept_measures(*kept, dir, j, out, err);
   j.record_headers = record_headers_of(run_export_options(s, inputs));
-  const std::string exports = export_records_of(s, outcome, tmp, dir.target(), j, err);
+  bool write_failed = false;  // an export or the report could not be written
+  std::ostringstream failures;  // what the parts said of their failures
+  const std::string exports =
+      export_records_of(s, outcome, tmp, dir.target(), j, failures, write_failed);
   bool part_failed = j.exports && !j.exports->error.empty();
   bool report = false;
   if (s.output.report && !outcome.stopped) {
@@ -568,11 +602,14 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
     dir.write("run.json", run_json_text(j));  // the report reads the run's sites and source
     std::vector<long> ends;
     for (const RecordResult& rec : outcome.records) ends.push_back(rec.end);
-    report = inputs.records.size() > static_cast<std::size_t>(kSiteLimit)
-                 ? paged_report(tmp, dir.target(), ends, j, err)
-                 : report_of(tmp, dir.target(), j, err);
+    const int status = inputs.records.size() > static_cast<std::size_t>(kSiteLimit)
+                           ? paged_report(tmp, dir.target(), ends, j, failures)
+                           : report_of(tmp, dir.target(), j, failures);
+    report = status == 0;
     part_failed = part_failed || !report;
+    write_failed = write_failed || status == kExitFailed;
   }
+  tell_failed_parts(dir.target(), write_failed, failures.str(), err);
   if (part_failed) j.status = RunStatusKind::FinishedWithFailedOutputs;
   dir.write("run.json", run_json_text(j));
   dir.commit();

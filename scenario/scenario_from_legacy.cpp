@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "core/console.h"
@@ -18,7 +19,12 @@
 #include "run/synthesis.h"
 #include "scenario/fixed_columns.h"
 #include "tool/atomic_file.h"
+#include "tool/command_main.h"
 #include "tool/input_file.h"
+#include "tool/interruption.h"
+#include "tool/output_lock.h"
+#include "tool/same_file.h"
+#include "tool/tool_error.h"
 #include "tool/toml_text.h"
 #include "scenario/scenario.h"
 
@@ -185,42 +191,61 @@ std::string scenario_from_legacy(const std::string& parameter_file, const std::s
   return head.str() + areas + site_tables;
 }
 
+namespace {
+
+// The output may not be one of the files it is made from, nor, without --force, any
+// existing file.
+void check_output(const std::string& output, const std::vector<std::string>& inputs, bool force) {
+  if (output.empty()) usage_error("velmo scenario-from-legacy", "--out: empty file name");
+  for (const std::string& in : inputs)
+    if (same_file(in, output))
+      throw ToolError(output + ": the output may not be one of the inputs (" + in +
+                      "); nothing written");
+  std::error_code ec;
+  if (!force && fs::exists(fs::symlink_status(output, ec)))
+    throw ToolError(output + ": exists; give --force to replace it; nothing written");
+}
+
+}  // namespace
+
 int scenario_from_legacy_main(const std::vector<std::string>& args) {
-  std::string parameter_file, dir, output;
-  CommandLine cli("velmo scenario-from-legacy",
-                  "Writes a scenario file from the console program's parameter file and the "
-                  "fort.1-fort.4 files beside it, checked as the console program checks them.",
-                  "velmo scenario-from-legacy examples/scenario.par -o quake.toml");
-  cli.positional("PARAMETER_FILE", parameter_file, "the console program's parameter file");
-  cli.text("--dir", dir, "DIR", "where fort.1-fort.4 are; default: the parameter file's folder");
-  cli.text("-o,--out", output, "SCENARIO.toml", "the scenario file to write", true);
-  if (cli.parse(args)) return 0;
-  if (dir.empty()) dir = fs::path(parameter_file).parent_path().string();
-  if (dir.empty()) dir = ".";
-  if (const std::string why = input_file_problem(parameter_file); !why.empty()) {
-    std::cerr << "velmo scenario-from-legacy: " << parameter_file << ": cannot be read (" << why
-              << ")\n";
-    return 1;
-  }
-  std::ostringstream console_lines;
-  std::string toml;
-  try {
-    const ConsoleRedirect redirect(console_lines);
-    fs::path out_dir = fs::path(output).parent_path();
-    if (out_dir.empty()) out_dir = ".";
-    toml = scenario_from_legacy(parameter_file, dir, out_dir.string());
-  } catch (const RunStop& stop) {
-    std::cerr << "velmo scenario-from-legacy: " << stop.message << '\n';
-    return 1;
-  }
-  try {
+  return command_main("velmo scenario-from-legacy", [&] {
+    std::string parameter_file, dir, output;
+    bool force = false;
+    CommandLine cli("velmo scenario-from-legacy",
+                    "Writes a scenario file from the console program's parameter file and the "
+                    "fort.1-fort.4 files beside it, checked as the console program checks them.",
+                    "velmo scenario-from-legacy examples/scenario.par -o quake.toml");
+    cli.positional("PARAMETER_FILE", parameter_file, "the console program's parameter file");
+    cli.text("--dir", dir, "DIR", "where fort.1-fort.4 are; default: the parameter file's folder");
+    cli.text("-o,--out", output, "SCENARIO.toml", "the scenario file to write", true);
+    cli.flag("--force", force, "replace an existing SCENARIO.toml");
+    if (cli.parse(args)) return 0;
+    if (dir.empty()) dir = fs::path(parameter_file).parent_path().string();
+    if (dir.empty()) dir = ".";
+    if (const std::string why = input_file_problem(parameter_file); !why.empty())
+      throw ToolError(parameter_file + ": cannot be read (" + why + ")");
+    std::vector<std::string> inputs = {parameter_file};
+    for (const char* f : {"fort.1", "fort.2", "fort.3", "fort.4"})
+      inputs.push_back((fs::path(dir) / f).string());
+    check_output(output, inputs, force);
+    std::ostringstream console_lines;
+    std::string toml;
+    try {
+      const ConsoleRedirect redirect(console_lines);
+      fs::path out_dir = fs::path(output).parent_path();
+      if (out_dir.empty()) out_dir = ".";
+      toml = scenario_from_legacy(parameter_file, dir, out_dir.string());
+    } catch (const RunStop& stop) {
+      throw ToolError(stop.message);
+    }
+    stop_if_interrupted();
+    const OutputLock lock(output);
+    check_output(output, inputs, force);  // again, now that no other velmo writes it
     write_file_atomically(output, toml);
-  } catch (const std::exception& e) {
-    std::cerr << "velmo scenario-from-legacy: " << e.what() << '\n';
-    return 2;
-  }
-  std::cout << output << '\n';
-  return 0;
+    std::cout << output << '\n';
+    return 0;
+  });
 }
 
 }  // namespace velmo

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tool/hidden_name.h"
+#include "tool/temporaries.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -55,8 +57,8 @@ bool sync_path(const std::string& path) {
 std::string write_temporary_beside(const std::string& path, std::string_view content) {
   const std::filesystem::path target(path);
   const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-  std::string temp = (std::filesystem::path(dir) / ("." + target.filename().string() + ".XXXXXX"))
-                         .string();
+  std::string temp =
+      (std::filesystem::path(dir) / hidden_name(target.filename().string(), ".XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) throw system_failure(path, "write", errno);
   int error = write_all(fd, content);
@@ -74,6 +76,7 @@ void write_file_atomically(const std::string& path, std::string_view content) {
   const std::filesystem::path target(path);
   const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
   const std::string temp = write_temporary_beside(path, content);
+  const Temporary registered(temp, path, TemporaryKind::File);
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());

@@ -1,7 +1,8 @@
 // Files written whole or not at all.
 //
 // The content goes to a temporary file in the target's directory (mkstemp,
-// ".NAME.XXXXXX"), is written and synced, gets the mode a new file would get
+// ".NAME.XXXXXX", never an existing file or a link; within NAME_MAX for a long NAME,
+// hidden_name.h), is written and synced, gets the mode a new file would get
 // (0666 & ~umask), and is renamed into place; the directory is synced after the
 // rename. After a crash the target is the old file or the new one, never a
 // mixture. Every failure throws ToolError (status 2) "PATH: cannot write

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "tool/interruption.h"
+#include "tool/temporaries.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -42,14 +43,14 @@ int command_main(std::string_view program, std::ostream& err, const std::functio
   } catch (const ToolError& e) {
     if (e.status() <= kExitFailed && interruption_signal() != 0)
       return interrupted_instead(program, err);
-    err << program << ": " << e.what() << '\n';
+    err << program << ": " << final_names(e.what()) << '\n';
     return e.status();
   } catch (const std::bad_alloc&) {
     err << program << ": out of memory\n";
     return kExitFailed;
   } catch (const std::exception& e) {
     if (interruption_signal() != 0) return interrupted_instead(program, err);
-    err << program << ": " << e.what() << '\n';
+    err << program << ": " << final_names(e.what()) << '\n';
     return kExitFailed;
   } catch (...) {
     err << program << ": an unknown failure\n";
@@ -59,7 +60,7 @@ int command_main(std::string_view program, std::ostream& err, const std::functio
 
 int command_main(std::string_view program, const std::function<int()>& body) {
   std::signal(SIGPIPE, SIG_IGN);
-  const Interruption interruption;
+  const Interruption interruption(program);
   int status = command_main(program, std::cerr, body);
   errno = 0;
   std::cout.flush();

@@ -2,7 +2,8 @@
 //
 // command_main runs a command's body under an Interruption (interruption.h) with
 // SIGPIPE ignored, so a closed standard output is a failed write. A ToolError ends
-// it with one line "PROGRAM: what" on standard error and the error's status; any
+// it with one line "PROGRAM: what" on standard error (a temporary directory named
+// by its output's name, temporaries.h) and the error's status; any
 // other exception is a failure of the system (status 2); an error that comes while
 // a signal is pending is said as the interruption (128 + N); nothing escapes. Standard
 // output is flushed at the end: a failed flush is "PROGRAM: standard output:

@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <list>
 
 #include "tool/atomic_file.h"
+#include "tool/hidden_name.h"
 #include "tool/interruption.h"
+#include "tool/temporaries.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -26,10 +29,11 @@ void sync_directory(const fs::path& dir) {
 // A new directory: written whole beside it, then renamed into place.
 void write_new_directory(const fs::path& dir, const FileGroup& files) {
   const fs::path parent = dir.parent_path();
-  std::string temp =
-      ((parent.empty() ? fs::path(".") : parent) / ("." + dir.filename().string() + ".velmo-tmp-XXXXXX"))
-          .string();
+  std::string temp = ((parent.empty() ? fs::path(".") : parent) /
+                      hidden_name(dir.filename().string(), ".velmo-tmp-XXXXXX"))
+                         .string();
   if (::mkdtemp(temp.data()) == nullptr) throw system_failure(dir.string(), "create the directory", errno);
+  const Temporary registered(temp, dir.string(), TemporaryKind::Directory);
   std::error_code ec;
   try {
     if (::chmod(temp.c_str(), new_directory_mode()) != 0)
@@ -87,17 +91,21 @@ void undo(const std::vector<Placed>& group) {
 
 void write_into_existing(const fs::path& dir, const FileGroup& files) {
   std::vector<Placed> group;
+  std::list<Temporary> registered;
   try {
     for (const auto& [name, content] : files) {
       stop_if_interrupted();
       Placed p;
       p.target = dir / name;
       p.temp = write_temporary_beside(p.target.string(), content);
+      registered.emplace_back(p.temp.string(), p.target.string(), TemporaryKind::File);
       group.push_back(p);
       std::error_code ec;
       const fs::file_status st = fs::symlink_status(p.target, ec);
       if (fs::is_directory(st)) throw system_failure(p.target.string(), "write", EISDIR);
-      if (fs::exists(st)) group.back().earlier = p.temp.string() + ".velmo-tmp-earlier";
+      if (fs::exists(st))
+        group.back().earlier =
+            dir / hidden_name(p.temp.filename().string().substr(1), ".velmo-tmp-earlier");
     }
     stop_if_interrupted();
     rename_all(group);

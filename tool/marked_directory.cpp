@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tool/atomic_file.h"
+#include "tool/hidden_name.h"
 #include "tool/interruption.h"
 #include "tool/tool_error.h"
 
@@ -97,10 +99,16 @@ std::set<std::string> parents_of(const std::map<std::string, FileStamp>& files) 
   return parents;
 }
 
+bool write_protected(const fs::file_status& st) {
+  return (st.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
 // Why the existing directory `dir` may not be replaced, or "".
 std::string directory_refusal(const fs::path& dir, const std::string& marker,
                               const std::string& kind, const std::string& command) {
   std::error_code ec;
+  if (write_protected(fs::symlink_status(dir, ec)))
+    return "is write-protected (make it writable to have it replaced)";
   if (fs::is_empty(dir, ec) && !ec) return "";
   std::map<std::string, FileStamp> files;
   if (!marker_files(dir, marker, kind, files))
@@ -111,8 +119,10 @@ std::string directory_refusal(const fs::path& dir, const std::string& marker,
   for (; it != end; it.increment(ec)) {
     if (ec) return "cannot be read: " + ec.message();
     const std::string rel = it->path().lexically_relative(dir).generic_string();
-    if (rel == marker) continue;
     const fs::file_status st = it->symlink_status(ec);
+    if (!fs::is_symlink(st) && write_protected(st))
+      return "holds " + rel + ", which is write-protected (make it writable to have it replaced)";
+    if (rel == marker) continue;
     const auto listed = files.find(rel);
     if (fs::is_directory(st) && parents.count(rel)) continue;
     if (fs::is_regular_file(st) && listed != files.end()) {
@@ -133,7 +143,8 @@ fs::path temp_directory_beside(const fs::path& target) {
   std::error_code ec;
   fs::create_directories(parent, ec);
   if (ec) throw system_failure(parent.string(), "create the directory", ec.value());
-  std::string pattern = (parent / ("." + target.filename().string() + ".velmo-tmp-XXXXXX")).string();
+  std::string pattern =
+      (parent / hidden_name(target.filename().string(), ".velmo-tmp-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr)
     throw system_failure(parent.string(), "create a directory", errno);
   if (::chmod(pattern.c_str(), new_directory_mode()) != 0) {
@@ -177,6 +188,11 @@ fs::path output_target(const std::string& name) {
   if (!p.has_filename()) p = p.parent_path();  // "out/" → "out"
   if (p.empty() || p.filename() == "." || p.filename() == "..")
     throw ToolError(quoted_value(name) + ": not a directory name of its own");
+  if (p.filename().string().size() > NAME_MAX)
+    throw ToolError(quoted_value(name) + ": a name of " +
+                    std::to_string(p.filename().string().size()) +
+                    " bytes, longer than the file system takes (" + std::to_string(NAME_MAX) +
+                    ")");
   return p;
 }
 
@@ -200,6 +216,7 @@ MarkedDirectory::MarkedDirectory(const fs::path& target, std::string marker, std
   if (const std::string why = marked_output_refusal(target_, marker_, kind_, command_); !why.empty())
     throw ToolError(target_.string() + ": " + why + "; nothing written");
   temp_ = temp_directory_beside(target_);
+  registered_.emplace(temp_.string(), target_.string(), TemporaryKind::Directory);
 }
 
 MarkedDirectory::~MarkedDirectory() {
@@ -227,8 +244,10 @@ void MarkedDirectory::commit(const std::vector<std::string>& notes) {
   if (!fs::exists(fs::symlink_status(target_, ec))) {
     fs::rename(temp_, target_, ec);
     if (ec) throw system_failure(target_.string(), "write", ec.value());
+    registered_->placed();
   } else {
     if (!exchange(temp_, target_)) throw system_failure(target_.string(), "replace", errno);
+    registered_->placed();  // temp_ names the earlier output from here on
     // temp_ now holds the earlier output, checked again now that it is out of the way.
     if (const std::string why = marked_output_refusal(temp_, marker_, kind_, command_);
         !why.empty()) {
@@ -240,6 +259,12 @@ void MarkedDirectory::commit(const std::vector<std::string>& notes) {
                       kExitFailed);
     }
     fs::remove_all(temp_, ec);
+    if (ec) {  // the new output is in place; the earlier one is said to be left
+      committed_ = true;
+      throw ToolError(target_.string() + ": written, but the earlier output could not be "
+                      "removed (" + ec.message() + "): it is left at " + temp_.string(),
+                      kExitFailed);
+    }
   }
   committed_ = true;
   const fs::path parent = target_.has_parent_path() ? target_.parent_path() : fs::path(".");

@@ -10,25 +10,31 @@
 //   1. the lock (output_lock.h): a second writer refuses at once;
 //   2. the check: a target that exists is replaced only when it is a real
 //      directory (not a link) that is empty, or that carries the same marker and
-//      holds nothing but the files it lists, unchanged; anything else is refused
-//      with ToolError (status 1) "TARGET: holds NAME, which velmo run did not write;
-//      nothing written" naming the first foreign file;
-//   3. a temporary directory beside it, ".NAME.velmo-tmp-XXXXXX", of mode
-//      0777 & ~umask (as mkdir gives), where the command writes;
+//      holds nothing but the files it lists, unchanged, none of them write-protected
+//      (no write permission for its owner: what `chmod -R a-w` leaves); anything else
+//      is refused with ToolError (status 1) "TARGET: holds NAME, which velmo run did
+//      not write; nothing written" naming the first foreign file;
+//   3. a temporary directory beside it, ".NAME.velmo-tmp-XXXXXX" (hidden_name.h),
+//      of mode 0777 & ~umask (as mkdir gives), where the command writes, registered
+//      (temporaries.h) so that a message names TARGET for it and a second signal
+//      removes it;
 //   4. commit(): the marker, every file synced, the directory renamed into place
 //      (exchanged with the earlier output, which is kept until the new one is
-//      complete and removed after), the parent synced.
+//      complete and removed after; should that removal fail, status 2 says where
+//      it is left), the parent synced.
 // A directory that was never committed is removed with everything in it when the
 // object goes (an error or an interruption), and the target is as it was.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tool/output_lock.h"
+#include "tool/temporaries.h"
 
 namespace velmo {
 
@@ -54,6 +60,7 @@ class MarkedDirectory {
   std::filesystem::path target_, temp_;
   std::string marker_, kind_, command_;
   OutputLock lock_;
+  std::optional<Temporary> registered_;
   bool committed_ = false;
 };
 
@@ -61,7 +68,8 @@ class MarkedDirectory {
 std::string marked_output_refusal(const std::filesystem::path& target, const std::string& marker,
                                   const std::string& kind, const std::string& command);
 
-// "out/" → "out"; refuses (status 1) a name that is no directory of its own.
+// "out/" → "out"; refuses (status 1) a name that is no directory of its own, or one
+// longer than a file name may be (NAME_MAX bytes).
 std::filesystem::path output_target(const std::string& name);
 
 std::uint64_t fnv1a(std::string_view bytes);

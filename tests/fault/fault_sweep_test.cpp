@@ -5,14 +5,21 @@
 //     SIGTERM: status 143 and one line saying the command was interrupted;
 //   - the tree is as it was before (every earlier output byte for byte, nothing left
 //     behind), or the command's output is complete: as a good run left it, or for
-//     `velmo run`, a run whose run.json says "finished with failed outputs";
+//     `velmo run` into a new directory, a run whose run.json says "finished with
+//     failed outputs" (over an earlier run, a failed write keeps the earlier one);
 //   - no temporary file or directory anywhere.
+// Then, per command, the lock: one planted as a link (or a hard link) to a file of the
+// user's is refused with that file untouched, and one held by another writer refuses
+// at once; and a full disk at the exports of a re-run leaves the earlier run whole.
 // By default a spread of points is tried (every point for short sweeps, about 24
 // otherwise, always the last ones); VELMO_SWEEP_FULL=1 tries every point and prints
 // the number tried per command (scripts/fault-sweep).
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -196,8 +203,10 @@ std::string judge(const Outcome& out, const Tree& after, const Tree& before, con
     return "";
   }
   if (out.status != 2) return "status " + std::to_string(out.status) + ", " + lines;
-  const bool kept_with_failures = read_text(work / c.output / "run.json")
-                                      .find("\"finished with failed outputs\"") != std::string::npos;
+  const bool earlier = !subtree(before, c.output).empty();
+  const bool kept_with_failures = !earlier && read_text(work / c.output / "run.json")
+                                                      .find("\"finished with failed outputs\"") !=
+                                                  std::string::npos;
   if (!unchanged && !complete && !kept_with_failures) return "the tree changed";
   if (out.error_lines.size() != 1 || out.error_lines[0].find(std::strerror(error)) == std::string::npos)
     return "not one line with the system's error text: " + lines;
@@ -313,6 +322,89 @@ TEST_P(ClosedOutput, RunIsCompleteAndSaysItCannotPrint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ClosedOutput, ::testing::Values(kCases[0], kCases[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The lock file beside an output: ".NAME.velmo-lock" in its folder.
+fs::path lock_of(const fs::path& work, const std::string& output) {
+  const fs::path o = work / output;
+  return o.parent_path() / ("." + o.filename().string() + ".velmo-lock");
+}
+
+// A lock file planted by someone else as a link to a file of the user's (in a folder
+// others may write), or held by another writer: refused, one line, nothing touched.
+class PlantedLock : public FaultSweep {};
+
+TEST_P(PlantedLock, IsRefusedWithTheLinkedFileAndTheTreeUntouched) {
+  const Case& c = GetParam();
+  const struct {
+    const char* kind;
+    const char* said;
+  } plants[] = {{"symbolic link", "is a symbolic link, not velmo's lock file; nothing written"},
+                {"hard link", "has another name (a hard link), not velmo's lock file"},
+                {"held", "being written by another velmo"}};
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.kind);
+    const fs::path work = fresh();
+    write_text(work / "victim", "precious\n");
+    const fs::path lock = lock_of(work, c.output);
+    int held = -1;
+    if (plant.kind == std::string("symbolic link")) fs::create_symlink(work / "victim", lock);
+    if (plant.kind == std::string("hard link")) fs::create_hard_link(work / "victim", lock);
+    if (plant.kind == std::string("held")) {
+      held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    }
+    const Tree before = snapshot(work);
+    const Outcome out = run_in(work, c.command, "");
+    EXPECT_EQ(out.status, 1);
+    ASSERT_EQ(out.error_lines.size(), 1u) << ::testing::PrintToString(out.error_lines);
+    EXPECT_NE(out.error_lines[0].find(plant.said), std::string::npos) << out.error_lines[0];
+    EXPECT_TRUE(snapshot(work) == before) << "the tree changed";
+    EXPECT_EQ(read_text(work / "victim"), "precious\n");
+    if (held >= 0) ::close(held);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, PlantedLock, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A full disk at each file of the exports of a re-run: status 2, one line naming the
+// file (never the temporary folder) and the system's text, the earlier run whole.
+class FullDiskOnARerun : public FaultSweep {};
+
+TEST_P(FullDiskOnARerun, KeepsTheEarlierRunWhole) {
+  const Case& c = GetParam();
+  fs::path work = fresh();
+  const fs::path trace = root_ / "trace.txt";
+  ASSERT_EQ(run_in(work, std::string(c.command) + " 2>'" + trace.string() + "'", "VELMO_FAULT_TRACE=1")
+                .status,
+            0);
+  std::vector<long> points;  // the writes of the exports
+  std::istringstream lines(read_text(trace));
+  for (std::string l; std::getline(lines, l);)
+    if (l.starts_with("fault point ") && l.find(".exports.velmo-tmp-") != std::string::npos &&
+        l.find(": write ") != std::string::npos)
+      points.push_back(std::stol(l.substr(12)));
+  ASSERT_FALSE(points.empty()) << "no export seen in the trace";
+  for (long k : {points.front(), points.back()}) {
+    SCOPED_TRACE(k);
+    work = fresh();
+    const Tree before = snapshot(work);
+    const Outcome out =
+        run_in(work, c.command, "VELMO_FAULT_AT=" + std::to_string(k) + " VELMO_FAULT_ERRNO=ENOSPC");
+    EXPECT_EQ(out.status, 2);
+    ASSERT_EQ(out.error_lines.size(), 1u) << ::testing::PrintToString(out.error_lines);
+    const std::string& line = out.error_lines[0];
+    EXPECT_NE(line.find(std::strerror(ENOSPC)), std::string::npos) << line;
+    EXPECT_NE(line.find("r/exports/"), std::string::npos) << line;
+    EXPECT_EQ(line.find("velmo-tmp"), std::string::npos) << line;
+    EXPECT_NE(line.find("the earlier run in r is kept as it was"), std::string::npos) << line;
+    EXPECT_TRUE(snapshot(work) == before) << "the tree changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FullDiskOnARerun, ::testing::Values(kCases[1]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(PagedReport, OverviewAndAPagePerGroupOfSites) {
 
   RunJson j = read_run_json_file(dir.path("run/run.json").string());
   std::ostringstream err;
-  ASSERT_TRUE(paged_report(dir.path("run"), "quake", ends, j, err, 2)) << err.str();
+  ASSERT_EQ(paged_report(dir.path("run"), "quake", ends, j, err, 2), 0) << err.str();
   ASSERT_TRUE(j.report && j.report->directory);
   EXPECT_EQ(j.report->index, "report/index.html");
 

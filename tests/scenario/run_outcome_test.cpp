@@ -107,30 +107,51 @@ TEST(RunOutcome, ASecondWriterRefusesAtOnceAndTheFirstFinishes) {
   EXPECT_TRUE(leftovers(dir.work()).empty());
 }
 
-TEST(RunOutcome, SigtermHalfWayLeavesTheEarlierOutputAndNoTemporary) {
-  ScratchDir dir;
-  const fs::path out = dir.path("out");
-  ASSERT_EQ(run_command(run_args(out)).status, 0);
-  const auto before = tree(out);
-  CommandProcess p(run_args(out));
-  // Half-way: the first site's record is in the temporary records.dat.
-  const bool started = p.wait_until([&] {
-    for (const auto& e : fs::directory_iterator(dir.work())) {
-      const std::string n = e.path().filename().string();
-      std::error_code ec;
-      if (n.find(".velmo-tmp-") != std::string::npos &&
-          fs::file_size(e.path() / "records.dat", ec) > 0 && !ec)
-        return true;
+// Half-way (the first site's record in the temporary records.dat): a SIGTERM stops the
+// run with one line; a Ctrl-C is told at once, and a second one ends the run with its
+// temporary folder and its lock removed (or the run stops at its next step first).
+// Either way the earlier output is whole and nothing is left beside it.
+TEST(RunOutcome, SignalsHalfWayLeaveTheEarlierOutputAndNoTemporaryNorLock) {
+  const std::string told =
+      "velmo run: stopping after the current step\u2026 (Ctrl-C again stops at once)\n";
+  const struct {
+    int signal, count, status;
+    std::string err;  // standard error without progress (SIGINT: a part of it)
+  } cases[] = {{SIGTERM, 1, 143, "velmo run: interrupted (SIGTERM); nothing written\n"},
+               {SIGINT, 2, 130, told}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    ScratchDir dir;
+    const fs::path out = dir.path("out");
+    ASSERT_EQ(run_command(run_args(out)).status, 0);
+    const auto before = tree(out);
+    CommandProcess p(run_args(out));
+    const bool started = p.wait_until([&] {
+      for (const auto& e : fs::directory_iterator(dir.work())) {
+        const std::string n = e.path().filename().string();
+        std::error_code ec;
+        if (n.find(".velmo-tmp-") != std::string::npos &&
+            fs::file_size(e.path() / "records.dat", ec) > 0 && !ec)
+          return true;
+      }
+      return false;
+    });
+    ASSERT_TRUE(started) << "the run ended before it could be interrupted";
+    p.signal(c.signal);
+    if (c.count == 2) {
+      p.wait_until([&] { return p.err_so_far().find(told) != std::string::npos; });
+      p.signal(c.signal);
     }
-    return false;
-  });
-  ASSERT_TRUE(started) << "the run ended before it could be interrupted";
-  p.signal(SIGTERM);
-  const auto r = p.finish();
-  EXPECT_EQ(r.status, 143) << r.err;
-  EXPECT_EQ(without_progress(r.err), "velmo run: interrupted (SIGTERM); nothing written\n");
-  EXPECT_EQ(tree(out), before);
-  EXPECT_TRUE(leftovers(dir.work()).empty());
+    const auto r = p.finish();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.signal == SIGTERM) {
+      EXPECT_EQ(without_progress(r.err), c.err);
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(tree(out), before);
+    EXPECT_TRUE(leftovers(dir.work()).empty()) << ::testing::PrintToString(leftovers(dir.work()));
+  }
 }
 
 TEST(RunOutcome, AStandardOutputClosedEarlyIsAFailedWriteOfOneLine) {

@@ -89,6 +89,8 @@ class CommandProcess {
     return false;
   }
   void signal(int s) const { ::kill(pid_, s); }
+  // What it has written to standard error so far.
+  std::string err_so_far() const { return read(dir_ / "err"); }
 
   CommandOutcome finish() {
     int status = ended_;

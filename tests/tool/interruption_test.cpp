@@ -2,16 +2,23 @@
 // one ends the process at once.
 #include "tool/interruption.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 
+#include "tests/tool/scratch.h"
+#include "tool/atomic_file.h"
+#include "tool/marked_directory.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(Interruption, ASignalStopsAtTheNextStopPointWithItsStatus) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -41,19 +48,54 @@ TEST(Interruption, AStopAskedForIsSeenAsItsSignal) {
   EXPECT_NO_THROW(stop_if_interrupted());
 }
 
-TEST(Interruption, ASecondSignalEndsTheProcessAtOnce) {
+// The exit status of `body` run in a child process (-1 when it did not exit).
+int exit_status_of(const std::function<void()>& body) {
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
-    const Interruption scope;
-    ::raise(SIGTERM);
-    ::raise(SIGINT);
-    ::_exit(0);  // not reached
+    body();
+    ::_exit(0);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(Interruption, ASecondSignalEndsTheProcessAtOnce) {
+  EXPECT_EQ(exit_status_of([] {
+              const Interruption scope;
+              ::raise(SIGTERM);
+              ::raise(SIGINT);
+            }),
+            128 + SIGINT);
+}
+
+// Ctrl-C twice: the first is told at once, the second removes the temporary
+// directory and the lock file before the process ends; the earlier output stays.
+TEST(Interruption, ASecondCtrlCRemovesTheTemporariesAndTheLock) {
+  tool_test::Scratch dir;
+  const fs::path out = dir / "out";
+  {
+    MarkedDirectory earlier(out, ".velmo-test", "velmo test output", "velmo test");
+    earlier.write("a.txt", "earlier\n");
+    earlier.commit();
+  }
+  const auto before = tool_test::tree(dir.path());
+  const fs::path err = dir.path().parent_path() / (dir.path().filename().string() + ".err");
+  EXPECT_EQ(exit_status_of([&] {
+              const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+              ::dup2(fd, STDERR_FILENO);
+              const Interruption scope("velmo test");
+              MarkedDirectory d(out, ".velmo-test", "velmo test output", "velmo test");
+              d.write("a.txt", "new\n");
+              write_temporary_beside((d.path() / "b.txt").string(), "half");
+              ::raise(SIGINT);
+              ::raise(SIGINT);
+            }),
+            128 + SIGINT);
+  EXPECT_EQ(tool_test::read(err),
+            "velmo test: stopping after the current step\u2026 (Ctrl-C again stops at once)\n");
+  fs::remove(err);
+  EXPECT_EQ(tool_test::tree(dir.path()), before);  // no temporary, no lock
 }
 
 TEST(Interruption, TheEarlierHandlersComeBackAtTheEndOfTheScope) {
