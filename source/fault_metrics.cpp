@@ -102,6 +102,16 @@ Hypocentre hypocentre(std::span<const FaultArea> areas) {
   return {a.longitude, a.latitude, a.depth, first};
 }
 
+std::size_t shallowest_area(std::span<const FaultArea> areas) {
+  std::size_t top = 0;
+  const auto top_depth = [](const FaultArea& a) {
+    return a.depth - top_up_dip(a) * std::sin(radians(a.dip));
+  };
+  for (std::size_t i = 1; i < areas.size(); ++i)
+    if (top_depth(areas[i]) < top_depth(areas[top])) top = i;
+  return top;
+}
+
 double top_of_rupture_depth(std::span<const FaultArea> areas) {
   double top = std::numeric_limits<double>::infinity();
   for (const FaultArea& a : areas)
@@ -116,9 +126,12 @@ SiteDistances site_distances(std::span<const FaultArea> areas, double longitude,
     d.rrup = std::min(d.rrup, rupture_distance(a, site_in_frame(a, a.dip, longitude, latitude)));
     d.rjb = std::min(d.rjb, projection_distance(a, site_in_frame(a, 0.0, longitude, latitude)));
   }
-  const FaultArea& f = areas[0];
-  const Point h = site_in_frame(f, 0.0, longitude, latitude);
-  d.rx = top_up_dip(f) * std::cos(radians(f.dip)) - h.y;
+  // Rx from the top of the rupture: the upper edge of the shallowest area (the first of
+  // those equally shallow), which of areas on one plane is the fault's upper edge.
+  const FaultArea& top = areas[shallowest_area(areas)];
+  const Point t = site_in_frame(top, 0.0, longitude, latitude);
+  d.rx = top_up_dip(top) * std::cos(radians(top.dip)) - t.y;
+  const Point h = site_in_frame(areas[0], 0.0, longitude, latitude);
   double first = 0.0, last = 0.0;
   along_strike_ends(areas, first, last);
   d.ry0 = h.x < first ? first - h.x : h.x > last ? h.x - last : 0.0;

@@ -69,11 +69,16 @@ struct Hypocentre {
 Hypocentre hypocentre(std::span<const FaultArea> areas);
 
 double top_of_rupture_depth(std::span<const FaultArea> areas);
+// The index of the area whose upper edge is shallowest (the first of those equally
+// shallow); areas not empty.
+std::size_t shallowest_area(std::span<const FaultArea> areas);
 
 struct SiteDistances {
   double rrup = 0, rjb = 0, rx = 0, ry0 = 0, rhypo = 0, repi = 0;
 };
-// The distances of the site at (longitude, latitude) on the surface; areas not empty.
+// The distances of the site at (longitude, latitude) on the surface; areas not empty. Rx
+// is measured from the upper edge of the shallowest area (shallowest_area), Ry0 from the
+// ends of all the areas along the first one's strike.
 SiteDistances site_distances(std::span<const FaultArea> areas, double longitude, double latitude);
 
 }  // namespace velmo

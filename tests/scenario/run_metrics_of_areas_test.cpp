@@ -1,5 +1,5 @@
-// The metrics of a scenario written by hand: those of its areas (Rx from the first
-// area's top edge, Ztor the least over the areas), whatever a source model's
+// The metrics of a scenario written by hand: those of its areas (Rx from the top edge of
+// the shallowest area, the top of the rupture; Ztor the least over the areas), whatever a source model's
 // [source_model] table would give (tests/source_model has those).
 #include <gtest/gtest.h>
 
@@ -26,13 +26,17 @@ TEST(RunMetricsOfAreas, AHandWrittenScenarioKeepsItsAreasMetrics) {
   add_run_metrics(s, run);
   const double deg = std::numbers::pi / 180.0;
   double ztor = 1e300;
-  for (const AreaValues& a : s.areas) {
-    ztor = std::min(ztor, a.start_depth - (a.width - a.start_up_dip) * std::sin(a.dip * deg));
+  std::size_t shallowest = 0;
+  for (std::size_t k = 0; k < s.areas.size(); ++k) {
+    const AreaValues& a = s.areas[k];
+    const double top = a.start_depth - (a.width - a.start_up_dip) * std::sin(a.dip * deg);
+    if (top < ztor) shallowest = k;
+    ztor = std::min(ztor, top);
   }
   EXPECT_NEAR(run.source->ztor_km, ztor, 1e-12);
-  // Rx: to the right of the first area's top edge, which lies (W − HY)·cos δ to the left
-  // of its start point in its horizontal frame.
-  const AreaValues& first = s.areas[0];
+  // Rx: to the right of the shallowest area's top edge, which lies (W − HY)·cos δ to the
+  // left of its start point in its horizontal frame.
+  const AreaValues& first = s.areas[shallowest];
   for (std::size_t i = 0; i < s.sites.size(); ++i) {
     double x = 0, y = 0, z = 0;
     to_fault_frame(first.start_longitude, first.start_latitude, 0.0, first.strike, 0.0,

@@ -132,6 +132,26 @@ TEST(FaultMetrics, SeveralAreasAsOneRupture) {
   EXPECT_NEAR(area_magnitude(first), (std::log10(3e18) - 9.1) / 1.5, 1e-12);
 }
 
+// Rx of areas on one dipping plane from the fault's upper edge, whichever area comes
+// first: an asperity deep on the plane listed before the area that reaches the top. The
+// plane of dipping(): its top edge 3.536 km west of the origin; the asperity, 2 km wide
+// from the start point down, has its upper edge at the origin.
+TEST(FaultMetrics, RxFromTheUpperEdgeOfTheShallowestArea) {
+  FaultArea asperity = dipping();
+  asperity.width = 2.0;
+  asperity.up_dip = 2.0;  // the start point on its upper edge
+  const FaultArea whole = dipping();
+  const std::vector<FaultArea> areas{asperity, whole};
+  EXPECT_EQ(shallowest_area(areas), 1u);
+  for (const double east : {-10.0, -3.0, 0.0, 6.0}) {
+    const SiteDistances both = at(areas, east, 2.0), one = at({whole}, east, 2.0);
+    EXPECT_NEAR(both.rx, one.rx, 1e-12) << east;
+    EXPECT_NEAR(both.rx, east + 3.5355339, kHorizontal) << east;
+  }
+  // Equally shallow: the first.
+  EXPECT_EQ(shallowest_area(std::vector<FaultArea>{whole, whole}), 0u);
+}
+
 // Ry0 along the first area's strike when a second area is turned: an area striking
 // north, dipping 45° to the east, its start point 20 km east, spans 16.464–23.536 km
 // east in the first area's frame.
