@@ -201,9 +201,7 @@ void check_output(const std::string& output, const std::vector<std::string>& inp
     if (same_file(in, output))
       throw ToolError(output + ": the output may not be one of the inputs (" + in +
                       "); nothing written");
-  std::error_code ec;
-  if (!force && fs::exists(fs::symlink_status(output, ec)))
-    throw ToolError(output + ": exists; give --force to replace it; nothing written");
+  refuse_existing_output(output, force);
 }
 
 }  // namespace

@@ -11,18 +11,10 @@
 #include "tool/interruption.h"
 #include "tool/number_text.h"
 #include "tool/output_lock.h"
+#include "tool/same_file.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
-
-namespace {
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
-}
-
-}  // namespace
 
 int amplification_main(const std::vector<std::string>& args) {
   std::vector<std::string> profiles;
@@ -44,6 +36,8 @@ int amplification_main(const std::vector<std::string>& args) {
   cli.text("-o,--out", out, "FILE", "the table to write", true);
   cli.text("--profile-out", profile_out, "FILE",
            "also write the profile used (the generic one of --vs30) as a profile CSV");
+  bool force = false;
+  cli.flag("--force", force, "replace an existing FILE (and --profile-out)");
   if (const auto done = cli.parse(args)) return *done;
   if (profiles.size() > 1) usage_error(cli.program(), "one PROFILE, not " + std::to_string(profiles.size()));
   if (profiles.empty() == !vs30) usage_error(cli.program(), "give a PROFILE or --vs30, one of them");
@@ -62,6 +56,8 @@ int amplification_main(const std::vector<std::string>& args) {
   }
   if (!profile_out.empty() && same_file(out, profile_out))
     usage_error(cli.program(), "--profile-out: the same file as --out");
+  for (const std::string& o : {out, profile_out})
+    if (!o.empty()) refuse_existing_output(o, force);
   const SiteProfile profile = profile_of(a);
   const std::string table = amplification_table_text(profile_amplification(profile, a.method));
   stop_if_interrupted();

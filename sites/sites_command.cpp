@@ -15,6 +15,7 @@
 #include "tool/output_lock.h"
 #include "tool/place_distance.h"
 #include "tool/station_table.h"
+#include "tool/same_file.h"
 #include "tool/tool_error.h"
 
 namespace velmo {
@@ -130,6 +131,8 @@ int grid_main(const std::vector<std::string>& args) {
              "the farthest the site a point takes its phase from may be (default: no limit)");
   cli.text("--among", l.among, "NAMES", "the sites a point may take its phase from, separated by commas (default: any with a record)");
   cli.text("-o,--out", l.out, "FILE", "the station table to write", true);
+  bool force = false;
+  cli.flag("--force", force, "replace an existing FILE");
   if (const auto done = cli.parse(args)) return *done;
   const std::string program = "velmo sites grid";
   if (l.bbox.empty() == l.around.empty()) usage_error(program, "give --bbox or --around, one of them");
@@ -140,6 +143,9 @@ int grid_main(const std::vector<std::string>& args) {
     if (name.empty() || name.find(' ') != std::string::npos)
       usage_error(program, "--among: expected site names without blanks, separated by commas");
   if (l.out.empty()) usage_error(program, "--out: empty file name");
+  if (!l.vs30.empty() && same_file(l.out, l.vs30))
+    throw ToolError(l.out + ": the output may not be the Vs30 table it is made from; nothing written");
+  refuse_existing_output(l.out, force);
   std::optional<double> vs30;
   std::vector<Vs30Point> vs30_points;
   if (!l.vs30.empty()) {

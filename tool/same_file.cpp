@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tool/tool_error.h"
+
 namespace velmo {
 
 namespace fs = std::filesystem;
@@ -24,6 +26,12 @@ std::string input_inside(const fs::path& folder, const std::vector<std::string>&
     if (end == where.end()) return input;
   }
   return "";
+}
+
+void refuse_existing_output(const std::string& output, bool force) {
+  std::error_code ec;
+  if (!force && fs::exists(fs::symlink_status(output, ec)))
+    throw ToolError(output + ": exists; give --force to replace it; nothing written");
 }
 
 }  // namespace velmo

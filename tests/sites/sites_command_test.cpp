@@ -110,5 +110,31 @@ TEST(AmplificationCommand, WritesTheTableAndRefusesABadProfileByLine) {
   EXPECT_EQ(s.read("p.csv"), "20,200,1.8,0.05\n,800,2.2,0\n");
 }
 
+// A table the user has (and may have edited) is replaced only with --force.
+TEST(SitesCommands, AnExistingOutputIsKeptWithoutForce) {
+  Scratch s;
+  s.write("p.csv", "20,200,1.8,0.05\n,800,2.2,0\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"grid", "--bbox", "139.0,35.0,139.1,35.1", "--spacing", "5", "-o", s.path("mine.csv")},
+      {s.path("p.csv"), "-o", s.path("mine.csv")}};
+  for (std::size_t k = 0; k < commands.size(); ++k) {
+    SCOPED_TRACE(k);
+    s.write("mine.csv", "my notes\n");
+    auto run = [&](std::vector<std::string> args) {
+      return quietly([&] { return k == 0 ? sites_main(args) : amplification_main(args); }, nullptr);
+    };
+    std::string err;
+    EXPECT_EQ(quietly([&] { return k == 0 ? sites_main(commands[k]) : amplification_main(commands[k]); },
+                      &err),
+              1);
+    EXPECT_NE(err.find("mine.csv: exists; give --force to replace it"), std::string::npos) << err;
+    EXPECT_EQ(s.read("mine.csv"), "my notes\n");
+    std::vector<std::string> forced = commands[k];
+    forced.push_back("--force");
+    EXPECT_EQ(run(forced), 0);
+    EXPECT_NE(s.read("mine.csv"), "my notes\n");
+  }
+}
+
 }  // namespace
 }  // namespace velmo
