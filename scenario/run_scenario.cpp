@@ -567,7 +567,8 @@ int run_checked(const RunOptions& options, const Scenario& s, const ScenarioInpu
     kept = std::make_unique<KeptMeasures>();
   if (legacy.fits && !kept) write_legacy((tmp / "legacy").string(), legacy);
   const int threads =
-      options.threads > 0 ? options.threads : run_thread_count(options.threads_setting, err);
+      options.threads > 0 ? std::min(options.threads, kMaxThreads)
+                          : run_thread_count(options.threads_setting, err);
 
   Progress progress(err, terminal, static_cast<int>(s.sites.size()));
   RunOutcome outcome;
@@ -678,7 +679,7 @@ std::optional<RunOptions> run_options(const std::vector<std::string>& args) {
   cli.text("-o,--out", options.out, "DIR",
            "the run's directory; default: the scenario's [output] directory, else beside the "
            "scenario file, named after it");
-  cli.integer("--threads", threads, 0, 4096,
+  cli.integer("--threads", threads, 0, kMaxThreads,
               "the synthesis's thread count; 0: VELMO_THREADS, else the processors available "
               "(the result does not depend on it)");
   cli.flag("--strict", options.strict,

@@ -84,6 +84,19 @@ TEST(RunOutcome, ASiteNameThatIsNotUtf8IsRefusedAtTheCheckWithItsLine) {
   EXPECT_TRUE(leftovers(dir.work()).empty());
 }
 
+// --threads has the range VELMO_THREADS has (at most 64): beyond it a usage refusal,
+// nothing written.
+TEST(RunOutcome, ThreadsBeyondTheMostARunStartsAreRefused) {
+  ScratchDir dir;
+  const fs::path out = dir.path("out");
+  std::vector<std::string> args = run_args(out);
+  args.back() = "65";
+  const auto r = run_command(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--threads"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(RunOutcome, ASecondWriterRefusesAtOnceAndTheFirstFinishes) {
   ScratchDir dir;
   const fs::path out = dir.path("out");
